@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` opens the program, `make test` runs every test.
+# Both install what is missing, configure and build first.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+run: build
+	./$(BUILD_DIR)/cli/zantrel-cli run
+
+bench: build
+	./$(BUILD_DIR)/bench/zantrel-bench
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,85 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "arguments.hpp"
+#include "run_command.hpp"
+
+namespace {
+
+using namespace zantrel;
+using namespace zantrel::cli;
+
+// Options are taken as text and checked by the parsers of arguments.hpp, whose messages name
+// the valid values.
+struct RunArguments {
+  std::string Scenario = std::string(ScenarioNames[DefaultScenarioIndex]);
+  std::string Rounds = std::to_string(RoundLimitChoices[DefaultRoundLimitIndex]);
+  std::string Seed;
+  bool Agents = false;
+  bool Payoffs = false;
+  std::string Output;
+};
+
+void AddRunOptions(CLI::App& command, RunArguments& arguments) {
+  command
+      .add_option("--scenario", arguments.Scenario,
+                  "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
+                  "or the index 0..3")
+      ->capture_default_str();
+  command.add_option("--rounds", arguments.Rounds, "Round limit, a whole number from 1")
+      ->capture_default_str();
+  command.add_option("--seed", arguments.Seed,
+                     "Seed of the random source (unsigned 64-bit); default: the clock");
+  command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..a100)");
+  command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..p100)");
+  command.add_option("--output", arguments.Output, "Write the CSV into FILE instead of stdout");
+}
+
+RunOptions ToRunOptions(const RunArguments& arguments) {
+  RunOptions options;
+  options.ScenarioIndex = ParseScenario(arguments.Scenario);
+  options.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
+  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
+  options.Agents = arguments.Agents;
+  options.Payoffs = arguments.Payoffs;
+  options.OutputPath = arguments.Output;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
+  app.require_subcommand(1);
+
+  RunArguments runArguments;
+  CLI::App* run = app.add_subcommand("run", "One run; its strategy counts per round as CSV");
+  AddRunOptions(*run, runArguments);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
+              << "and 'zantrel-cli run --help' for the options of a run.\n";
+    return UsageExitCode;
+  }
+
+  try {
+    if (run->parsed()) return RunCommand(ToRunOptions(runArguments));
+  } catch (const UsageError& error) {
+    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    return UsageExitCode;
+  } catch (const std::exception& error) {
+    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+#include "run_command.hpp"
+
+#include <iostream>
+
+#include "output_file.hpp"
+#include "random.hpp"
+#include "run.hpp"
+#include "stop_rules.hpp"
+
+namespace zantrel::cli {
+
+CsvRecorder::CsvRecorder(std::FILE* out, bool agents, bool payoffs)
+    : out_(out), agents_(agents), payoffs_(payoffs) {}
+
+void CsvRecorder::RunBegun(const Population& population, const RunState&) {
+  std::fputs("round", out_);
+  for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",s%d", s);
+  if (agents_) {
+    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",a%d", a);
+  }
+  if (payoffs_) {
+    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",p%d", a);
+  }
+  std::fputc('\n', out_);
+  WriteRow(0, population, nullptr);
+}
+
+void CsvRecorder::RoundShown(const Population& population, const RunState& state) {
+  WriteRow(state.Round, population, &state);
+}
+
+void CsvRecorder::WriteRow(int round, const Population& population, const RunState* state) {
+  std::fprintf(out_, "%d", round);
+  for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",%d", population.StrategyCount[s]);
+  if (agents_) {
+    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",%d", population.AgentStrategy[a]);
+  }
+  if (payoffs_) {
+    // Row 0 comes before any round, so its payoff fields stay empty.
+    for (int a = 1; a <= AgentCount; ++a) {
+      if (state) {
+        std::fprintf(out_, ",%.17g", state->Payoff[a]);
+      } else {
+        std::fputc(',', out_);
+      }
+    }
+  }
+  std::fputc('\n', out_);
+}
+
+RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunObserver* observer) {
+  Population population;
+  Xoshiro256 random(seed);
+  Run run(population, random, observer);
+  run.Execute({scenarioIndex, roundLimit});
+  RunOutcome outcome;
+  outcome.Seed = seed;
+  outcome.Rounds = run.State().Round;
+  outcome.StopRules = run.State().StopRules;
+  outcome.GroupCount = population.GroupCount;
+  outcome.StrategyCount = population.StrategyCount;
+  return outcome;
+}
+
+int RunCommand(const RunOptions& options) {
+  OutputFile output(options.OutputPath);
+  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  // The seed goes out first, so that even a run cut short can be repeated.
+  std::cerr << "seed: " << seed << std::endl;
+
+  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
+  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &recorder);
+  output.Commit();
+
+  std::cerr << "scenario: " << ScenarioNames[options.ScenarioIndex] << '\n'
+            << "rounds run: " << outcome.Rounds << '\n'
+            << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
+            << "final group counts:";
+  for (int g = 1; g <= GroupTotal; ++g) std::cerr << ' ' << int{outcome.GroupCount[g]};
+  std::cerr << std::endl;
+  return 0;
+}
+
+}  // namespace zantrel::cli

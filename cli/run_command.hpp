@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "population.hpp"
+#include "run_observer.hpp"
+
+namespace zantrel::cli {
+
+struct RunOptions {
+  int ScenarioIndex = DefaultScenarioIndex;
+  int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
+  std::optional<std::uint64_t> Seed;  // from the clock when absent
+  bool Agents = false;                // add a1..a100
+  bool Payoffs = false;               // add p1..p100
+  std::string OutputPath;             // stdout when empty
+  std::string PngPath;                // no picture when empty
+};
+
+// Writes the CSV of a run: row 0 after the set-up, then one row per round after its mutation.
+class CsvRecorder : public RunObserver {
+ public:
+  CsvRecorder(std::FILE* out, bool agents, bool payoffs);
+  void RunBegun(const Population& population, const RunState& state) override;
+  void RoundShown(const Population& population, const RunState& state) override;
+
+ private:
+  void WriteRow(int round, const Population& population, const RunState* state);
+
+  std::FILE* out_;
+  bool agents_;
+  bool payoffs_;
+};
+
+// The outcome of one run, as the summary reports it.
+struct RunOutcome {
+  std::uint64_t Seed = 0;
+  int Rounds = 0;
+  unsigned StopRules = 0;
+  OneBased<std::uint8_t, GroupTotal> GroupCount{};
+  OneBased<std::uint8_t, StrategyTotal> StrategyCount{};
+};
+
+// Runs one seeded run, reporting to `observer` (which may be null).
+RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunObserver* observer);
+
+// `zantrel-cli run`: the CSV to stdout or a file, the summary to stderr. Returns the exit code.
+int RunCommand(const RunOptions& options);
+
+}  // namespace zantrel::cli

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace zantrel {
+
+// What the model asks of a random source: a uniform integer in 0..n-1 and a uniform real in
+// [0, 1). Every request consumes one number, so the order of the requests is part of the model.
+template <class R>
+concept RandomSource = requires(R& random, int n) {
+  { random.UniformInt(n) } -> std::convertible_to<int>;
+  { random.UniformReal() } -> std::convertible_to<double>;
+};
+
+// splitmix64: expands a 64-bit seed into the generator's state.
+constexpr std::uint64_t SplitMix64(std::uint64_t& state) {
+  state += 0x9e3779b97f4a7c15ULL;
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// xoshiro256** with Lemire's unbiased bounded integers. Written out in full, without the
+// standard distributions, so that a seed gives the same run with every compiler and library.
+// The 128-bit product of Lemire's method; a GCC and Clang extension on 64-bit targets.
+__extension__ using Wide = unsigned __int128;
+
+class Xoshiro256 {
+ public:
+  explicit constexpr Xoshiro256(std::uint64_t seed) {
+    std::uint64_t sm = seed;
+    for (auto& word : state_) word = SplitMix64(sm);
+  }
+
+  constexpr std::uint64_t Next() {
+    const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = RotateLeft(state_[3], 45);
+    return result;
+  }
+
+  // Uniform integer in 0..n-1 for n >= 1.
+  constexpr int UniformInt(int n) {
+    const auto range = static_cast<std::uint64_t>(n);
+    std::uint64_t x = Next();
+    Wide m = static_cast<Wide>(x) * range;
+    auto low = static_cast<std::uint64_t>(m);
+    if (low < range) {
+      const std::uint64_t threshold = (0 - range) % range;
+      while (low < threshold) {
+        x = Next();
+        m = static_cast<Wide>(x) * range;
+        low = static_cast<std::uint64_t>(m);
+      }
+    }
+    return static_cast<int>(m >> 64);
+  }
+
+  // Uniform real in [0, 1) with 53 random bits.
+  constexpr double UniformReal() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+ private:
+  static constexpr std::uint64_t RotateLeft(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+  }
+
+  std::uint64_t state_[4]{};
+};
+
+// Passes requests on to another source and counts them.
+template <RandomSource Inner>
+class CountingRandom {
+ public:
+  explicit CountingRandom(Inner& inner) : inner_(inner) {}
+  int UniformInt(int n) {
+    ++draws_;
+    return inner_.UniformInt(n);
+  }
+  double UniformReal() {
+    ++draws_;
+    return inner_.UniformReal();
+  }
+  std::uint64_t Draws() const { return draws_; }
+
+ private:
+  Inner& inner_;
+  std::uint64_t draws_ = 0;
+};
+
+// A seed from the clock: milliseconds since the epoch, so it carries the time of day to the
+// millisecond and differs between days.
+std::uint64_t SeedFromClock();
+
+}  // namespace zantrel

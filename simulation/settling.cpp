@@ -1,0 +1,103 @@
+#include "settling.hpp"
+
+#include <array>
+
+#include "extended.hpp"
+
+namespace zantrel {
+
+namespace {
+
+constexpr long double DiscountFactor = 0.95L;
+constexpr double GiftMultiplier = 2.0;
+
+// The standing thresholds, level 1..4: a level's gift amount less a tolerance, which is tight in
+// the first iteration of a round and loose afterwards.
+constexpr OneBased<double, StandingLevelTotal> FirstIterationThreshold = {0.0, 2.49999, 4.99999,
+                                                                          7.49999, 9.99999};
+constexpr OneBased<double, StandingLevelTotal> LaterIterationThreshold = {0.0, 2.4, 4.9, 7.4, 9.9};
+
+struct WeightTable {
+  OneBased<double, IterationsPerRound> Weight{};
+  constexpr WeightTable() {
+    double w = 1.0;
+    for (int iteration = 1; iteration <= IterationsPerRound; ++iteration) {
+      Weight[iteration] = w;
+      w = static_cast<double>(static_cast<long double>(w) * DiscountFactor);
+    }
+  }
+};
+constexpr WeightTable Weights;
+
+double RowSum(const GiftRow& row) {
+  double sum = 0.0;
+  for (int k = 0; k < row.Count; ++k) sum = ExtendedAdd(sum, row.Amount[k]);
+  return sum;
+}
+
+void SetFirstIterationStanding(RunState& state) {
+  for (int level = 1; level <= StandingLevelTotal; ++level) {
+    const double threshold = FirstIterationThreshold[level];
+    for (int j = 1; j <= AgentCount; ++j) {
+      state.StandingFlags[level][j] = state.GivenTotal[j] >= threshold;
+    }
+  }
+}
+
+// Standing at a level needs a total of at least the threshold, and at least the threshold given
+// to agents whose own totals reach it.
+void SetLaterIterationStanding(RunState& state) {
+  for (int level = 1; level <= StandingLevelTotal; ++level) {
+    const double threshold = LaterIterationThreshold[level];
+    OneBased<bool, AgentCount> firstOrder{};
+    for (int k = 1; k <= AgentCount; ++k) firstOrder[k] = state.GivenTotal[k] >= threshold;
+    for (int j = 1; j <= AgentCount; ++j) {
+      if (!firstOrder[j]) {
+        state.StandingFlags[level][j] = false;
+        continue;
+      }
+      const GiftRow& row = state.GiftMatrix.Row(j);
+      double sum = 0.0;
+      for (int k = 0; k < row.Count; ++k) {
+        if (firstOrder[row.Receiver[k]]) sum = ExtendedAdd(sum, row.Amount[k]);
+      }
+      state.StandingFlags[level][j] = sum >= threshold;
+    }
+  }
+}
+
+}  // namespace
+
+double IterationWeight(int iteration) {
+  return Weights.Weight[iteration];
+}
+
+void SettleIteration(RunState& state) {
+  for (int i = 1; i <= AgentCount; ++i) state.GivenTotal[i] = RowSum(state.GiftMatrix.Row(i));
+
+  if (state.Iteration == 1) {
+    SetFirstIterationStanding(state);
+  } else {
+    SetLaterIterationStanding(state);
+  }
+
+  // Column sums of the doubled matrix, diagonal included. Going through the givers in
+  // ascending order adds each column's terms in ascending order of giver.
+  OneBased<double, AgentCount> received{};
+  for (int r = 1; r <= AgentCount; ++r) {
+    GiftRow& row = state.GiftMatrix.Row(r);
+    received[r] = ExtendedAdd(received[r], row.Kept);
+    for (int k = 0; k < row.Count; ++k) {
+      row.Amount[k] *= GiftMultiplier;
+      double& column = received[row.Receiver[k]];
+      column = ExtendedAdd(column, row.Amount[k]);
+    }
+  }
+
+  const double weight = IterationWeight(state.Iteration);
+  for (int c = 1; c <= AgentCount; ++c) {
+    state.Payoff[c] = ExtendedMultiplyAdd(state.Payoff[c], weight, received[c]);
+  }
+}
+
+}  // namespace zantrel

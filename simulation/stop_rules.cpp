@@ -1,0 +1,37 @@
+#include "stop_rules.hpp"
+
+namespace zantrel {
+
+std::string StopRulesText(unsigned stopRules) {
+  std::string text;
+  for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    if (stopRules & (1u << bit)) {
+      if (!text.empty()) text += '+';
+      text += StopRuleNames[bit];
+    }
+  }
+  return text;
+}
+
+std::optional<unsigned> ParseStopRules(std::string_view text) {
+  unsigned rules = 0;
+  while (!text.empty()) {
+    const auto plus = text.find('+');
+    const std::string_view name = text.substr(0, plus);
+    bool known = false;
+    for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+      if (StopRuleNames[bit] == name) {
+        rules |= 1u << bit;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+    if (plus == std::string_view::npos) break;
+    text.remove_prefix(plus + 1);
+    if (text.empty()) return std::nullopt;
+  }
+  if (rules == 0) return std::nullopt;
+  return rules;
+}
+
+}  // namespace zantrel

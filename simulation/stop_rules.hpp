@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zantrel {
+
+// The names of the StopRule bits, in the order they are tested at a round end.
+inline constexpr std::string_view StopRuleNames[] = {"steady", "round-limit", "uniform-group",
+                                                     "uniform-gift"};
+
+// The rules that ended a run, joined by '+', such as "steady+round-limit".
+std::string StopRulesText(unsigned stopRules);
+
+// The inverse of StopRulesText; nothing for an empty or unknown text.
+std::optional<unsigned> ParseStopRules(std::string_view text);
+
+}  // namespace zantrel
