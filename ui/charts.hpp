@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+
+#include <array>
+
+#include "canvas.hpp"
+#include "population.hpp"
+
+namespace zantrel {
+
+// Colours of the charts, by the names the program's palette gives them.
+namespace colors {
+inline constexpr QRgb White = 0xFFFFFF;
+inline constexpr QRgb Black = 0x000000;
+inline constexpr QRgb Gray = 0x808080;
+inline constexpr QRgb Navy = 0x000080;
+inline constexpr QRgb Green = 0x008000;
+inline constexpr QRgb Blue = 0x0000FF;
+inline constexpr QRgb Aqua = 0x00FFFF;
+inline constexpr QRgb Olive = 0x808000;
+inline constexpr QRgb Purple = 0x800080;
+inline constexpr QRgb Fuchsia = 0xFF00FF;
+inline constexpr QRgb Red = 0xFF0000;
+}  // namespace colors
+
+struct Box {
+  int Left, Top, Right, Bottom;
+};
+
+inline constexpr int PaintWidth = Canvas::Width;
+inline constexpr int PaintHeight = Canvas::Height;
+inline constexpr Box InfoBox{50, 50, 250, 250};
+inline constexpr Box MapBox{350, 50, 550, 250};
+inline constexpr Box ProcessBox{100, 350, 500, 550};
+
+inline constexpr std::array<const char*, VariantTotal + 1> VariantLabel = {"",  "1", "2",
+                                                                           "3", "4", "5"};
+// Seven characters each: the spaces widen the coloured patch behind the amount.
+inline constexpr std::array<const char*, GroupTotal + 1> GroupLabel = {
+    "",        "NonCoop", "  2.5  ", "  5.0  ", "  7.5  ",
+    " 10.0  ", "  2.5  ", "  5.0  ", "  7.5  ", " 10.0  "};
+inline constexpr OneBased<QRgb, GroupTotal> GroupBrushColor = {0,
+                                                               colors::Gray,
+                                                               colors::Green,
+                                                               colors::Navy,
+                                                               colors::Blue,
+                                                               colors::Aqua,
+                                                               colors::Olive,
+                                                               colors::Purple,
+                                                               colors::Fuchsia,
+                                                               colors::Red};
+inline constexpr OneBased<QRgb, GroupTotal> GroupFontColor = {0,
+                                                              colors::White,
+                                                              colors::White,
+                                                              colors::White,
+                                                              colors::White,
+                                                              colors::Black,
+                                                              colors::White,
+                                                              colors::White,
+                                                              colors::White,
+                                                              colors::White};
+
+// Where a group's box lies: row 1 NonCoop, row 2 the C_Alt groups, row 3 the I_Alt groups, with
+// the gift amounts rising to the right.
+struct GroupCell {
+  int Row, Column;
+};
+constexpr GroupCell GroupPosition(int group) {
+  if (group == 1) return {1, 1};
+  if (group <= 5) return {2, group - 1};
+  return {3, group - 5};
+}
+
+// Clears the whole surface, edges included, in the window colour.
+void ClearSurface(Canvas& canvas, QRgb windowColor);
+
+// The distribution panel with the counts right after set-up.
+void InfoFrame(Canvas& canvas, const Population& population);
+// The frame of the strategy map.
+void StrategyMap(Canvas& canvas);
+// The frame, axes and labels of the empty evolution chart.
+void ProcessFrame(Canvas& canvas);
+// The current group counts and the 10 x 10 map.
+void DrawMap(Canvas& canvas, const Population& population);
+// The map cell of one agent, 1..100.
+void DrawAgentCell(Canvas& canvas, const Population& population, int agent);
+// The column of a round (1 or more) of the evolution chart, from the counts at the round's start
+// (PrevStrategyCount) to those at its end (StrategyCount).
+void DrawProcess(Canvas& canvas, const Population& population, int round);
+
+// The whole starting picture: panel, map frame, empty chart and map, in that order.
+void DrawAll(Canvas& canvas, const Population& population);
+
+}  // namespace zantrel

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QColor>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QRadioButton>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "canvas.hpp"
+
+namespace zantrel {
+
+// The window's system colours, taken from the desktop's palette.
+struct SystemColors {
+  QColor BtnFace;  // button face: the window background
+  QColor Window;   // edit boxes and the cleared drawing surface
+  QColor WindowText;
+  QColor ScrollBar;  // scroll-bar track: the panel behind the choices
+  QColor Light3D;    // 3-D light: the two choices
+  QColor Highlight;  // bevel light edge
+  QColor Shadow;     // bevel dark edge
+  static SystemColors FromPalette(const QPalette& palette);
+};
+
+// A font of the window: face name as designed, character height in pixels, weight, colour.
+struct WindowFont {
+  QString Face;
+  int PixelHeight;
+  bool Bold;
+  QColor Color;
+  QFont Font() const;
+};
+
+// The drawing surface: shows the canvas image. A repaint shows the image as it is; only the
+// window's own handlers set up and redraw the charts.
+class PaintBox : public QWidget {
+ public:
+  PaintBox(const Canvas& canvas, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const Canvas& canvas_;
+};
+
+// A panel with a raised outer and inner bevel of one pixel each and no border.
+class Panel : public QWidget {
+ public:
+  Panel(const SystemColors& colors, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  SystemColors colors_;
+};
+
+// A captioned group of radio buttons laid out column by column; OnClick runs when the user
+// selects another item.
+class RadioGroup : public QGroupBox {
+ public:
+  RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent);
+
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  QRadioButton* Item(int index) const { return buttons_[static_cast<std::size_t>(index)]; }
+  int Count() const { return static_cast<int>(buttons_.size()); }
+  int Columns() const { return columns_; }
+
+  std::function<void()> OnClick;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Arrange();
+
+  std::vector<QRadioButton*> buttons_;
+  QButtonGroup group_;
+  int columns_;
+  bool updating_ = false;
+};
+
+// The 18 x 18 pictures of the two buttons, drawn here: a green check mark with a dark blue
+// shadow, and an open door under a small green sign.
+QIcon CheckMarkPicture();
+QIcon OpenDoorPicture();
+
+}  // namespace zantrel
