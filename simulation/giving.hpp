@@ -119,13 +119,15 @@ void GiveToCandidates(RunState& state, Random& random, int agent, double giftAmo
       removed[k] = static_cast<std::uint8_t>(random.UniformInt(count - k));
     }
     // Follow the eight survivors back through the removals: a survivor at position p after
-    // removing position r stood at p before it when p < r, and at p + 1 otherwise.
-    std::array<std::uint8_t, MaxRecipients> position{0, 1, 2, 3, 4, 5, 6, 7};
+    // removing position r stood at p before it when p < r, and at p + 1 otherwise. All eight
+    // move at once in one vector register; a lane compare gives -1 where p >= r.
+    using Lanes = std::int8_t __attribute__((vector_size(16)));
+    Lanes position = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int k = removals - 1; k >= 0; --k) {
-      const std::uint8_t r = removed[k];
-      for (auto& p : position) p = static_cast<std::uint8_t>(p + (p >= r ? 1 : 0));
+      position -= (position > static_cast<std::int8_t>(removed[k] - 1));
     }
-    for (int k = 0; k < MaxRecipients; ++k) recipients[k] = candidateAt(position[k]);
+    for (int k = 0; k < MaxRecipients; ++k)
+      recipients[k] = candidateAt(static_cast<std::uint8_t>(position[k]));
     WriteRow(state.GiftMatrix.Row(agent), recipients.data(), MaxRecipients, unitGift);
     return;
   }
