@@ -1,1 +1,250 @@
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include "chart_observer.hpp"
+#include "charts.hpp"
+#include "run.hpp"
+
+namespace zantrel {
+namespace {
+
+QRgb At(const Canvas& canvas, int x, int y) {
+  return canvas.Image().pixel(x, y) & 0xFFFFFF;
+}
+
+// The text as TextOut draws it alone, in the charts' face: the picture that the surface must hold
+// where the text was placed.
+QImage ReferenceText(const QString& text, int size, QRgb font, QRgb brush) {
+  Canvas reference;
+  reference.FontName = TimesNewRomanFace();
+  reference.FontStyleValue = Canvas::FontStyle::Bold;
+  reference.FontSize = size;
+  reference.FontColor = font;
+  reference.BrushColor = brush;
+  const QSize extent = reference.TextExtent(text);
+  reference.TextOut(0, 0, text);
+  return reference.Image().copy(QRect(QPoint(0, 0), extent));
+}
+
+struct TextCase {
+  int x, y;
+  QString text;
+  int size;
+  QRgb font, brush;
+};
+
+void ExpectText(const Canvas& canvas, const TextCase& c) {
+  const QImage expected = ReferenceText(c.text, c.size, c.font, c.brush);
+  ASSERT_FALSE(expected.isNull());
+  const QImage actual = canvas.Image().copy(QRect(QPoint(c.x, c.y), expected.size()));
+  EXPECT_EQ(actual, expected) << '"' << c.text.toStdString() << "\" at " << c.x << ", " << c.y;
+}
+
+Canvas StartingPicture(int scenario) {
+  Population population;
+  population.DefaultValues(scenario, 0);
+  Canvas canvas;
+  ClearSurface(canvas, colors::White);
+  DrawAll(canvas, population);
+  return canvas;
+}
+
+TEST(ChartReference, DifferentTextsDiffer) {
+  // The comparisons below would prove nothing if every digit rendered alike.
+  EXPECT_NE(ReferenceText("1", 8, colors::White, colors::Gray),
+            ReferenceText("2", 8, colors::White, colors::Gray));
+  EXPECT_NE(ReferenceText("0", 10, colors::Gray, colors::White),
+            ReferenceText("0", 10, colors::Black, colors::White));
+}
+
+TEST(ChartTexts, StartingPictureHasEveryTextInItsPlaceSizeAndColour) {
+  const Canvas canvas = StartingPicture(DefaultScenarioIndex);  // "C/I_Alt"
+  using namespace colors;
+  const TextCase cases[] = {
+      {70, 25, "< Strategy Distribution >", 12, Navy, White},
+      {380, 23, "Strategy Map", 12, Navy, White},
+      {190, 323, "Evolution Process", 12, Navy, White},
+      {90, 330, "frequency", 10, Black, White},
+      {450, 555, "iteration", 10, Black, White},
+      // Group labels on their colours: NonCoop, the C_Alt row, the I_Alt row.
+      {55, 90, "NonCoop", 10, White, Gray},
+      {55, 160, "  2.5  ", 10, White, Green},
+      {115, 160, "  5.0  ", 10, White, Navy},
+      {175, 160, "  7.5  ", 10, White, Blue},
+      {235, 160, " 10.0  ", 10, Black, Aqua},
+      {55, 230, "  2.5  ", 10, White, Olive},
+      {115, 230, "  5.0  ", 10, White, Purple},
+      {175, 230, "  7.5  ", 10, White, Fuchsia},
+      {235, 230, " 10.0  ", 10, White, Red},
+      // Current counts 20 pixels below the label and 5 to the right; set-up counts below them.
+      {60, 110, "60", 10, Black, White},
+      {55, 125, "(60)", 10, Black, White},
+      {120, 180, "5", 10, Black, White},
+      {115, 195, "(5)", 10, Black, White},
+      {240, 250, "5", 10, Black, White},
+      {235, 265, "(5)", 10, Black, White},
+  };
+  for (const TextCase& c : cases) ExpectText(canvas, c);
+}
+
+TEST(ChartMap, CellsShowGroupColourAndVariantOfTheCIAltStart) {
+  const Canvas canvas = StartingPicture(DefaultScenarioIndex);
+  struct Cell {
+    int agent, group, variant;
+  };
+  // Agents 1..12 hold id 1, 61..65 the ids 6..10 (group 2), agent 100 id 45.
+  const Cell cells[] = {{1, 1, 1},  {12, 1, 1}, {13, 1, 2}, {61, 2, 1}, {62, 2, 2},
+                        {63, 2, 3}, {64, 2, 4}, {65, 2, 5}, {66, 3, 1}, {100, 9, 5}};
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.agent);
+    const int x0 = 350 + 20 * ((cell.agent - 1) % 10);
+    const int y0 = 50 + 20 * ((cell.agent - 1) / 10);
+    for (const QPoint corner : {QPoint(x0, y0), QPoint(x0 + 19, y0), QPoint(x0, y0 + 19),
+                                QPoint(x0 + 19, y0 + 19), QPoint(x0 + 10, y0 + 19)}) {
+      EXPECT_EQ(At(canvas, corner.x(), corner.y()), colors::Navy);
+    }
+    EXPECT_EQ(At(canvas, x0 + 18, y0 + 18), GroupBrushColor[cell.group]);
+    ExpectText(canvas, {x0 + 5, y0 + 2, QString::number(cell.variant), 8,
+                        GroupFontColor[cell.group], GroupBrushColor[cell.group]});
+  }
+}
+
+TEST(ChartCounts, EmptyGroupsOfTheCAltStartShowTheirCountsInGray) {
+  const Canvas canvas = StartingPicture(0);  // "C_Alt": 60, 10, 10, 10, 10, 0, 0, 0, 0
+  for (int group = 1; group <= GroupTotal; ++group) {
+    SCOPED_TRACE(group);
+    const GroupCell cell = GroupPosition(group);
+    const int x = 55 + 60 * (cell.Column - 1);
+    const int y = 90 + 70 * (cell.Row - 1);
+    const int count = group == 1 ? 60 : group <= 5 ? 10 : 0;
+    const QRgb color = count != 0 ? colors::Black : colors::Gray;
+    ExpectText(canvas, {x + 5, y + 20, QString::number(count), 10, color, colors::White});
+    ExpectText(canvas, {x, y + 35, "(" + QString::number(count) + ")", 10, color, colors::White});
+  }
+}
+
+TEST(ChartCounts, CountColourFollowsTheSetUpCountNotTheCurrentOne) {
+  Population population;
+  population.DefaultValues(0, 0);  // group 6 starts empty
+  population.GroupCount[6] = 3;
+  population.GroupCount[1] = 57;
+  Canvas canvas;
+  DrawAll(canvas, population);
+  ExpectText(canvas, {60, 250, "3", 10, colors::Gray, colors::White});
+  ExpectText(canvas, {60, 110, "57", 10, colors::Black, colors::White});
+  // The field is cleared first: a wider old count leaves no trace.
+  population.GroupCount[1] = 100;
+  DrawMap(canvas, population);
+  population.GroupCount[1] = 7;
+  DrawMap(canvas, population);
+  std::set<QRgb> field;
+  const int width = ReferenceText("7", 10, colors::Black, colors::White).width();
+  for (int y = 110; y < 125; ++y) {
+    for (int x = 60 + width; x < 120; ++x) field.insert(At(canvas, x, y));
+  }
+  EXPECT_EQ(field, std::set<QRgb>{colors::White});
+}
+
+// Round 3 of a run under a 25-id scenario: id 1 goes from 50 to 40 agents, id 6 from 50 to none
+// (it dies out), id 11 from none to 60 (it is new).
+TEST(ChartProcess, ColumnJoinsStartAndEndCountsWithTriangularBands) {
+  Population population;
+  population.ActiveStrategies = 25;
+  population.PrevStrategyCount[1] = 50;
+  population.PrevStrategyCount[6] = 50;
+  population.StrategyCount[1] = 40;
+  population.StrategyCount[11] = 60;
+  Canvas canvas;
+  ProcessFrame(canvas);
+  DrawProcess(canvas, population, 3);  // column 3: x = 116..124
+  struct Expected {
+    int x, y;
+    QRgb color;
+  };
+  using namespace colors;
+  const Expected pixels[] = {
+      {116, 352, Gray},
+      {124, 352, Gray},
+      {117, 440, Gray},
+      {123, 425, Gray},
+      // id 6 narrows to a point on the right edge at y = 350 + 2 x 40.
+      {117, 455, Green},
+      {117, 500, Green},
+      {122, 440, Green},
+      {123, 434, Green},
+      // id 11 widens from a point on the left edge at y = 550; drawn last, its edge covers the
+      // point where id 6 ends.
+      {117, 545, Navy},
+      {123, 500, Navy},
+      {123, 548, Navy},
+      {124, 430, Navy},
+      // Nothing beside the column.
+      {115, 400, White},
+      {125, 400, White},
+      {110, 500, White},
+      {130, 500, White},
+  };
+  for (const Expected& p : pixels) {
+    EXPECT_EQ(At(canvas, p.x, p.y), p.color) << p.x << ", " << p.y;
+  }
+}
+
+TEST(ChartProcess, Round51ClearsThePlottingAreaAndStartsAgainAtColumn1) {
+  Population population;
+  population.ActiveStrategies = 25;
+  population.PrevStrategyCount[1] = population.StrategyCount[1] = 100;
+  Canvas canvas;
+  ProcessFrame(canvas);
+  for (int round = 1; round <= 50; ++round) DrawProcess(canvas, population, round);
+  EXPECT_EQ(At(canvas, 496, 400), colors::Gray);  // column 50: x = 492..500
+  EXPECT_EQ(At(canvas, 300, 550), colors::Gray);  // 100 agents reach the axis and cover it
+
+  population.PrevStrategyCount[1] = population.StrategyCount[1] = 0;
+  population.PrevStrategyCount[6] = population.StrategyCount[6] = 100;
+  DrawProcess(canvas, population, 51);
+  EXPECT_EQ(At(canvas, 104, 400), colors::Green);  // column 1 again
+  EXPECT_EQ(At(canvas, 100, 400), colors::Green);  // drawn over the vertical axis
+  EXPECT_EQ(At(canvas, 109, 400), colors::White);  // column 2 cleared
+  EXPECT_EQ(At(canvas, 496, 400), colors::White);
+  EXPECT_EQ(At(canvas, 300, 550), colors::Black);  // the horizontal axis redrawn
+  EXPECT_EQ(At(canvas, 499, 550), colors::Black);
+  // The right edge of column 50 lies on x = 500, outside the cleared area, and stays.
+  EXPECT_EQ(At(canvas, 500, 400), colors::Gray);
+
+  // Round 100 takes column 50 without clearing.
+  DrawProcess(canvas, population, 100);
+  EXPECT_EQ(At(canvas, 496, 400), colors::Green);
+  EXPECT_EQ(At(canvas, 104, 400), colors::Green);
+}
+
+TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
+  Population population;
+  Xoshiro256 random(20261215);
+  Canvas canvas;
+  ChartObserver observer(canvas);
+  zantrel::Run<Xoshiro256> run(population, random, &observer);
+  run.Execute({3, 50});  // "5% I_Alt" ends long before 50 rounds
+  const int rounds = run.State().Round;
+  ASSERT_LT(rounds, 50);
+  for (int column = 1; column <= 50; ++column) {
+    // The middle of the column just above the axis: every column of a run is full there.
+    const QRgb pixel = At(canvas, 100 + 8 * (column - 1) + 4, 548);
+    if (column <= rounds) {
+      EXPECT_NE(pixel, colors::White) << column;
+    } else {
+      EXPECT_EQ(pixel, colors::White) << column;
+    }
+  }
+  for (int agent = 1; agent <= AgentCount; ++agent) {
+    const int group = GetStrategyId(population.AgentStrategy[agent]).group;
+    const int x0 = 350 + 20 * ((agent - 1) % 10);
+    const int y0 = 50 + 20 * ((agent - 1) / 10);
+    EXPECT_EQ(At(canvas, x0 + 18, y0 + 18), GroupBrushColor[group]) << agent;
+  }
+  ExpectText(canvas, {60, 110, QString::number(population.GroupCount[1]), 10, colors::Black,
+                      colors::White});
+}
+
+}  // namespace
+}  // namespace zantrel
