@@ -4,9 +4,12 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "arguments.hpp"
+#include "batch_command.hpp"
 #include "run_command.hpp"
+#include "summarize_command.hpp"
 
 namespace {
 
@@ -50,6 +53,43 @@ RunOptions ToRunOptions(const RunArguments& arguments) {
   return options;
 }
 
+struct BatchArguments {
+  std::string Runs;
+  std::string Seed;
+  std::string Jobs = std::to_string(DefaultJobs());
+  std::string Scenario = std::string(ScenarioNames[DefaultScenarioIndex]);
+  std::string Rounds = std::to_string(RoundLimitChoices[DefaultRoundLimitIndex]);
+  std::string Output;
+};
+
+void AddBatchOptions(CLI::App& command, BatchArguments& arguments) {
+  command.add_option("--runs", arguments.Runs, "Number of runs, a whole number from 1")->required();
+  command.add_option("--seed", arguments.Seed,
+                     "Seed of run 0 (unsigned 64-bit); run i uses seed + i; default: the clock");
+  command.add_option("--jobs", arguments.Jobs, "Worker threads, a whole number from 1")
+      ->capture_default_str();
+  command
+      .add_option("--scenario", arguments.Scenario,
+                  "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
+                  "or the index 0..3")
+      ->capture_default_str();
+  command.add_option("--rounds", arguments.Rounds, "Round limit, a whole number from 1")
+      ->capture_default_str();
+  command.add_option("--output", arguments.Output,
+                     "Write one CSV row per run into FILE: run,seed,rounds,stop,g1..g9,s1..s45");
+}
+
+BatchOptions ToBatchOptions(const BatchArguments& arguments) {
+  BatchOptions options;
+  options.Runs = ParsePositive(arguments.Runs, "--runs");
+  options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
+  options.ScenarioIndex = ParseScenario(arguments.Scenario);
+  options.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
+  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
+  options.OutputPath = arguments.Output;
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +100,17 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "One run; its strategy counts per round as CSV");
   AddRunOptions(*run, runArguments);
 
+  BatchArguments batchArguments;
+  CLI::App* batch = app.add_subcommand(
+      "batch", "Many runs of one scenario in parallel; their summary, and a CSV row per run");
+  AddBatchOptions(*batch, batchArguments);
+
+  std::vector<std::string> summarizePaths;
+  CLI::App* summarize = app.add_subcommand(
+      "summarize", "The summary of the CSVs of one or more batches, as batch prints it");
+  summarize->add_option("files", summarizePaths, "Study CSVs written by batch --output; - is stdin")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -67,13 +118,18 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
   } catch (const CLI::ParseError& error) {
+    const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
+                       : summarize->parsed() ? "summarize --help' for what it reads"
+                                             : "run --help' for the options of a run";
     std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
-              << "and 'zantrel-cli run --help' for the options of a run.\n";
+              << "and 'zantrel-cli " << help << ".\n";
     return UsageExitCode;
   }
 
   try {
     if (run->parsed()) return RunCommand(ToRunOptions(runArguments));
+    if (batch->parsed()) return BatchCommand(ToBatchOptions(batchArguments));
+    if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';
     return UsageExitCode;

@@ -1,0 +1,63 @@
+#include "progress.hpp"
+
+namespace zantrel::cli {
+
+namespace {
+
+constexpr int BarWidth = 30;
+
+std::string Duration(double seconds) {
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  char buffer[48];
+  if (whole >= 3600) {
+    std::snprintf(buffer, sizeof buffer, "%lldh %02lldm", whole / 3600, whole / 60 % 60);
+  } else if (whole >= 60) {
+    std::snprintf(buffer, sizeof buffer, "%lldm %02llds", whole / 60, whole % 60);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%llds", whole);
+  }
+  return buffer;
+}
+
+}  // namespace
+
+Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start)
+    : total_(total), out_(out), terminal_(terminal), start_(start), lastReport_(start) {}
+
+std::string Progress::Text(std::uint64_t done, Clock::time_point now) const {
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  const double rate = elapsed > 0 ? done / elapsed : 0.0;
+  std::string text = std::to_string(done) + "/" + std::to_string(total_) + " runs";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, ", %.2f runs/s", rate);
+  text += buffer;
+  if (done >= total_) {
+    text += ", took " + Duration(elapsed);
+  } else if (done > 0) {
+    text += ", about " + Duration((total_ - done) / rate) + " left";
+  }
+  return text;
+}
+
+void Progress::Update(std::uint64_t done, Clock::time_point now) {
+  if (now - lastReport_ < (terminal_ ? TerminalInterval : PlainInterval)) return;
+  lastReport_ = now;
+  if (terminal_) {
+    const auto filled = total_ ? static_cast<int>(BarWidth * done / total_) : BarWidth;
+    const std::string bar = std::string(filled, '#') + std::string(BarWidth - filled, '.');
+    // \033[K clears what a longer earlier line left behind.
+    std::fprintf(out_, "\r[%s] %s\033[K", bar.c_str(), Text(done, now).c_str());
+  } else {
+    std::fprintf(out_, "batch: %s\n", Text(done, now).c_str());
+  }
+  std::fflush(out_);
+}
+
+void Progress::Finish(std::uint64_t done, Clock::time_point now) {
+  lastReport_ = now - (terminal_ ? TerminalInterval : PlainInterval);
+  Update(done, now);
+  if (terminal_) std::fputc('\n', out_);
+  std::fflush(out_);
+}
+
+}  // namespace zantrel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zantrel::cli {
+
+// Shows how far a batch has got on a stream meant for people (stderr): on a terminal a bar
+// redrawn in place with the runs done, the rate and the time left; elsewhere, such as a log
+// file, a plain line every few seconds, so logs stay short and readable.
+class Progress {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr Clock::duration TerminalInterval = std::chrono::milliseconds(200);
+  static constexpr Clock::duration PlainInterval = std::chrono::seconds(5);
+
+  Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start);
+
+  // Reports `done` runs when the last report is old enough.
+  void Update(std::uint64_t done, Clock::time_point now);
+  // The closing report, always written.
+  void Finish(std::uint64_t done, Clock::time_point now);
+
+ private:
+  std::string Text(std::uint64_t done, Clock::time_point now) const;
+
+  std::uint64_t total_;
+  std::FILE* out_;
+  bool terminal_;
+  Clock::time_point start_;
+  Clock::time_point lastReport_;
+};
+
+}  // namespace zantrel::cli

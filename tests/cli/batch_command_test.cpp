@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <chrono>
+#include <thread>
+
+#include "study_cli.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(BatchCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
+  const ScratchDir dir;
+  // Five-round runs of the C_Alt scenario take unequal times, so with several threads runs
+  // finish out of order.
+  const std::string study = "batch --runs 5 --seed 40 --rounds 5 --scenario C_Alt";
+  const CliResult one = RunCli(dir, study + " --jobs 1 --output " + (dir / "1.csv").string());
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  for (const std::string jobs : {"2", "3", "16"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    const CliResult many =
+        RunCli(dir, study + " --jobs " + jobs + " --output " + (dir / "n.csv").string());
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(ReadText(dir / "n.csv"), ReadText(dir / "1.csv"));
+  }
+
+  const auto rows = TextLines(ReadText(dir / "1.csv"));
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_THAT(rows[0], StartsWith("run,seed,rounds,stop,g1,"));
+  for (int run = 0; run < 5; ++run) {
+    const auto fields = CsvFields(rows[run + 1]);
+    ASSERT_EQ(fields.size(), 58u);
+    EXPECT_EQ(fields[0], std::to_string(run));
+    EXPECT_EQ(fields[1], std::to_string(40 + run));
+  }
+  EXPECT_THAT(one.out, StartsWith("runs: 5 (seeds 40..44)\n"));
+  EXPECT_THAT(one.err, HasSubstr("batch: 5/5 runs"));
+}
+
+// Each batch row is the outcome of `run` with that row's seed: its last CSV row and its summary.
+TEST(BatchCommandTest, EachRowEqualsTheEndOfARunWithTheSameSeed) {
+  struct Case {
+    std::string scenario;
+    int rounds;
+  };
+  // "5% C_Alts" mostly ends early by a uniform group; "C_Alt" mutates and hits the round limit.
+  for (const Case& c : {Case{"'5% C_Alts'", 40}, Case{"C_Alt", 3}}) {
+    SCOPED_TRACE(c.scenario);
+    const ScratchDir dir;
+    const std::string settings =
+        " --scenario " + c.scenario + " --rounds " + std::to_string(c.rounds);
+    const CliResult batch = RunCli(
+        dir, "batch --runs 3 --seed 900 --jobs 2 --output " + (dir / "b.csv").string() + settings);
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const auto rows = TextLines(ReadText(dir / "b.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+      const auto row = CsvFields(rows[i + 1]);
+      ASSERT_EQ(row.size(), 58u);
+      const CliResult run = RunCli(dir, "run --seed " + std::to_string(900 + i) + settings);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const auto last = CsvFields(TextLines(run.out).back());
+      ASSERT_EQ(last.size(), 46u);
+      EXPECT_EQ(row[2], last[0]) << "rounds";
+      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[3 + 9 + s], last[s]) << "s" << s;
+      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[3] + "\n"));
+      std::string groups = "final group counts:";
+      for (int g = 1; g <= 9; ++g) groups += " " + row[3 + g];
+      EXPECT_THAT(run.err, HasSubstr(groups + "\n"));
+    }
+  }
+}
+
+TEST(BatchCommandTest, WithoutASeedTheClockSeedIsPrintedAndUsed) {
+  const ScratchDir dir;
+  const CliResult result = RunCli(dir, "batch --runs 2 --rounds 1");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto at = result.err.find("seed: ");
+  ASSERT_NE(at, std::string::npos) << result.err;
+  const std::uint64_t seed = std::stoull(result.err.substr(at + 6));
+  EXPECT_THAT(result.out, StartsWith("runs: 2 (seeds " + std::to_string(seed) + ".." +
+                                     std::to_string(seed + 1) + ")\n"));
+}
+
+TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"batch", "--runs is required"},
+      {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
+      {"batch --runs many", "--runs must be a whole number from 1"},
+      {"batch --runs 2 --jobs 0", "--jobs must be a whole number from 1 to 2147483647, not \"0\""},
+      {"batch --runs 2 --jobs two", "--jobs must be a whole number from 1"},
+      {"batch --runs 2 --scenario C_Alts",
+       "unknown scenario \"C_Alts\": use one of \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", "
+       "\"5% I_Alt\" or its index 0 to 3"},
+      {"batch --runs 2 --rounds 0", "--rounds must be a whole number from 1"},
+      {"batch --runs 2 --seed -3", "--seed must be a whole number from 0 to 18446744073709551615"},
+      {"batch --runs 2 --seed 18446744073709551615", "goes past the largest seed"},
+      {"batch --runs 2 --speed 3", "--speed"},
+      {"batch --runs 2 --output /nonexistent-zantrel-dir/out.csv",
+       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\""},
+  };
+  const ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// A study stopped part-way keeps each run it finished, as whole rows that summarize reads.
+TEST(BatchCommandTest, AStudyCutShortKeepsItsFinishedRuns) {
+  const ScratchDir dir;
+  const fs::path csv = dir / "cut.csv";
+  const std::string command = "exec " + std::string(ZANTREL_CLI) +
+                              " batch --runs 10000 --seed 3 --rounds 2 --jobs 2 --output " +
+                              csv.string() + " >/dev/null 2>&1";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TextLines(ReadText(csv)).size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it was stopped";
+
+  const std::string text = ReadText(csv);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << "the last row was cut";
+  const auto rows = TextLines(text);
+  ASSERT_GE(rows.size(), 4u);
+  ASSERT_LT(rows.size(), 10001u) << "the study was not cut short";
+  const CliResult summary = RunCli(dir, "summarize " + csv.string());
+  ASSERT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_THAT(summary.out, StartsWith("runs: " + std::to_string(rows.size() - 1) + " (seeds 3.." +
+                                      std::to_string(3 + rows.size() - 2) + ")\n"));
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing

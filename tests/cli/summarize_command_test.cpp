@@ -1,0 +1,87 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "study_cli.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string Study(const ScratchDir& dir, const std::string& seedAndRuns, const std::string& csv) {
+  const CliResult result = RunCli(dir, "batch --rounds 3 --scenario 0 --jobs 2 " + seedAndRuns +
+                                           " --output " + (dir / csv).string());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result.out;
+}
+
+TEST(SummarizeCommandTest, PrintsTheBatchSummaryForItsCsvAndForTheCsvsOfItsParts) {
+  const ScratchDir dir;
+  const std::string whole = Study(dir, "--seed 70 --runs 6", "whole.csv");
+  ASSERT_THAT(whole, StartsWith("runs: 6 (seeds 70..75)\n"));
+
+  const CliResult same = RunCli(dir, "summarize " + (dir / "whole.csv").string());
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, whole);
+  EXPECT_EQ(same.err, "");
+
+  // The same study split by seed ranges, as on two machines, then merged.
+  Study(dir, "--seed 70 --runs 4", "a.csv");
+  Study(dir, "--seed 74 --runs 2", "b.csv");
+  const CliResult parts =
+      RunCli(dir, "summarize " + (dir / "b.csv").string() + " " + (dir / "a.csv").string());
+  ASSERT_EQ(parts.exitCode, 0) << parts.err;
+  EXPECT_EQ(parts.out, whole);
+
+  WriteText(dir / "joined.csv", ReadText(dir / "a.csv") + ReadText(dir / "b.csv"));
+  const CliResult joined = RunCli(dir, "summarize - <" + (dir / "joined.csv").string());
+  ASSERT_EQ(joined.exitCode, 0) << joined.err;
+  EXPECT_EQ(joined.out, whole);
+}
+
+TEST(SummarizeCommandTest, MergedCsvsShowGapsAndRepeatedSeeds) {
+  const ScratchDir dir;
+  Study(dir, "--seed 70 --runs 2", "a.csv");
+  Study(dir, "--seed 90 --runs 1", "b.csv");
+  const std::string a = (dir / "a.csv").string();
+  const CliResult result = RunCli(dir, "summarize " + a + " " + (dir / "b.csv").string() + " " + a);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.out,
+              StartsWith("runs: 5 (seed ranges 70..71, 90; 2 runs repeat a seed already "
+                         "counted)\n"));
+}
+
+TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
+  const ScratchDir dir;
+  Study(dir, "--seed 5 --runs 2", "good.csv");
+  auto lines = TextLines(ReadText(dir / "good.csv"));
+  WriteText(dir / "bad.csv", lines[0] + "\n" + lines[1] + "\n" + lines[2].substr(0, 20) + "\n");
+  WriteText(dir / "header-only.csv", lines[0] + "\n");
+  WriteText(dir / "run.csv", "round,s1,s2\n0,1,2\n");
+
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"summarize", "files is required"},
+      {"summarize " + (dir / "good.csv").string() + " " + (dir / "bad.csv").string(),
+       (dir / "bad.csv").string() + ":3: expected 58 fields"},
+      {"summarize " + (dir / "missing.csv").string(),
+       "cannot read the study CSV \"" + (dir / "missing.csv").string() + "\""},
+      {"summarize " + (dir / "header-only.csv").string(), "no runs to summarize"},
+      {"summarize " + (dir / "run.csv").string(),
+       (dir / "run.csv").string() + ":1: not a study CSV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing
