@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPolygon>
+#include <QResizeEvent>
 
 namespace zantrel {
 
@@ -87,6 +88,22 @@ void RadioGroup::SetItemIndex(int index) {
 void RadioGroup::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   Arrange();
+}
+
+void RadioGroup::paintEvent(QPaintEvent*) {
+  // An etched frame that begins half a line down, and the caption 8 pixels in, over the frame on
+  // the group's own background. A group narrower than that shows its frame alone.
+  QPainter painter(this);
+  const QFontMetrics metrics(font());
+  const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(frame.adjusted(1, 1, 0, 0));
+  const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+  painter.fillRect(caption, palette().color(QPalette::Window));
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
 }
 
 void RadioGroup::Arrange() {

@@ -1,0 +1,20 @@
+# Starts the window program with no display it can use and expects it to stop at once with a
+# message that names the headless runner. Called with -DPROGRAM=... -DDISPLAY_VALUE=...
+set(environment --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM)
+if(DISPLAY_VALUE)
+  list(APPEND environment DISPLAY=${DISPLAY_VALUE})
+else()
+  list(APPEND environment --unset=DISPLAY)
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env ${environment} ${PROGRAM}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  TIMEOUT 20)
+if(status EQUAL 0)
+  message(FATAL_ERROR "expected a failure exit, got ${status}")
+endif()
+if(NOT errors MATCHES "no display could be opened" OR NOT errors MATCHES "zantrel-cli")
+  message(FATAL_ERROR "expected a message naming zantrel-cli, got:\n${errors}")
+endif()
