@@ -15,7 +15,9 @@ namespace zantrel {
 // giver of a variant looks at the same agents but itself, so the lists are built once per
 // iteration instead of once per giver.
 struct CandidatePool {
+  static constexpr std::uint8_t Absent = 0xff;
   std::array<std::uint8_t, AgentCount> Agent{};
+  OneBased<std::uint8_t, AgentCount> PositionOf{};  // Absent for agents not in the pool
   int Size = 0;
 };
 
@@ -26,7 +28,10 @@ struct CandidatePools {
   std::array<CandidatePool, 9> Pool{};
 
   void Build(const RunState& state) {
-    for (auto& pool : Pool) pool.Size = 0;
+    for (auto& pool : Pool) {
+      pool.Size = 0;
+      pool.PositionOf.fill(CandidatePool::Absent);
+    }
     for (int i = 1; i <= AgentCount; ++i) {
       const double given = state.GivenTotal[i];
       for (int t = 0; t < 5; ++t) {
@@ -45,7 +50,9 @@ struct CandidatePools {
 
  private:
   void Add(int pool, int agent) {
-    Pool[pool].Agent[Pool[pool].Size++] = static_cast<std::uint8_t>(agent);
+    CandidatePool& p = Pool[pool];
+    p.PositionOf[agent] = static_cast<std::uint8_t>(p.Size);
+    p.Agent[p.Size++] = static_cast<std::uint8_t>(agent);
   }
 };
 
@@ -56,22 +63,19 @@ inline void GiveNone(RunState& state, int agent) {
 
 namespace giving_detail {
 
-// Writes the row of a giver: the unit gift to every recipient, the rest kept.
-inline void WriteRow(GiftRow& row, const std::uint8_t* recipients, int count, double unitGift) {
-  double total = 0.0;
-  row.Count = static_cast<std::uint8_t>(count);
-  for (int k = 0; k < count; ++k) {
-    row.Receiver[k] = recipients[k];
-    row.Amount[k] = unitGift;
-    total = ExtendedAdd(total, unitGift);
-  }
-  row.Kept = ExtendedSubtract(Endowment, total);
-}
+// Eight gifts of an eighth of the gift amount, for the gift amounts 2.5, 5.0, 7.5 and 10.0
+// (index 1..4): the split of every opening draw and every thinned list.
+inline constexpr OneBased<GiftShares, 4> EighthShares = {
+    GiftShares{}, MakeShares(ExtendedDivide(1 * GiftStep, MaxRecipients), MaxRecipients),
+    MakeShares(ExtendedDivide(2 * GiftStep, MaxRecipients), MaxRecipients),
+    MakeShares(ExtendedDivide(3 * GiftStep, MaxRecipients), MaxRecipients),
+    MakeShares(ExtendedDivide(4 * GiftStep, MaxRecipients), MaxRecipients)};
 
 // First iteration of a round: distinct random others until the gift amount is placed, which
 // takes exactly eight of them because the unit gift is an eighth of the amount.
 template <RandomSource Random>
-void OpeningDraw(RunState& state, Random& random, int agent, double giftAmount, double unitGift) {
+void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& eighths,
+                 double giftAmount) {
   std::array<std::uint8_t, MaxRecipients> recipients{};
   int count = 0;
   double sum = 0.0;
@@ -84,67 +88,77 @@ void OpeningDraw(RunState& state, Random& random, int agent, double giftAmount, 
       int k = count++;
       for (; k > 0 && recipients[k - 1] > j; --k) recipients[k] = recipients[k - 1];
       recipients[k] = static_cast<std::uint8_t>(j);
-      sum = ExtendedAdd(sum, unitGift);
+      sum = ExtendedAdd(sum, eighths.Unit);
     }
   } while (sum < giftAmount);
-  WriteRow(state.GiftMatrix.Row(agent), recipients.data(), count, unitGift);
+  state.GiftMatrix.Row(agent).Give(recipients.data(), eighths);
+}
+
+// The positions 0..7 that survive removing, for k = 0, 1, ..., the (r_k + 1)-th of the
+// remaining entries of a list of `count` entries, r_k drawn from 0..count-1-k.
+template <RandomSource Random>
+std::array<std::uint8_t, MaxRecipients> ThinToEight(Random& random, int count) {
+  // The removals are drawn first, in their order, and the eight survivors then followed back
+  // through them: a survivor at position p after removing position r stood at p before it when
+  // p < r, and at p + 1 otherwise. The eight positions sit in the byte lanes of one vector and
+  // move at once, a lane compare giving -1 where p > r - 1; each r - 1 is stored already copied
+  // into all eight bytes, so that the backward loop only loads, compares and subtracts.
+  using Lanes = std::int8_t __attribute__((vector_size(8)));
+  std::array<Lanes, AgentCount> below;
+  const int removals = count - MaxRecipients;
+  for (int k = 0, range = count; k < removals; ++k, --range) {
+    const auto r = static_cast<std::uint8_t>(random.UniformInt(range) - 1);
+    below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
+  }
+  Lanes position = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (int k = removals - 1; k >= 0; --k) position -= (position > below[k]);
+  std::array<std::uint8_t, MaxRecipients> survivors;
+  for (int k = 0; k < MaxRecipients; ++k) survivors[k] = static_cast<std::uint8_t>(position[k]);
+  return survivors;
 }
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned
-// to eight by removing the r-th of the remaining ones for r drawn over the ranges n, n-1, ..., 9;
-// fewer than eight share the whole gift amount.
+// to eight, fewer than eight share the whole gift amount.
 template <RandomSource Random>
-void GiveToCandidates(RunState& state, Random& random, int agent, double giftAmount,
-                      double unitGift, const CandidatePool& pool) {
-  // The giver's place in the pool, or the pool size when it is not in it.
-  int giverAt = pool.Size;
-  for (int k = 0; k < pool.Size; ++k) {
-    if (pool.Agent[k] == agent) {
-      giverAt = k;
-      break;
-    }
-  }
+void GiveToCandidates(RunState& state, Random& random, int agent, const GiftShares& eighths,
+                      double giftAmount, const CandidatePool& pool) {
+  const int giverAt =
+      pool.PositionOf[agent] == CandidatePool::Absent ? pool.Size : pool.PositionOf[agent];
   const int count = pool.Size - (giverAt < pool.Size ? 1 : 0);
   auto candidateAt = [&](int position) {
     return pool.Agent[position < giverAt ? position : position + 1];
   };
 
   std::array<std::uint8_t, MaxRecipients> recipients{};
+  GiftRow& row = state.GiftMatrix.Row(agent);
+  // count x unit gift is exact for counts up to 100, so comparing it with the gift amount is
+  // comparing count with eight.
   if (count > MaxRecipients) {
-    // count x unitGift is exact for counts up to 100, so "more than the gift amount" is
-    // "more than eight candidates", and thinning stops at eight.
-    std::array<std::uint8_t, AgentCount> removed{};
-    const int removals = count - MaxRecipients;
-    for (int k = 0; k < removals; ++k) {
-      removed[k] = static_cast<std::uint8_t>(random.UniformInt(count - k));
+    const auto survivors = ThinToEight(random, count);
+    for (int k = 0; k < MaxRecipients; ++k) recipients[k] = candidateAt(survivors[k]);
+    row.Give(recipients.data(), eighths);
+  } else {
+    for (int k = 0; k < count; ++k) recipients[k] = candidateAt(k);
+    if (count == MaxRecipients) {
+      row.Give(recipients.data(), eighths);
+    } else if (count > 0) {
+      row.Give(recipients.data(), count, ExtendedDivide(giftAmount, count));
+    } else {
+      row.Give(recipients.data(), GiftShares{});
     }
-    // Follow the eight survivors back through the removals: a survivor at position p after
-    // removing position r stood at p before it when p < r, and at p + 1 otherwise. All eight
-    // move at once in one vector register; a lane compare gives -1 where p >= r.
-    using Lanes = std::int8_t __attribute__((vector_size(16)));
-    Lanes position = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (int k = removals - 1; k >= 0; --k) {
-      position -= (position > static_cast<std::int8_t>(removed[k] - 1));
-    }
-    for (int k = 0; k < MaxRecipients; ++k)
-      recipients[k] = candidateAt(static_cast<std::uint8_t>(position[k]));
-    WriteRow(state.GiftMatrix.Row(agent), recipients.data(), MaxRecipients, unitGift);
-    return;
   }
-  for (int k = 0; k < count; ++k) recipients[k] = candidateAt(k);
-  // Fewer than eight candidates share the whole gift amount.
-  if (count > 0 && count < MaxRecipients) unitGift = ExtendedDivide(giftAmount, count);
-  WriteRow(state.GiftMatrix.Row(agent), recipients.data(), count, unitGift);
 }
 
+// steps: the gift amount in steps of 2.5, 1..4.
 template <RandomSource Random>
-void GiveByFamily(RunState& state, Random& random, int agent, int group, int variant,
-                  double giftAmount, const CandidatePools& pools) {
-  const double unitGift = ExtendedDivide(giftAmount, MaxRecipients);
+void GiveByFamily(RunState& state, Random& random, int agent, int steps, int variant, int group,
+                  const CandidatePools& pools) {
+  const GiftShares& eighths = EighthShares[steps];
+  const double giftAmount = steps * GiftStep;
   if (state.Iteration == 1) {
-    OpeningDraw(state, random, agent, giftAmount, unitGift);
+    OpeningDraw(state, random, agent, eighths, giftAmount);
   } else {
-    GiveToCandidates(state, random, agent, giftAmount, unitGift, pools.ForStrategy(group, variant));
+    GiveToCandidates(state, random, agent, eighths, giftAmount, pools.ForStrategy(group, variant));
   }
 }
 
@@ -156,7 +170,7 @@ template <RandomSource Random>
 void GiveByContribution(RunState& state, Random& random, int agent, int id,
                         const CandidatePools& pools) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group, variant, (group - 1) * GiftStep, pools);
+  giving_detail::GiveByFamily(state, random, agent, group - 1, variant, group, pools);
 }
 
 // I_Alt: gives to others that stand at level variant - 1 (level 0: everyone).
@@ -164,7 +178,7 @@ template <RandomSource Random>
 void GiveByStanding(RunState& state, Random& random, int agent, int id,
                     const CandidatePools& pools) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group, variant, (group - 5) * GiftStep, pools);
+  giving_detail::GiveByFamily(state, random, agent, group - 5, variant, group, pools);
 }
 
 // Every agent in index order writes its row of the gift matrix.

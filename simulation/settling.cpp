@@ -29,12 +29,6 @@ struct WeightTable {
 };
 constexpr WeightTable Weights;
 
-double RowSum(const GiftRow& row) {
-  double sum = 0.0;
-  for (int k = 0; k < row.Count; ++k) sum = ExtendedAdd(sum, row.Amount[k]);
-  return sum;
-}
-
 void SetFirstIterationStanding(RunState& state) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = FirstIterationThreshold[level];
@@ -45,7 +39,8 @@ void SetFirstIterationStanding(RunState& state) {
 }
 
 // Standing at a level needs a total of at least the threshold, and at least the threshold given
-// to agents whose own totals reach it.
+// to agents whose own totals reach it. A row's gifts are all equal, so what an agent gave to the
+// m recipients that pass the first test is the running total of its first m gifts.
 void SetLaterIterationStanding(RunState& state) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = LaterIterationThreshold[level];
@@ -57,11 +52,9 @@ void SetLaterIterationStanding(RunState& state) {
         continue;
       }
       const GiftRow& row = state.GiftMatrix.Row(j);
-      double sum = 0.0;
-      for (int k = 0; k < row.Count; ++k) {
-        if (firstOrder[row.Receiver[k]]) sum = ExtendedAdd(sum, row.Amount[k]);
-      }
-      state.StandingFlags[level][j] = sum >= threshold;
+      int passing = 0;
+      for (int k = 0; k < row.Count; ++k) passing += firstOrder[row.Receiver[k]];
+      state.StandingFlags[level][j] = row.RunningTotal[passing] >= threshold;
     }
   }
 }
@@ -73,7 +66,10 @@ double IterationWeight(int iteration) {
 }
 
 void SettleIteration(RunState& state) {
-  for (int i = 1; i <= AgentCount; ++i) state.GivenTotal[i] = RowSum(state.GiftMatrix.Row(i));
+  for (int i = 1; i <= AgentCount; ++i) {
+    const GiftRow& row = state.GiftMatrix.Row(i);
+    state.GivenTotal[i] = row.RunningTotal[row.Count];
+  }
 
   if (state.Iteration == 1) {
     SetFirstIterationStanding(state);
@@ -87,10 +83,10 @@ void SettleIteration(RunState& state) {
   for (int r = 1; r <= AgentCount; ++r) {
     GiftRow& row = state.GiftMatrix.Row(r);
     received[r] = ExtendedAdd(received[r], row.Kept);
+    row.Unit *= GiftMultiplier;
     for (int k = 0; k < row.Count; ++k) {
-      row.Amount[k] *= GiftMultiplier;
       double& column = received[row.Receiver[k]];
-      column = ExtendedAdd(column, row.Amount[k]);
+      column = ExtendedAdd(column, row.Unit);
     }
   }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <utility>
+#include <vector>
 
 #include "settling.hpp"
 
@@ -17,17 +17,10 @@ struct SettleFixture {
     for (int a = 1; a <= AgentCount; ++a) state.GiftMatrix.Row(a).Kept = Endowment;
   }
 
-  // Gifts of `giver` to ascending receivers; it keeps the rest of its endowment.
-  void Gives(int giver, std::initializer_list<std::pair<int, double>> gifts) {
-    GiftRow& row = state.GiftMatrix.Row(giver);
-    double total = 0.0;
-    row.Count = 0;
-    for (auto [receiver, amount] : gifts) {
-      row.Receiver[row.Count] = static_cast<std::uint8_t>(receiver);
-      row.Amount[row.Count++] = amount;
-      total += amount;
-    }
-    row.Kept = Endowment - total;
+  // Gives `unit` to each of the ascending receivers; the giver keeps the rest.
+  void Gives(int giver, std::initializer_list<int> receivers, double unit) {
+    const std::vector<std::uint8_t> list(receivers.begin(), receivers.end());
+    state.GiftMatrix.Row(giver).Give(list.data(), static_cast<int>(list.size()), unit);
   }
 
   bool Standing(int level, int agent) const { return state.StandingFlags[level][agent]; }
@@ -35,9 +28,9 @@ struct SettleFixture {
 
 TEST(SettleTest, FirstIterationStandingFollowsTheTotalAlone) {
   SettleFixture f(1);
-  f.Gives(1, {{2, 1.25}, {3, 1.25}});  // 2.5 to NonCoops
-  f.Gives(2, {{5, 5.0}, {6, 5.0}});    // 10.0 to NonCoops
-  f.Gives(3, {{4, 2.4999}});           // just short of 2.5
+  f.Gives(1, {2, 3}, 1.25);  // 2.5 to NonCoops
+  f.Gives(2, {5, 6}, 5.0);   // 10.0 to NonCoops
+  f.Gives(3, {4}, 2.4999);   // just short of 2.5
   SettleIteration(f.state);
   struct Case {
     int agent;
@@ -57,11 +50,11 @@ TEST(SettleTest, FirstIterationStandingFollowsTheTotalAlone) {
 
 TEST(SettleTest, LaterStandingNeedsGiftsToAgentsThatGaveEnoughThemselves) {
   SettleFixture f(2);
-  f.Gives(1, {{2, 10.0}});  // 1 and 2 give everything to each other
-  f.Gives(2, {{1, 10.0}});
-  f.Gives(3, {{90, 5.0}, {91, 5.0}});  // 10.0, all of it to agents that gave nothing
-  f.Gives(4, {{5, 2.5}, {90, 2.5}});   // half to an agent that gave 2.5
-  f.Gives(5, {{91, 2.5}});
+  f.Gives(1, {2}, 10.0);  // 1 and 2 give everything to each other
+  f.Gives(2, {1}, 10.0);
+  f.Gives(3, {90, 91}, 5.0);  // 10.0, all of it to agents that gave nothing
+  f.Gives(4, {5, 90}, 2.5);   // half to an agent that gave 2.5
+  f.Gives(5, {91}, 2.5);
   SettleIteration(f.state);
   for (int level = 1; level <= 4; ++level) {
     EXPECT_TRUE(f.Standing(level, 1));
@@ -77,8 +70,8 @@ TEST(SettleTest, LaterStandingNeedsGiftsToAgentsThatGaveEnoughThemselves) {
 TEST(SettleTest, SevenGiftsOfAnUnevenShareStillReachTheirLevel) {
   SettleFixture f(2);
   const double share = 7.5 / 7;
-  f.Gives(1, {{2, share}, {3, share}, {4, share}, {5, share}, {6, share}, {7, share}, {8, share}});
-  for (int a = 2; a <= 8; ++a) f.Gives(a, {{a + 1, 7.5}});
+  f.Gives(1, {2, 3, 4, 5, 6, 7, 8}, share);
+  for (int a = 2; a <= 8; ++a) f.Gives(a, {a + 1}, 7.5);
   SettleIteration(f.state);
   EXPECT_EQ(f.state.GivenTotal[1], 7.499999999999999);
   EXPECT_TRUE(f.Standing(3, 1));
@@ -87,14 +80,15 @@ TEST(SettleTest, SevenGiftsOfAnUnevenShareStillReachTheirLevel) {
 
 TEST(SettleTest, GiftsAreDoubledAndWhatIsKeptIsNot) {
   SettleFixture f(1);
-  f.Gives(7, {{8, 1.25}, {9, 0.3125}});
+  f.Gives(7, {8, 9}, 0.3125);
   SettleIteration(f.state);
-  EXPECT_EQ(f.state.GiftMatrix(7, 8), 2.5);
+  EXPECT_EQ(f.state.GiftMatrix(7, 8), 0.625);
   EXPECT_EQ(f.state.GiftMatrix(7, 9), 0.625);
-  EXPECT_EQ(f.state.GiftMatrix(7, 7), 8.4375);
-  EXPECT_EQ(f.state.GivenTotal[7], 1.5625);
-  EXPECT_EQ(f.state.Payoff[8], 12.5);
-  EXPECT_EQ(f.state.Payoff[7], 8.4375);
+  EXPECT_EQ(f.state.GiftMatrix(7, 10), 0.0);
+  EXPECT_EQ(f.state.GiftMatrix(7, 7), 9.375);
+  EXPECT_EQ(f.state.GivenTotal[7], 0.625);
+  EXPECT_EQ(f.state.Payoff[8], 10.625);
+  EXPECT_EQ(f.state.Payoff[7], 9.375);
 }
 
 TEST(SettleTest, PayoffIsTheDiscountedSumWithExtendedPrecision) {
@@ -118,7 +112,7 @@ TEST(SettleTest, PayoffIsTheDiscountedSumWithExtendedPrecision) {
 
 TEST(SettleTest, AGiftInTheSecondIterationCountsWithWeightPointNineFive) {
   SettleFixture f(2);
-  f.Gives(1, {{2, 1.25}});
+  f.Gives(1, {2}, 1.25);
   SettleIteration(f.state);
   EXPECT_EQ(f.state.Payoff[2], (10.0 + 2.5) * 0.95);
   EXPECT_EQ(f.state.Payoff[2] - 10.0 * 0.95, 2.375);
