@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run screenshot bench clean
 
 all: build
 
@@ -20,7 +20,12 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 run: build
-	./$(BUILD_DIR)/cli/zantrel-cli run
+	./$(BUILD_DIR)/ui/zantrel
+
+# The window after one run, drawn on a virtual display: docs/screenshot.png.
+screenshot: build
+	mkdir -p docs
+	xvfb-run -a -s "-screen 0 1024x768x24" ./$(BUILD_DIR)/ui/zantrel-screenshot docs/screenshot.png
 
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench
