@@ -10,6 +10,9 @@
 #include "batch_command.hpp"
 #include "run_command.hpp"
 #include "summarize_command.hpp"
+#ifdef ZANTREL_CLI_PNG
+#include "run_picture.hpp"
+#endif
 
 namespace {
 
@@ -25,6 +28,7 @@ struct RunArguments {
   bool Agents = false;
   bool Payoffs = false;
   std::string Output;
+  std::string Png;
 };
 
 void AddRunOptions(CLI::App& command, RunArguments& arguments) {
@@ -40,6 +44,9 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
   command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..a100)");
   command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..p100)");
   command.add_option("--output", arguments.Output, "Write the CSV into FILE instead of stdout");
+  command.add_option("--png", arguments.Png,
+                     "Also draw the run as the window does and write the 600 x 600 picture of "
+                     "its end into FILE as a PNG");
 }
 
 RunOptions ToRunOptions(const RunArguments& arguments) {
@@ -50,7 +57,22 @@ RunOptions ToRunOptions(const RunArguments& arguments) {
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
   options.OutputPath = arguments.Output;
+  options.PngPath = arguments.Png;
   return options;
+}
+
+// `run`, with the picture when --png is given: only then is Qt started.
+int Run(const CLI::App& command, const RunArguments& arguments) {
+  const RunOptions options = ToRunOptions(arguments);
+  if (command.count("--png") == 0) return RunCommand(options);
+  if (options.PngPath.empty()) throw UsageError("--png needs the name of the PNG file to write");
+#ifdef ZANTREL_CLI_PNG
+  return RunCommandWithPicture(options);
+#else
+  throw UsageError(
+      "--png is not available: this zantrel-cli was built without the chart code "
+      "(ZANTREL_BUILD_UI=OFF)");
+#endif
 }
 
 struct BatchArguments {
@@ -127,7 +149,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (run->parsed()) return RunCommand(ToRunOptions(runArguments));
+    if (run->parsed()) return Run(*run, runArguments);
     if (batch->parsed()) return BatchCommand(ToBatchOptions(batchArguments));
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {

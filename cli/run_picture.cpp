@@ -1,0 +1,103 @@
+#include "run_picture.hpp"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "chart_observer.hpp"
+#include "charts.hpp"
+#include "observer_pair.hpp"
+#include "output_file.hpp"
+#include "random.hpp"
+#include "stop_rules.hpp"
+
+namespace zantrel::cli {
+
+namespace {
+
+// The window's surface through a run: before "Start" the window clears it in its window colour
+// and draws the starting picture of the scenario; the run then draws over that. The starting
+// population at RunBegun is the one the window drew, so both end on the same pixels.
+class WindowPicture : public ChartObserver {
+ public:
+  WindowPicture(Canvas& canvas, QRgb windowColor)
+      : ChartObserver(canvas), windowColor_(windowColor) {}
+
+  void RunBegun(const Population& population, const RunState& state) override {
+    ClearSurface(canvas_, windowColor_);
+    DrawAll(canvas_, population);
+    ChartObserver::RunBegun(population, state);
+  }
+
+ private:
+  QRgb windowColor_;
+};
+
+// Qt's notes about the desktop it runs on (such as a missing XDG_RUNTIME_DIR) concern nothing a
+// picture depends on; they would only break up the run's summary on stderr. Errors still show.
+void ReportQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::cerr << "zantrel-cli: Qt: " << message.toStdString() << std::endl;
+  }
+}
+
+// Qt's application object on the offscreen platform, whatever QT_QPA_PLATFORM says: the picture
+// must not depend on a display, nor on whether one is there.
+class OffscreenApplication {
+ public:
+  OffscreenApplication() {
+    qInstallMessageHandler(ReportQtErrorsOnly);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+  }
+
+ private:
+  char name_[12] = "zantrel-cli";
+  char* argv_[2] = {name_, nullptr};
+  int argc_ = 1;
+  std::unique_ptr<QGuiApplication> application_;
+};
+
+void WritePng(const QImage& image, OutputFile& png) {
+  QFile file;
+  if (!file.open(png.Stream(), QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
+    throw std::runtime_error("cannot encode the picture as PNG");
+  }
+  file.close();  // flushes; the stream itself stays open for Commit
+}
+
+}  // namespace
+
+int RunCommandWithPicture(const RunOptions& options) {
+  OutputFile output(options.OutputPath);
+  OutputFile png(options.PngPath);
+  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  // The seed goes out first, so that even a run cut short can be repeated.
+  std::cerr << "seed: " << seed << std::endl;
+
+  const OffscreenApplication application;
+  Canvas canvas;
+  // The window clears its surface in the palette's base colour (the colour of edit boxes).
+  WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());
+  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
+  ObserverPair observers(recorder, picture);
+  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &observers);
+  WritePng(canvas.Image(), png);
+  output.Commit();
+  png.Commit();
+
+  // The summary of `run`, line for line.
+  std::cerr << "scenario: " << ScenarioNames[options.ScenarioIndex] << '\n'
+            << "rounds run: " << outcome.Rounds << '\n'
+            << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
+            << "final group counts:";
+  for (int g = 1; g <= GroupTotal; ++g) std::cerr << ' ' << int{outcome.GroupCount[g]};
+  std::cerr << std::endl;
+  return 0;
+}
+
+}  // namespace zantrel::cli
