@@ -351,6 +351,62 @@ TEST(Window, CloseDuringARunTakesEffectWhenItEndsAndStartIsNotEnteredTwice) {
   EXPECT_EQ(MemoText(*form), "Normal End of Job");
 }
 
+// Samples the window at its refreshes during a run: the counters always show the round and
+// iteration that the run has reached, so the columns drawn so far match them. Choice handlers
+// entered meanwhile leave the run alone: it ends as the headless run does.
+TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
+  auto form = MakeForm();
+  form->RadioGroup1->Item(0)->click();  // "C_Alt": this seed goes the full 50 rounds
+  ShowAndActivate(*form);
+  const HeadlessRun expected = RunHeadless(*form, 0, 0);
+  ASSERT_EQ(expected.rounds, 50);
+
+  struct Sample {
+    int round, iteration, columns;
+  };
+  std::vector<Sample> samples;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, form.get(), [&] {
+    if (!form->Running() || form->Edit2->text().isEmpty()) return;
+    const QImage& image = form->Surface().Image();
+    int columns = 0;
+    while (columns < 50 && (image.pixel(100 + 8 * columns + 4, 548) & 0xFFFFFF) != colors::White) {
+      ++columns;
+    }
+    samples.push_back({form->Edit2->text().toInt(), form->Edit1->text().toInt(), columns});
+    form->RadioGroup1Click();
+    form->RadioGroup2Click();
+  });
+  sampler.start(5);
+  form->BitBtn1->click();
+  sampler.stop();
+
+  ASSERT_FALSE(samples.empty());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    SCOPED_TRACE(testing::Message() << "round " << s.round << " iteration " << s.iteration);
+    ASSERT_GE(s.round, 1);
+    ASSERT_LE(s.round, 50);
+    ASSERT_GE(s.iteration, 1);
+    ASSERT_LE(s.iteration, 300);
+    // Inside a round its column is not drawn yet; at its end it is.
+    if (s.iteration < 300) {
+      EXPECT_EQ(s.columns, s.round - 1);
+    } else {
+      EXPECT_TRUE(s.columns == s.round - 1 || s.columns == s.round) << s.columns;
+    }
+    if (i > 0) {
+      const Sample& before = samples[i - 1];
+      EXPECT_TRUE(s.round > before.round ||
+                  (s.round == before.round && s.iteration >= before.iteration));
+    }
+  }
+  EXPECT_EQ(form->Edit2->text(), "50");
+  EXPECT_EQ(form->Edit1->text(), "300");
+  EXPECT_EQ(form->Surface().Image(), expected.picture);
+  EXPECT_EQ(form->CurrentPopulation().AgentStrategy, expected.population.AgentStrategy);
+}
+
 struct KeyCase {
   const char* name;
   QWidget* (*target)(TForm1&);
