@@ -133,6 +133,15 @@ int main(int argc, char** argv) {
   summarize->add_option("files", summarizePaths, "Study CSVs written by batch --output; - is stdin")
       ->required();
 
+  // CLI11 would only say that a command is required; name the one given and the valid ones.
+  const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
+  if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) &&
+      !isCommand(summarize)) {
+    std::cerr << "zantrel-cli: unknown command \"" << argv[1]
+              << "\": use run, batch or summarize\nRun 'zantrel-cli --help' for the commands.\n";
+    return UsageExitCode;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
