@@ -24,6 +24,10 @@ std::string Duration(double seconds) {
 Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start)
     : total_(total), out_(out), terminal_(terminal), start_(start), lastReport_(start) {}
 
+Progress::~Progress() {
+  if (lineOpen_) std::fputc('\n', out_);
+}
+
 std::string Progress::Text(std::uint64_t done, Clock::time_point now) const {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   const double rate = elapsed > 0 ? done / elapsed : 0.0;
@@ -47,6 +51,7 @@ void Progress::Update(std::uint64_t done, Clock::time_point now) {
     const std::string bar = std::string(filled, '#') + std::string(BarWidth - filled, '.');
     // \033[K clears what a longer earlier line left behind.
     std::fprintf(out_, "\r[%s] %s\033[K", bar.c_str(), Text(done, now).c_str());
+    lineOpen_ = true;
   } else {
     std::fprintf(out_, "batch: %s\n", Text(done, now).c_str());
   }
@@ -56,7 +61,8 @@ void Progress::Update(std::uint64_t done, Clock::time_point now) {
 void Progress::Finish(std::uint64_t done, Clock::time_point now) {
   lastReport_ = now - (terminal_ ? TerminalInterval : PlainInterval);
   Update(done, now);
-  if (terminal_) std::fputc('\n', out_);
+  if (lineOpen_) std::fputc('\n', out_);
+  lineOpen_ = false;
   std::fflush(out_);
 }
 

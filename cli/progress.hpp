@@ -18,6 +18,10 @@ class Progress {
   static constexpr Clock::duration PlainInterval = std::chrono::seconds(5);
 
   Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start);
+  // Ends a bar left half-way by an error, so that the error's message starts a line of its own.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
   // Reports `done` runs when the last report is old enough.
   void Update(std::uint64_t done, Clock::time_point now);
@@ -32,6 +36,7 @@ class Progress {
   bool terminal_;
   Clock::time_point start_;
   Clock::time_point lastReport_;
+  bool lineOpen_ = false;  // a bar is on the terminal's current line
 };
 
 }  // namespace zantrel::cli
