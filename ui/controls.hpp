@@ -28,12 +28,12 @@ struct SystemColors {
   static SystemColors FromPalette(const QPalette& palette);
 };
 
-// A font of the window: face name as designed, character height in pixels, weight, colour.
+// A font of the window: face name as designed, character height in pixels and weight. Its
+// colour goes into the control's palette.
 struct WindowFont {
   QString Face;
   int PixelHeight;
   bool Bold;
-  QColor Color;
   QFont Font() const;
 };
 

@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* parent)
   move(DesignedPosition);
   resize(DesignedClientSize);
   SetColors(this, colors_.BtnFace, colors_.WindowText);
-  setFont(WindowFont{ProportionalGothicFace(), 12, false, colors_.WindowText}.Font());
+  setFont(WindowFont{ProportionalGothicFace(), 12, false}.Font());
   CreateControls();
   SetTabOrder();
   BitBtn1->setFocus();
@@ -108,10 +108,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-  const QFont labelFont = WindowFont{ProportionalGothicFace(), 13, true, Navy}.Font();
-  const QFont choiceFont = WindowFont{FixedGothicFace(), 13, true, Navy}.Font();
-  const QFont buttonFont = WindowFont{FixedGothicFace(), 13, true, Qt::black}.Font();
-  const QFont bannerFont = WindowFont{ArialBlackFace(), 24, true, colors_.WindowText}.Font();
+  const QFont labelFont = WindowFont{ProportionalGothicFace(), 13, true}.Font();
+  const QFont choiceFont = WindowFont{FixedGothicFace(), 13, true}.Font();
+  const QFont buttonFont = WindowFont{FixedGothicFace(), 13, true}.Font();
+  const QFont bannerFont = WindowFont{ArialBlackFace(), 24, true}.Font();
 
   PaintBox1 = new PaintBox(canvas_, this);
   PaintBox1->setObjectName("PaintBox1");
