@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -94,71 +95,137 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
   state.GiftMatrix.Row(agent).Give(recipients.data(), eighths);
 }
 
-// The positions 0..7 that survive removing, for k = 0, 1, ..., the (r_k + 1)-th of the
-// remaining entries of a list of `count` entries, r_k drawn from 0..count-1-k.
-template <RandomSource Random>
-std::array<std::uint8_t, MaxRecipients> ThinToEight(Random& random, int count) {
-  // The removals are drawn first, in their order, and the eight survivors then followed back
-  // through them: a survivor at position p after removing position r stood at p before it when
-  // p < r, and at p + 1 otherwise. The eight positions sit in the byte lanes of one vector and
-  // move at once, a lane compare giving -1 where p > r - 1; each r - 1 is stored already copied
-  // into all eight bytes, so that the backward loop only loads, compares and subtracts.
-  using Lanes = std::int8_t __attribute__((vector_size(8)));
-  std::array<Lanes, AgentCount> below;
-  const int removals = count - MaxRecipients;
-  for (int k = 0, range = count; k < removals; ++k, --range) {
-    const auto r = static_cast<std::uint8_t>(random.UniformInt(range) - 1);
-    below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
+// Thinning a list of n candidates to eight removes, for k = 0, 1, ..., n - 9, the (r_k + 1)-th
+// of the remaining entries, r_k drawn from 0..n-1-k. The removals are drawn first, in their
+// order, and the eight survivors then followed back through them: a survivor at position p after
+// removing position r stood at p before it when p < r, and at p + 1 otherwise. The eight
+// positions sit in the byte lanes of one vector and move at once, a lane compare giving -1 where
+// p > r - 1; each r - 1 is stored already copied into all eight bytes.
+//
+// Following back is a chain of dependent steps as long as the draws. It runs interleaved with
+// the draws of the next thinning giver, one step per draw, so that the two chains overlap; the
+// giver's row is written when its last step is done. No decision reads the gift matrix, so
+// writing a row late changes nothing.
+class ThinningPipeline {
+ public:
+  template <RandomSource Random>
+  void Thin(RunState& state, Random& random, int agent, int count, const CandidatePool& pool,
+            int giverAt, const GiftShares& shares) {
+    Thinning& previous = thinning_[current_];
+    current_ ^= 1;
+    Thinning& next = thinning_[current_];
+    next.Start(agent, count - MaxRecipients, pool, giverAt, shares);
+    // Locals, the generator among them, so that the compiler can keep them in registers: the
+    // byte vectors may alias anything and would otherwise force every state update to memory.
+    Random generator = random;
+    std::array<Lanes, AgentCount> below;
+    Lanes position = previous.Position;
+    int pending = previous.Removals;
+    for (int k = 0, range = count; k < next.Removals; ++k, --range) {
+      const auto r = static_cast<std::uint8_t>(generator.UniformInt(range) - 1);
+      below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
+      if (pending > 0) {
+        --pending;
+        position -= (position > previous.Below[pending]);
+      }
+    }
+    random = generator;
+    std::copy_n(below.begin(), next.Removals, next.Below.begin());
+    previous.Position = position;
+    previous.Removals = pending;
+    Complete(state, previous);
   }
-  Lanes position = {0, 1, 2, 3, 4, 5, 6, 7};
-  for (int k = removals - 1; k >= 0; --k) position -= (position > below[k]);
-  std::array<std::uint8_t, MaxRecipients> survivors;
-  for (int k = 0; k < MaxRecipients; ++k) survivors[k] = static_cast<std::uint8_t>(position[k]);
-  return survivors;
-}
+
+  // Writes the row of the last giver.
+  void Finish(RunState& state) { Complete(state, thinning_[current_]); }
+
+ private:
+  using Lanes = std::int8_t __attribute__((vector_size(8)));
+
+  struct Thinning {
+    int Agent = 0;
+    int Removals = 0;  // still to be followed back, the last drawn first
+    const CandidatePool* Pool = nullptr;
+    int GiverAt = 0;
+    const GiftShares* Shares = nullptr;
+    Lanes Position = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::array<Lanes, AgentCount> Below;
+
+    void Start(int agent, int removals, const CandidatePool& pool, int giverAt,
+               const GiftShares& shares) {
+      Agent = agent;
+      Removals = removals;
+      Pool = &pool;
+      GiverAt = giverAt;
+      Shares = &shares;
+      Position = Lanes{0, 1, 2, 3, 4, 5, 6, 7};
+    }
+
+    void Step() {
+      --Removals;
+      Position -= (Position > Below[Removals]);
+    }
+  };
+
+  static void Complete(RunState& state, Thinning& thinning) {
+    if (thinning.Agent == 0) return;
+    while (thinning.Removals > 0) thinning.Step();
+    std::array<std::uint8_t, MaxRecipients> recipients;
+    for (int k = 0; k < MaxRecipients; ++k) {
+      const int position = thinning.Position[k];
+      recipients[k] = thinning.Pool->Agent[position < thinning.GiverAt ? position : position + 1];
+    }
+    state.GiftMatrix.Row(thinning.Agent).Give(recipients.data(), *thinning.Shares);
+    thinning.Agent = 0;
+  }
+
+  Thinning thinning_[2];
+  int current_ = 0;
+};
+
+// What the givers of one iteration share.
+struct GivingContext {
+  CandidatePools Pools;
+  ThinningPipeline Thinning;
+};
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned
 // to eight, fewer than eight share the whole gift amount.
 template <RandomSource Random>
 void GiveToCandidates(RunState& state, Random& random, int agent, const GiftShares& eighths,
-                      double giftAmount, const CandidatePool& pool) {
+                      double giftAmount, const CandidatePool& pool, ThinningPipeline& thinning) {
   const int giverAt =
       pool.PositionOf[agent] == CandidatePool::Absent ? pool.Size : pool.PositionOf[agent];
   const int count = pool.Size - (giverAt < pool.Size ? 1 : 0);
-  auto candidateAt = [&](int position) {
-    return pool.Agent[position < giverAt ? position : position + 1];
-  };
-
-  std::array<std::uint8_t, MaxRecipients> recipients{};
-  GiftRow& row = state.GiftMatrix.Row(agent);
   // count x unit gift is exact for counts up to 100, so comparing it with the gift amount is
   // comparing count with eight.
   if (count > MaxRecipients) {
-    const auto survivors = ThinToEight(random, count);
-    for (int k = 0; k < MaxRecipients; ++k) recipients[k] = candidateAt(survivors[k]);
+    thinning.Thin(state, random, agent, count, pool, giverAt, eighths);
+    return;
+  }
+  std::array<std::uint8_t, MaxRecipients> recipients{};
+  for (int k = 0; k < count; ++k) recipients[k] = pool.Agent[k < giverAt ? k : k + 1];
+  GiftRow& row = state.GiftMatrix.Row(agent);
+  if (count == MaxRecipients) {
     row.Give(recipients.data(), eighths);
+  } else if (count > 0) {
+    row.Give(recipients.data(), count, ExtendedDivide(giftAmount, count));
   } else {
-    for (int k = 0; k < count; ++k) recipients[k] = candidateAt(k);
-    if (count == MaxRecipients) {
-      row.Give(recipients.data(), eighths);
-    } else if (count > 0) {
-      row.Give(recipients.data(), count, ExtendedDivide(giftAmount, count));
-    } else {
-      row.Give(recipients.data(), GiftShares{});
-    }
+    row.Give(recipients.data(), GiftShares{});
   }
 }
 
 // steps: the gift amount in steps of 2.5, 1..4.
 template <RandomSource Random>
 void GiveByFamily(RunState& state, Random& random, int agent, int steps, int variant, int group,
-                  const CandidatePools& pools) {
+                  GivingContext& context) {
   const GiftShares& eighths = EighthShares[steps];
   const double giftAmount = steps * GiftStep;
   if (state.Iteration == 1) {
     OpeningDraw(state, random, agent, eighths, giftAmount);
   } else {
-    GiveToCandidates(state, random, agent, eighths, giftAmount, pools.ForStrategy(group, variant));
+    GiveToCandidates(state, random, agent, eighths, giftAmount,
+                     context.Pools.ForStrategy(group, variant), context.Thinning);
   }
 }
 
@@ -168,35 +235,36 @@ void GiveByFamily(RunState& state, Random& random, int agent, int steps, int var
 // threshold (variant - 1) x 2.5.
 template <RandomSource Random>
 void GiveByContribution(RunState& state, Random& random, int agent, int id,
-                        const CandidatePools& pools) {
+                        giving_detail::GivingContext& context) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group - 1, variant, group, pools);
+  giving_detail::GiveByFamily(state, random, agent, group - 1, variant, group, context);
 }
 
 // I_Alt: gives to others that stand at level variant - 1 (level 0: everyone).
 template <RandomSource Random>
 void GiveByStanding(RunState& state, Random& random, int agent, int id,
-                    const CandidatePools& pools) {
+                    giving_detail::GivingContext& context) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group - 5, variant, group, pools);
+  giving_detail::GiveByFamily(state, random, agent, group - 5, variant, group, context);
 }
 
 // Every agent in index order writes its row of the gift matrix.
 template <RandomSource Random>
 void GiveAll(const Population& population, RunState& state, Random& random) {
-  CandidatePools pools;
-  if (state.Iteration >= 2) pools.Build(state);
+  giving_detail::GivingContext context;
+  if (state.Iteration >= 2) context.Pools.Build(state);
   for (int a = 1; a <= AgentCount; ++a) {
     const int id = population.AgentStrategy[a];
     if (id >= 1 && id <= 5) {
       GiveNone(state, a);
     } else if (id >= 6 && id <= 25) {
-      GiveByContribution(state, random, a, id, pools);
+      GiveByContribution(state, random, a, id, context);
     } else if (id >= 26 && id <= 45) {
-      GiveByStanding(state, random, a, id, pools);
+      GiveByStanding(state, random, a, id, context);
     }
     // Any other id gives and keeps nothing: its row stays all zero.
   }
+  context.Thinning.Finish(state);
 }
 
 }  // namespace zantrel

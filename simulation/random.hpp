@@ -7,8 +7,9 @@ namespace zantrel {
 
 // What the model asks of a random source: a uniform integer in 0..n-1 and a uniform real in
 // [0, 1). Every request consumes one number, so the order of the requests is part of the model.
+// Hot loops work on a copy of the source and copy it back, so a source must be copyable.
 template <class R>
-concept RandomSource = requires(R& random, int n) {
+concept RandomSource = std::copyable<R> && requires(R& random, int n) {
   { random.UniformInt(n) } -> std::convertible_to<int>;
   { random.UniformReal() } -> std::convertible_to<double>;
 };
@@ -78,19 +79,19 @@ class Xoshiro256 {
 template <RandomSource Inner>
 class CountingRandom {
  public:
-  explicit CountingRandom(Inner& inner) : inner_(inner) {}
+  explicit CountingRandom(Inner& inner) : inner_(&inner) {}
   int UniformInt(int n) {
     ++draws_;
-    return inner_.UniformInt(n);
+    return inner_->UniformInt(n);
   }
   double UniformReal() {
     ++draws_;
-    return inner_.UniformReal();
+    return inner_->UniformReal();
   }
   std::uint64_t Draws() const { return draws_; }
 
  private:
-  Inner& inner_;
+  Inner* inner_;
   std::uint64_t draws_ = 0;
 };
 
