@@ -28,32 +28,39 @@ struct CandidatePools {
   // everyone, like C_Alt variant 1, whose threshold of 0.0 every agent passes.
   std::array<CandidatePool, 9> Pool{};
 
-  void Build(const RunState& state) {
-    for (auto& pool : Pool) {
+  // Fills the pools that the givers of the population look at; the others stay unused.
+  void Build(const Population& population, const RunState& state) {
+    std::array<bool, 9> needed{};
+    for (int a = 1; a <= AgentCount; ++a) {
+      const int id = population.AgentStrategy[a];
+      if (id >= 6 && id <= StrategyTotal) {
+        const auto [group, variant] = GetStrategyId(id);
+        needed[PoolIndex(group, variant)] = true;
+      }
+    }
+    for (int p = 0; p < static_cast<int>(Pool.size()); ++p) {
+      if (!needed[p]) continue;
+      CandidatePool& pool = Pool[p];
       pool.Size = 0;
       pool.PositionOf.fill(CandidatePool::Absent);
-    }
-    for (int i = 1; i <= AgentCount; ++i) {
-      const double given = state.GivenTotal[i];
-      for (int t = 0; t < 5; ++t) {
-        if (given >= t * GiftStep) Add(t, i);
-      }
-      for (int level = 1; level <= StandingLevelTotal; ++level) {
-        if (state.StandingFlags[level][i]) Add(4 + level, i);
+      for (int i = 1; i <= AgentCount; ++i) {
+        const bool passes =
+            p < 5 ? state.GivenTotal[i] >= p * GiftStep : state.StandingFlags[p - 4][i];
+        if (passes) {
+          pool.PositionOf[i] = static_cast<std::uint8_t>(pool.Size);
+          pool.Agent[pool.Size++] = static_cast<std::uint8_t>(i);
+        }
       }
     }
   }
 
   const CandidatePool& ForStrategy(int group, int variant) const {
-    if (FamilyOfGroup(group) == Family::CAlt || variant == 1) return Pool[variant - 1];
-    return Pool[3 + variant];
+    return Pool[PoolIndex(group, variant)];
   }
 
  private:
-  void Add(int pool, int agent) {
-    CandidatePool& p = Pool[pool];
-    p.PositionOf[agent] = static_cast<std::uint8_t>(p.Size);
-    p.Agent[p.Size++] = static_cast<std::uint8_t>(agent);
+  static constexpr int PoolIndex(int group, int variant) {
+    return FamilyOfGroup(group) == Family::CAlt || variant == 1 ? variant - 1 : 3 + variant;
   }
 };
 
@@ -252,7 +259,7 @@ void GiveByStanding(RunState& state, Random& random, int agent, int id,
 template <RandomSource Random>
 void GiveAll(const Population& population, RunState& state, Random& random) {
   giving_detail::GivingContext context;
-  if (state.Iteration >= 2) context.Pools.Build(state);
+  if (state.Iteration >= 2) context.Pools.Build(population, state);
   for (int a = 1; a <= AgentCount; ++a) {
     const int id = population.AgentStrategy[a];
     if (id >= 1 && id <= 5) {

@@ -39,22 +39,30 @@ void SetFirstIterationStanding(RunState& state) {
 }
 
 // Standing at a level needs a total of at least the threshold, and at least the threshold given
-// to agents whose own totals reach it. A row's gifts are all equal, so what an agent gave to the
-// m recipients that pass the first test is the running total of its first m gifts.
+// to agents whose own totals reach it. The thresholds rise with the level, so the levels whose
+// first test an agent passes are 1..reached[agent]; one pass over a giver's recipients counts,
+// for every level, how many of them pass it. A row's gifts are all equal, so what the giver gave
+// to the m recipients that pass is the running total of its first m gifts.
 void SetLaterIterationStanding(RunState& state) {
-  for (int level = 1; level <= StandingLevelTotal; ++level) {
-    const double threshold = LaterIterationThreshold[level];
-    OneBased<bool, AgentCount> firstOrder{};
-    for (int k = 1; k <= AgentCount; ++k) firstOrder[k] = state.GivenTotal[k] >= threshold;
-    for (int j = 1; j <= AgentCount; ++j) {
-      if (!firstOrder[j]) {
-        state.StandingFlags[level][j] = false;
-        continue;
-      }
-      const GiftRow& row = state.GiftMatrix.Row(j);
-      int passing = 0;
-      for (int k = 0; k < row.Count; ++k) passing += firstOrder[row.Receiver[k]];
-      state.StandingFlags[level][j] = row.RunningTotal[passing] >= threshold;
+  OneBased<std::uint8_t, AgentCount> reached{};
+  for (int k = 1; k <= AgentCount; ++k) {
+    int levels = 0;
+    while (levels < StandingLevelTotal &&
+           state.GivenTotal[k] >= LaterIterationThreshold[levels + 1]) {
+      ++levels;
+    }
+    reached[k] = static_cast<std::uint8_t>(levels);
+  }
+  for (int j = 1; j <= AgentCount; ++j) {
+    const GiftRow& row = state.GiftMatrix.Row(j);
+    // passing[level]: recipients whose own total reaches the level.
+    std::array<int, StandingLevelTotal + 2> passing{};
+    for (int k = 0; k < row.Count; ++k) ++passing[reached[row.Receiver[k]]];
+    for (int level = StandingLevelTotal - 1; level >= 1; --level)
+      passing[level] += passing[level + 1];
+    for (int level = 1; level <= StandingLevelTotal; ++level) {
+      state.StandingFlags[level][j] =
+          level <= reached[j] && row.RunningTotal[passing[level]] >= LaterIterationThreshold[level];
     }
   }
 }
@@ -82,11 +90,12 @@ void SettleIteration(RunState& state) {
   OneBased<double, AgentCount> received{};
   for (int r = 1; r <= AgentCount; ++r) {
     GiftRow& row = state.GiftMatrix.Row(r);
-    received[r] = ExtendedAdd(received[r], row.Kept);
+    // A column's first term needs no rounding: 0.0 + x is x.
+    received[r] = received[r] == 0.0 ? row.Kept : ExtendedAdd(received[r], row.Kept);
     row.Unit *= GiftMultiplier;
     for (int k = 0; k < row.Count; ++k) {
       double& column = received[row.Receiver[k]];
-      column = ExtendedAdd(column, row.Unit);
+      column = column == 0.0 ? row.Unit : ExtendedAdd(column, row.Unit);
     }
   }
 
