@@ -274,11 +274,15 @@ TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
   const HeadlessRun expected = RunHeadless(*form, 2, 0);
   ASSERT_GT(expected.rounds, 1);
 
+  // What the user typed: the counters are overwritten, the memo keeps it.
+  form->Edit2->setText("typed");
+  form->Memo1->setPlainText("my note");
+
   form->BitBtn1->click();
   EXPECT_FALSE(form->Running());
   EXPECT_EQ(form->Edit2->text(), QString::number(expected.rounds));
   EXPECT_EQ(form->Edit1->text(), "300");
-  EXPECT_EQ(MemoText(*form), "Normal End of Job");
+  EXPECT_EQ(MemoText(*form), "my note\nNormal End of Job");
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, expected.population.AgentStrategy);
   EXPECT_EQ(form->Surface().Image(), expected.picture);
   // One column per round and no more.
@@ -297,7 +301,7 @@ TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
 
   // A second run starts afresh and adds a second line.
   form->BitBtn1->click();
-  EXPECT_EQ(MemoText(*form), "Normal End of Job\nNormal End of Job");
+  EXPECT_EQ(MemoText(*form), "my note\nNormal End of Job\nNormal End of Job");
   EXPECT_EQ(form->Surface().Image(), expected.picture);
 
   // Another round limit resets the population and the picture; the counters stay.
