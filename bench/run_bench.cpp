@@ -44,10 +44,8 @@ void BM_Run(benchmark::State& state) {
   state.SetLabel(std::string(ScenarioNames[c.Scenario]));
 }
 
-// As many bounded draws as the run makes, over the ranges that thinning uses.
-void BM_BareDraws(benchmark::State& state) {
-  const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  const std::uint64_t draws = CountDraws(c);
+// `draws` bounded draws of the bare generator, over the ranges that thinning uses.
+void TimeBareDraws(benchmark::State& state, std::uint64_t draws) {
   for (auto _ : state) {
     Xoshiro256 random(Seed);
     int n = 99;
@@ -59,6 +57,12 @@ void BM_BareDraws(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["draws"] = static_cast<double>(draws);
+}
+
+// As many draws as the run makes.
+void BM_BareDraws(benchmark::State& state) {
+  const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  TimeBareDraws(state, CountDraws(c));
   state.SetLabel(std::string(ScenarioNames[c.Scenario]));
 }
 
@@ -72,26 +76,44 @@ BENCHMARK(BM_Run)->Apply(ScenarioArguments);
 BENCHMARK(BM_BareDraws)->Apply(ScenarioArguments);
 
 // One round in which every agent is a C_Alt of variant 1 and so thins 99 candidates to 8 in
-// every iteration after the first.
+// every iteration after the first: the worst case of thinning.
+template <RandomSource Random>
+void ThinningRound(Random& random) {
+  Population population;
+  population.DefaultValues(0, 0);
+  population.AgentStrategy.fill(21);
+  population.Recount();
+  RunState run;
+  run.Round = 1;
+  for (run.Iteration = 1; run.Iteration <= IterationsPerRound; ++run.Iteration) {
+    run.GiftMatrix.Clear();
+    GiveAll(population, run, random);
+    SettleIteration(run);
+  }
+  run.Iteration = IterationsPerRound;
+  EndRound(population, run, random);
+  benchmark::DoNotOptimize(population.AgentStrategy);
+}
+
+std::uint64_t ThinningRoundDraws() {
+  Xoshiro256 source(Seed);
+  CountingRandom counting(source);
+  ThinningRound(counting);
+  return counting.Draws();
+}
+
 void BM_ThinningRound(benchmark::State& state) {
   for (auto _ : state) {
-    Population population;
-    population.DefaultValues(0, 0);
-    population.AgentStrategy.fill(21);
-    population.Recount();
     Xoshiro256 random(Seed);
-    RunState run;
-    run.Round = 1;
-    for (run.Iteration = 1; run.Iteration <= IterationsPerRound; ++run.Iteration) {
-      run.GiftMatrix.Clear();
-      GiveAll(population, run, random);
-      SettleIteration(run);
-    }
-    run.Iteration = IterationsPerRound;
-    EndRound(population, run, random);
-    benchmark::DoNotOptimize(population.AgentStrategy);
+    ThinningRound(random);
   }
+  state.counters["draws"] = static_cast<double>(ThinningRoundDraws());
 }
 BENCHMARK(BM_ThinningRound)->Unit(benchmark::kMillisecond);
+
+void BM_ThinningRoundBareDraws(benchmark::State& state) {
+  TimeBareDraws(state, ThinningRoundDraws());
+}
+BENCHMARK(BM_ThinningRoundBareDraws)->Unit(benchmark::kMillisecond);
 
 }  // namespace
