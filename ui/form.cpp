@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <utility>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
@@ -265,7 +266,7 @@ void TForm1::BitBtn1Click() {
   }
   Memo1->appendPlainText(QStringLiteral("Normal End of Job"));
   running_ = false;
-  if (closeRequested_) close();
+  if (std::exchange(closeRequested_, false)) close();
 }
 
 void TForm1::BitBtn2Click() {

@@ -353,6 +353,11 @@ TEST(Window, CloseDuringARunTakesEffectWhenItEndsAndStartIsNotEnteredTwice) {
   EXPECT_TRUE(visibleAfterClose);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(MemoText(*form), "Normal End of Job");
+
+  // The request was used up: a later run leaves the window open.
+  form->show();
+  form->BitBtn1->click();
+  EXPECT_TRUE(form->isVisible());
 }
 
 // Samples the window at its refreshes during a run: the counters always show the round and
