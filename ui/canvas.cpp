@@ -143,7 +143,9 @@ void Canvas::LineTo(int x, int y) {
 }
 
 void Canvas::Line(QPoint from, QPoint to, QRgb color, bool withEnd) {
-  Touch(QRect(from, to).normalized());
+  // QRect::normalized() would shrink a rectangle given by reversed corners; build it directly.
+  Touch(QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+              QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y()))));
   int x = from.x();
   int y = from.y();
   const int dx = std::abs(to.x() - x);

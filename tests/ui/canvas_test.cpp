@@ -185,3 +185,53 @@ TEST(CanvasFonts, DesignedFacesResolveToInstalledFonts) {
 
 }  // namespace
 }  // namespace zantrel
+
+namespace zantrel {
+namespace {
+
+// The window repaints only the part that TakeDirty names: every pixel a call changes must lie in
+// it, or the screen would keep stale pixels until something else covered them.
+TEST(CanvasDirty, NamesEveryPixelThatADrawingCallChanged) {
+  struct DrawCase {
+    const char* name;
+    void (*draw)(Canvas&);
+  };
+  const DrawCase cases[] = {
+      {"rectangle", [](Canvas& c) { c.Rectangle(10, 20, 60, 45); }},
+      {"text", [](Canvas& c) { c.TextOut(300, 200, QStringLiteral("Evolution Process")); }},
+      {"line up and left",
+       [](Canvas& c) {
+         c.MoveTo(400, 400);
+         c.LineTo(380, 350);
+       }},
+      {"polygon",
+       [](Canvas& c) {
+         const QPoint band[] = {{100, 350}, {108, 360}, {108, 400}, {100, 380}};
+         c.Polygon(band);
+       }},
+  };
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas;
+    canvas.PenColor = QColor(Red);
+    canvas.BrushColor = QColor(Blue);
+    canvas.FontColor = QColor(Red);
+    canvas.TakeDirty();
+    const QImage before = canvas.Image().copy();
+    c.draw(canvas);
+    const QRect dirty = canvas.TakeDirty();
+    int changed = 0;
+    for (int y = 0; y < Canvas::Height; ++y) {
+      for (int x = 0; x < Canvas::Width; ++x) {
+        if (canvas.Image().pixel(x, y) == before.pixel(x, y)) continue;
+        ++changed;
+        ASSERT_TRUE(dirty.contains(x, y)) << x << ", " << y;
+      }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_TRUE(canvas.TakeDirty().isEmpty());  // taken once
+  }
+}
+
+}  // namespace
+}  // namespace zantrel
