@@ -68,6 +68,42 @@ std::size_t Canvas::TextKeyHash::operator()(const TextKey& key) const {
   return h;
 }
 
+namespace {
+
+long long Area(const QRect& r) {
+  return static_cast<long long>(r.width()) * r.height();
+}
+
+// Two areas merge when their joint bounding box adds little that was not drawn.
+constexpr long long MergeSlack = 4096;
+constexpr std::size_t MaxDirtyRects = 16;
+
+}  // namespace
+
+void Canvas::Touch(const QRect& area) {
+  for (QRect& r : dirty_) {
+    const QRect joined = r | area;
+    if (Area(joined) <= Area(r) + Area(area) + MergeSlack) {
+      r = joined;
+      return;
+    }
+  }
+  if (dirty_.size() < MaxDirtyRects) {
+    dirty_.push_back(area);
+    return;
+  }
+  QRect all = area;
+  for (const QRect& r : dirty_) all |= r;
+  dirty_.assign(1, all);
+}
+
+QRegion Canvas::TakeDirty() {
+  QRegion region;
+  for (const QRect& r : dirty_) region |= r;
+  dirty_.clear();
+  return region;
+}
+
 void Canvas::FillSpan(int y, int x1, int x2, QRgb color) {
   if (y < 0 || y >= Height) return;
   x1 = std::max(x1, 0);

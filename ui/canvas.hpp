@@ -4,12 +4,13 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
 #include <span>
 #include <unordered_map>
-#include <utility>
+#include <vector>
 
 namespace zantrel {
 
@@ -52,8 +53,8 @@ class Canvas {
   // Width and line height that TextOut gives the text in the current font.
   QSize TextExtent(const QString& text);
 
-  // The part of the image drawn on since the last call, so that a display shows only that.
-  QRect TakeDirty() { return std::exchange(dirty_, QRect()); }
+  // The part of the image drawn on since the last call, so that a display repaints only that.
+  QRegion TakeDirty();
 
  private:
   struct TextKey {
@@ -78,11 +79,13 @@ class Canvas {
   void FillSpan(int y, int x1, int x2, QRgb color);  // x1..x2 inclusive, clipped
   void Line(QPoint from, QPoint to, QRgb color, bool withEnd);
 
-  void Touch(const QRect& area) { dirty_ |= area; }
+  void Touch(const QRect& area);
 
   QImage image_;
   QPoint position_{0, 0};
-  QRect dirty_;
+  // A few rectangles rather than one bounding box: the map, the counts and a chart column lie
+  // far apart, and a run repaints them many times a second.
+  std::vector<QRect> dirty_;
   // Texts are drawn through Qt's font engine once per font, colours and string and then copied:
   // a run draws the same few digits thousands of times.
   std::unordered_map<TextKey, QImage, TextKeyHash> textCache_;

@@ -281,7 +281,7 @@ void TForm1::ShowProgress(int round, int iteration) {
   };
   show(Edit2, round);
   show(Edit1, iteration);
-  const QRect dirty = canvas_.TakeDirty();
+  const QRegion dirty = canvas_.TakeDirty();
   if (!dirty.isEmpty()) PaintBox1->update(dirty);
   // Input stays queued until the run has ended.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -209,6 +209,22 @@ TEST(CanvasDirty, NamesEveryPixelThatADrawingCallChanged) {
          const QPoint band[] = {{100, 350}, {108, 360}, {108, 400}, {100, 380}};
          c.Polygon(band);
        }},
+      {"far apart",
+       [](Canvas& c) {
+         c.Rectangle(0, 0, 5, 5);
+         c.TextOut(500, 560, QStringLiteral("iteration"));
+         c.Rectangle(590, 10, 600, 20);
+       }},
+      {"scattered more than the rectangles kept",
+       [](Canvas& c) {
+         // Sixteen squares too far apart to merge, then one more in the far corner.
+         for (int row = 0; row < 4; ++row) {
+           for (int column = 0; column < 4; ++column) {
+             c.Rectangle(150 * column, 150 * row, 150 * column + 60, 150 * row + 60);
+           }
+         }
+         c.Rectangle(580, 580, 590, 590);
+       }},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,13 +235,13 @@ TEST(CanvasDirty, NamesEveryPixelThatADrawingCallChanged) {
     canvas.TakeDirty();
     const QImage before = canvas.Image().copy();
     c.draw(canvas);
-    const QRect dirty = canvas.TakeDirty();
+    const QRegion dirty = canvas.TakeDirty();
     int changed = 0;
     for (int y = 0; y < Canvas::Height; ++y) {
       for (int x = 0; x < Canvas::Width; ++x) {
         if (canvas.Image().pixel(x, y) == before.pixel(x, y)) continue;
         ++changed;
-        ASSERT_TRUE(dirty.contains(x, y)) << x << ", " << y;
+        ASSERT_TRUE(dirty.contains(QPoint(x, y))) << x << ", " << y;
       }
     }
     EXPECT_GT(changed, 0);
