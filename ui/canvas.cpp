@@ -109,12 +109,13 @@ void Canvas::FillSpan(int y, int x1, int x2, QRgb color) {
   x1 = std::max(x1, 0);
   x2 = std::min(x2, Width - 1);
   if (x1 > x2) return;
-  QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+  QRgb* row = Row(y);
   std::fill(row + x1, row + x2 + 1, color);
 }
 
 void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (x2 <= x1 || y2 <= y1) return;
+  BeginDrawing();
   Touch(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
   const QRgb brush = BrushColor.rgb();
   const QRgb pen = PenColor.rgb();
@@ -156,16 +157,21 @@ const QImage& Canvas::RenderedText(const QString& text) {
 
 void Canvas::TextOut(int x, int y, const QString& text) {
   const QImage& tile = RenderedText(text);
-  Touch(QRect(QPoint(x, y), tile.size()));
-  for (int row = 0; row < tile.height(); ++row) {
-    const int ty = y + row;
-    if (ty < 0 || ty >= Height) continue;
-    const QRgb* source = reinterpret_cast<const QRgb*>(tile.constScanLine(row));
-    QRgb* target = reinterpret_cast<QRgb*>(image_.scanLine(ty));
-    for (int col = 0; col < tile.width(); ++col) {
-      const int tx = x + col;
-      if (tx >= 0 && tx < Width) target[tx] = source[col];
-    }
+  const int width = tile.width();
+  const int height = tile.height();
+  Touch(QRect(x, y, width, height));
+  // The part of the tile that lies on the image.
+  const int firstColumn = std::max(0, -x);
+  const int lastColumn = std::min(width, Width - x);
+  const int firstRow = std::max(0, -y);
+  const int lastRow = std::min(height, Height - y);
+  if (firstColumn >= lastColumn || firstRow >= lastRow) return;
+  BeginDrawing();
+  const auto* source = reinterpret_cast<const QRgb*>(tile.constBits());
+  const qsizetype sourceStride = tile.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  for (int row = firstRow; row < lastRow; ++row) {
+    const QRgb* from = source + row * sourceStride;
+    std::copy(from + firstColumn, from + lastColumn, Row(y + row) + x + firstColumn);
   }
 }
 
@@ -174,6 +180,7 @@ void Canvas::MoveTo(int x, int y) {
 }
 
 void Canvas::LineTo(int x, int y) {
+  BeginDrawing();
   Line(position_, {x, y}, PenColor.rgb(), false);
   position_ = {x, y};
 }
@@ -210,6 +217,7 @@ void Canvas::Line(QPoint from, QPoint to, QRgb color, bool withEnd) {
 
 void Canvas::Polygon(std::span<const QPoint> points) {
   if (points.empty()) return;
+  BeginDrawing();
   const QRgb brush = BrushColor.rgb();
   int top = points[0].y();
   int bottom = top;

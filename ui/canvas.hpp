@@ -71,10 +71,15 @@ class Canvas {
   };
 
   const QImage& RenderedText(const QString& text);
+  // Every drawing call takes the pixels once (detaching the image if a copy shares it) and then
+  // writes rows directly.
+  void BeginDrawing() {
+    pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+    stride_ = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  }
+  QRgb* Row(int y) { return pixels_ + y * stride_; }
   void SetPixel(int x, int y, QRgb color) {
-    if (x >= 0 && x < Width && y >= 0 && y < Height) {
-      reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = color;
-    }
+    if (x >= 0 && x < Width && y >= 0 && y < Height) Row(y)[x] = color;
   }
   void FillSpan(int y, int x1, int x2, QRgb color);  // x1..x2 inclusive, clipped
   void Line(QPoint from, QPoint to, QRgb color, bool withEnd);
@@ -82,6 +87,8 @@ class Canvas {
   void Touch(const QRect& area);
 
   QImage image_;
+  QRgb* pixels_ = nullptr;
+  qsizetype stride_ = 0;
   QPoint position_{0, 0};
   // A few rectangles rather than one bounding box: the map, the counts and a chart column lie
   // far apart, and a run repaints them many times a second.

@@ -139,6 +139,36 @@ TEST(CanvasText, FillsItsBoxWithTheBrushAndDrawsInTwoColoursOnly) {
   EXPECT_EQ(At(canvas, 50, 60 + box.height()), White);
 }
 
+TEST(CanvasText, TextCutByTheImageEdgesKeepsItsVisiblePart) {
+  const auto draw = [](Canvas& canvas, int x, int y) {
+    canvas.FontName = TimesNewRomanFace();
+    canvas.FontStyleValue = Canvas::FontStyle::Bold;
+    canvas.FontSize = 12;
+    canvas.FontColor = QColor(Red);
+    canvas.BrushColor = QColor(Blue);
+    canvas.TextOut(x, y, QStringLiteral("Wg"));
+  };
+  Canvas whole;
+  draw(whole, 100, 100);
+  const QSize box = whole.TextExtent(QStringLiteral("Wg"));
+  struct Corner {
+    int x, y;
+  };
+  for (const Corner corner : {Corner{-5, -3}, Corner{Canvas::Width - 6, Canvas::Height - 7}}) {
+    SCOPED_TRACE(testing::Message() << corner.x << ", " << corner.y);
+    Canvas cut;
+    draw(cut, corner.x, corner.y);
+    for (int dy = 0; dy < box.height(); ++dy) {
+      for (int dx = 0; dx < box.width(); ++dx) {
+        const int x = corner.x + dx;
+        const int y = corner.y + dy;
+        if (x < 0 || y < 0 || x >= Canvas::Width || y >= Canvas::Height) continue;
+        ASSERT_EQ(At(cut, x, y), At(whole, 100 + dx, 100 + dy)) << dx << ", " << dy;
+      }
+    }
+  }
+}
+
 TEST(CanvasText, SizesInPointsGiveTheCharacterHeightsOf96PixelsPerInch) {
   EXPECT_EQ(PixelHeightOfPoints(12), 16);
   EXPECT_EQ(PixelHeightOfPoints(10), 13);
