@@ -62,22 +62,29 @@ RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunO
   return outcome;
 }
 
-int RunCommand(const RunOptions& options) {
-  OutputFile output(options.OutputPath);
+std::uint64_t AnnounceSeed(const RunOptions& options) {
   const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   // The seed goes out first, so that even a run cut short can be repeated.
   std::cerr << "seed: " << seed << std::endl;
+  return seed;
+}
 
-  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
-  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &recorder);
-  output.Commit();
-
+void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
   std::cerr << "scenario: " << ScenarioNames[options.ScenarioIndex] << '\n'
             << "rounds run: " << outcome.Rounds << '\n'
             << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
             << "final group counts:";
   for (int g = 1; g <= GroupTotal; ++g) std::cerr << ' ' << int{outcome.GroupCount[g]};
   std::cerr << std::endl;
+}
+
+int RunCommand(const RunOptions& options) {
+  OutputFile output(options.OutputPath);
+  const std::uint64_t seed = AnnounceSeed(options);
+  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
+  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &recorder);
+  output.Commit();
+  PrintRunSummary(options, outcome);
   return 0;
 }
 

@@ -47,6 +47,13 @@ struct RunOutcome {
 // Runs one seeded run, reporting to `observer` (which may be null).
 RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunObserver* observer);
 
+// The seed of a run, given or from the clock, printed on stderr before the run starts.
+std::uint64_t AnnounceSeed(const RunOptions& options);
+
+// The summary of a run on stderr: seed aside, the scenario, the rounds run, the stop rules and
+// the final group counts.
+void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome);
+
 // `zantrel-cli run`: the CSV to stdout or a file, the summary to stderr. Returns the exit code.
 int RunCommand(const RunOptions& options);
 

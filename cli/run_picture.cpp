@@ -12,8 +12,6 @@
 #include "charts.hpp"
 #include "observer_pair.hpp"
 #include "output_file.hpp"
-#include "random.hpp"
-#include "stop_rules.hpp"
 
 namespace zantrel::cli {
 
@@ -75,9 +73,7 @@ void WritePng(const QImage& image, OutputFile& png) {
 int RunCommandWithPicture(const RunOptions& options) {
   OutputFile output(options.OutputPath);
   OutputFile png(options.PngPath);
-  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
-  // The seed goes out first, so that even a run cut short can be repeated.
-  std::cerr << "seed: " << seed << std::endl;
+  const std::uint64_t seed = AnnounceSeed(options);
 
   const OffscreenApplication application;
   Canvas canvas;
@@ -90,13 +86,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   output.Commit();
   png.Commit();
 
-  // The summary of `run`, line for line.
-  std::cerr << "scenario: " << ScenarioNames[options.ScenarioIndex] << '\n'
-            << "rounds run: " << outcome.Rounds << '\n'
-            << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
-            << "final group counts:";
-  for (int g = 1; g <= GroupTotal; ++g) std::cerr << ' ' << int{outcome.GroupCount[g]};
-  std::cerr << std::endl;
+  PrintRunSummary(options, outcome);
   return 0;
 }
 
