@@ -121,23 +121,22 @@ class ThinningPipeline {
     Thinning& previous = thinning_[current_];
     current_ ^= 1;
     Thinning& next = thinning_[current_];
-    next.Start(agent, count - MaxRecipients, pool, giverAt, shares);
-    // Locals, the generator among them, so that the compiler can keep them in registers: the
-    // byte vectors may alias anything and would otherwise force every state update to memory.
+    const int removals = count - MaxRecipients;
+    next.Start(agent, removals, pool, giverAt, shares);
+    // Locals, the generator among them, so that the compiler can keep them in registers: stores
+    // of byte vectors may alias anything and would otherwise force every state update to memory.
     Random generator = random;
-    std::array<Lanes, AgentCount> below;
     Lanes position = previous.Position;
     int pending = previous.Removals;
-    for (int k = 0, range = count; k < next.Removals; ++k, --range) {
+    for (int k = 0, range = count; k < removals; ++k, --range) {
       const auto r = static_cast<std::uint8_t>(generator.UniformInt(range) - 1);
-      below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
+      next.Below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
       if (pending > 0) {
         --pending;
         position -= (position > previous.Below[pending]);
       }
     }
     random = generator;
-    std::copy_n(below.begin(), next.Removals, next.Below.begin());
     previous.Position = position;
     previous.Removals = pending;
     Complete(state, previous);
