@@ -46,14 +46,17 @@ void SetFirstIterationStanding(RunState& state) {
 void SetLaterIterationStanding(RunState& state) {
   OneBased<std::uint8_t, AgentCount> reached{};
   for (int k = 1; k <= AgentCount; ++k) {
-    int levels = 0;
-    while (levels < StandingLevelTotal &&
-           state.GivenTotal[k] >= LaterIterationThreshold[levels + 1]) {
-      ++levels;
-    }
-    reached[k] = static_cast<std::uint8_t>(levels);
+    const double given = state.GivenTotal[k];
+    reached[k] = static_cast<std::uint8_t>(
+        (given >= LaterIterationThreshold[1]) + (given >= LaterIterationThreshold[2]) +
+        (given >= LaterIterationThreshold[3]) + (given >= LaterIterationThreshold[4]));
   }
   for (int j = 1; j <= AgentCount; ++j) {
+    if (reached[j] == 0) {  // gave too little for any level, like every NonCoop agent
+      for (int level = 1; level <= StandingLevelTotal; ++level)
+        state.StandingFlags[level][j] = false;
+      continue;
+    }
     const GiftRow& row = state.GiftMatrix.Row(j);
     // passing[level]: recipients whose own total reaches the level.
     std::array<int, StandingLevelTotal + 2> passing{};
