@@ -89,16 +89,16 @@ void SettleIteration(RunState& state) {
   }
 
   // Column sums of the doubled matrix, diagonal included. Going through the givers in
-  // ascending order adds each column's terms in ascending order of giver.
+  // ascending order adds each column's terms in ascending order of giver. (The sums are kept in
+  // memory, where the extended additions can read and write them directly.)
   OneBased<double, AgentCount> received{};
   for (int r = 1; r <= AgentCount; ++r) {
     GiftRow& row = state.GiftMatrix.Row(r);
-    // A column's first term needs no rounding: 0.0 + x is x.
-    received[r] = received[r] == 0.0 ? row.Kept : ExtendedAdd(received[r], row.Kept);
+    received[r] = ExtendedAdd(received[r], row.Kept);
     row.Unit *= GiftMultiplier;
     for (int k = 0; k < row.Count; ++k) {
       double& column = received[row.Receiver[k]];
-      column = column == 0.0 ? row.Unit : ExtendedAdd(column, row.Unit);
+      column = ExtendedAdd(column, row.Unit);
     }
   }
 
