@@ -166,19 +166,15 @@ class ThinningPipeline {
       Shares = &shares;
       Position = Lanes{0, 1, 2, 3, 4, 5, 6, 7};
     }
-
-    void Step() {
-      --Removals;
-      Position -= (Position > Below[Removals]);
-    }
   };
 
   static void Complete(RunState& state, Thinning& thinning) {
     if (thinning.Agent == 0) return;
-    while (thinning.Removals > 0) thinning.Step();
+    Lanes survivors = thinning.Position;  // a local, kept in a register
+    for (int k = thinning.Removals - 1; k >= 0; --k) survivors -= (survivors > thinning.Below[k]);
     std::array<std::uint8_t, MaxRecipients> recipients;
     for (int k = 0; k < MaxRecipients; ++k) {
-      const int position = thinning.Position[k];
+      const int position = survivors[k];
       recipients[k] = thinning.Pool->Agent[position < thinning.GiverAt ? position : position + 1];
     }
     state.GiftMatrix.Row(thinning.Agent).Give(recipients.data(), *thinning.Shares);
