@@ -31,14 +31,19 @@ struct RunArguments {
   std::string Png;
 };
 
-void AddRunOptions(CLI::App& command, RunArguments& arguments) {
+// The options that every command running the model takes.
+void AddScenarioOptions(CLI::App& command, std::string& scenario, std::string& rounds) {
   command
-      .add_option("--scenario", arguments.Scenario,
+      .add_option("--scenario", scenario,
                   "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
                   "or the index 0..3")
       ->capture_default_str();
-  command.add_option("--rounds", arguments.Rounds, "Round limit, a whole number from 1")
+  command.add_option("--rounds", rounds, "Round limit, a whole number from 1")
       ->capture_default_str();
+}
+
+void AddRunOptions(CLI::App& command, RunArguments& arguments) {
+  AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
   command.add_option("--seed", arguments.Seed,
                      "Seed of the random source (unsigned 64-bit); default: the clock");
   command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..a100)");
@@ -90,13 +95,7 @@ void AddBatchOptions(CLI::App& command, BatchArguments& arguments) {
                      "Seed of run 0 (unsigned 64-bit); run i uses seed + i; default: the clock");
   command.add_option("--jobs", arguments.Jobs, "Worker threads, a whole number from 1")
       ->capture_default_str();
-  command
-      .add_option("--scenario", arguments.Scenario,
-                  "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
-                  "or the index 0..3")
-      ->capture_default_str();
-  command.add_option("--rounds", arguments.Rounds, "Round limit, a whole number from 1")
-      ->capture_default_str();
+  AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
   command.add_option("--output", arguments.Output,
                      "Write one CSV row per run into FILE: run,seed,rounds,stop,g1..g9,s1..s45");
 }
