@@ -22,10 +22,24 @@ struct CandidatePool {
   int Size = 0;
 };
 
+// Every agent: no total is below 0.0, so the lowest threshold and the lowest standing level
+// leave nobody out.
+constexpr CandidatePool MakeEveryone() {
+  CandidatePool everyone;
+  for (int i = 1; i <= AgentCount; ++i) {
+    everyone.Agent[i - 1] = static_cast<std::uint8_t>(i);
+    everyone.PositionOf[i] = static_cast<std::uint8_t>(i - 1);
+  }
+  everyone.Size = AgentCount;
+  return everyone;
+}
+inline constexpr CandidatePool Everyone = MakeEveryone();
+
 struct CandidatePools {
   // [0..4]: GivenTotal at least 0.0, 2.5, 5.0, 7.5, 10.0 (C_Alt variants 1..5);
   // [5..8]: standing at levels 1..4 (I_Alt variants 2..5). I_Alt variant 1 considers
-  // everyone, like C_Alt variant 1, whose threshold of 0.0 every agent passes.
+  // everyone, like C_Alt variant 1, whose threshold of 0.0 every agent passes: both use
+  // Everyone, and Pool[0] stays unused.
   std::array<CandidatePool, 9> Pool{};
 
   // Fills the pools that the givers of the population look at; the others stay unused.
@@ -38,7 +52,7 @@ struct CandidatePools {
         needed[PoolIndex(group, variant)] = true;
       }
     }
-    for (int p = 0; p < static_cast<int>(Pool.size()); ++p) {
+    for (int p = 1; p < static_cast<int>(Pool.size()); ++p) {
       if (!needed[p]) continue;
       CandidatePool& pool = Pool[p];
       pool.Size = 0;
@@ -55,7 +69,8 @@ struct CandidatePools {
   }
 
   const CandidatePool& ForStrategy(int group, int variant) const {
-    return Pool[PoolIndex(group, variant)];
+    const int index = PoolIndex(group, variant);
+    return index == 0 ? Everyone : Pool[index];
   }
 
  private:
