@@ -194,6 +194,7 @@ class ThinningPipeline {
     }
     state.GiftMatrix.Row(thinning.Agent).Give(recipients.data(), *thinning.Shares);
     thinning.Agent = 0;
+    thinning.Removals = 0;
   }
 
   Thinning thinning_[2];

@@ -145,6 +145,46 @@ TEST(GivingTest, ThinningDrawsOverShrinkingRangesAndKeepsTheSurvivorsInOrder) {
   }
 }
 
+TEST(GivingTest, SuccessiveThinningGiversOfDifferentListLengthsEachGetTheirOwnSurvivors) {
+  GivingFixture f(2);
+  std::vector<int> gaveEnough;  // agents 11..30 gave 2.5, so threshold 2.5 leaves 20 of them
+  for (int a = 11; a <= 30; ++a) {
+    f.state.GivenTotal[a] = 2.5;
+    gaveEnough.push_back(a);
+  }
+  f.population.AgentStrategy[2] = 6;   // threshold 0.0: 99 candidates
+  f.population.AgentStrategy[15] = 7;  // threshold 2.5: 19 candidates, itself left out
+  f.population.AgentStrategy[40] = 7;  // threshold 2.5: all 20
+  f.population.AgentStrategy[90] = 6;  // threshold 0.0: 99 candidates
+  struct Giver {
+    int agent;
+    std::vector<int> candidates;
+    std::vector<int> draws;
+  };
+  std::vector<Giver> givers = {{2, {}, {}}, {15, {}, {}}, {40, gaveEnough, {}}, {90, {}, {}}};
+  for (int a = 1; a <= AgentCount; ++a) {
+    if (a != 2) givers[0].candidates.push_back(a);
+    if (a != 90) givers[3].candidates.push_back(a);
+  }
+  for (int a : gaveEnough) {
+    if (a != 15) givers[1].candidates.push_back(a);
+  }
+  ScriptedRandom random;
+  int k = 0;
+  for (Giver& giver : givers) {
+    for (int range = static_cast<int>(giver.candidates.size()); range > 8; --range) {
+      giver.draws.push_back((k++ * 53 + 7) % range);
+      random.Int(range, giver.draws.back());
+    }
+  }
+  f.Give(random);
+  EXPECT_TRUE(random.Exhausted());
+  for (const Giver& giver : givers) {
+    EXPECT_EQ(f.Recipients(giver.agent), ThinByRemoval(giver.candidates, giver.draws))
+        << giver.agent;
+  }
+}
+
 TEST(GivingTest, AgentsDrawInIndexOrderAndOnlyCooperatorsDraw) {
   GivingFixture f(2);
   f.population.AgentStrategy[3] = 26;   // I_Alt level 0: everyone
