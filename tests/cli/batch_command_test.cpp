@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "study_cli.hpp"
+#include "cli_process.hpp"
 
 namespace zantrel::cli::testing {
 namespace {

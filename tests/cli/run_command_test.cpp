@@ -1,79 +1,37 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "cli_process.hpp"
+
+namespace zantrel::cli::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Result {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs zantrel-cli with the arguments (already quoted for the shell).
-Result RunCli(const std::string& arguments) {
-  const fs::path dir = fs::temp_directory_path() / ("zantrel-cli-test-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string command = std::string(ZANTREL_CLI) + " " + arguments + " >" +
-                              (dir / "out").string() + " 2>" + (dir / "err").string();
-  const int status = std::system(command.c_str());
-  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"),
-                ReadFile(dir / "err")};
-  fs::remove_all(dir);
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.push_back("");
-  return fields;
-}
-
 TEST(RunCommandTest, SameSeedGivesTheSameOutputAndTheSummaryNamesIt) {
-  const Result first = RunCli("run --seed 5 --rounds 3 --agents --payoffs");
-  const Result second = RunCli("run --seed 5 --rounds 3 --agents --payoffs");
+  const ScratchDir dir;
+  const CliResult first = RunCli(dir, "run --seed 5 --rounds 3 --agents --payoffs");
+  const CliResult second = RunCli(dir, "run --seed 5 --rounds 3 --agents --payoffs");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out, second.out);
   EXPECT_THAT(first.err, HasSubstr("seed: 5\n"));
   EXPECT_THAT(first.err, HasSubstr("scenario: C/I_Alt\n"));
   EXPECT_THAT(first.err, HasSubstr("stopped by: "));
-  EXPECT_NE(first.out, RunCli("run --seed 6 --rounds 3 --agents --payoffs").out);
+  EXPECT_NE(first.out, RunCli(dir, "run --seed 6 --rounds 3 --agents --payoffs").out);
 }
 
 TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
-  const Result result = RunCli("run --seed 11 --rounds 2 --scenario 'C_Alt' --agents --payoffs");
+  const ScratchDir dir;
+  const CliResult result =
+      RunCli(dir, "run --seed 11 --rounds 2 --scenario 'C_Alt' --agents --payoffs");
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto lines = Lines(result.out);
+  const auto lines = TextLines(result.out);
   ASSERT_GE(lines.size(), 2u);
-  const auto header = Fields(lines[0]);
+  const auto header = CsvFields(lines[0]);
   ASSERT_EQ(header.size(), 1u + 45 + 100 + 100);
   EXPECT_EQ(header[0], "round");
   EXPECT_EQ(header[1], "s1");
@@ -82,7 +40,7 @@ TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
   EXPECT_EQ(header[146], "p1");
   EXPECT_EQ(header[245], "p100");
 
-  const auto zero = Fields(lines[1]);
+  const auto zero = CsvFields(lines[1]);
   ASSERT_EQ(zero.size(), header.size());
   EXPECT_EQ(zero[0], "0");
   EXPECT_EQ(zero[1], "12");  // s1 of "C_Alt"
@@ -94,7 +52,7 @@ TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
 
   ASSERT_EQ(lines.size(), 4u);  // header, row 0 and two rounds, unless the run stopped earlier
   for (std::size_t r = 2; r < lines.size(); ++r) {
-    const auto row = Fields(lines[r]);
+    const auto row = CsvFields(lines[r]);
     ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[0], std::to_string(r - 1));
     int total = 0;
@@ -109,18 +67,19 @@ TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
 }
 
 TEST(RunCommandTest, ScenarioByIndexEqualsByNameAndOutputFileEqualsStdout) {
-  const fs::path file = fs::temp_directory_path() / "zantrel-run-output.csv";
-  fs::remove(file);
-  const Result byName = RunCli("run --seed 2 --rounds 2 --scenario '5% I_Alt'");
-  const Result byIndex = RunCli("run --seed 2 --rounds 2 --scenario 3 --output " + file.string());
+  const ScratchDir dir;
+  const fs::path file = dir / "out.csv";
+  const CliResult byName = RunCli(dir, "run --seed 2 --rounds 2 --scenario '5% I_Alt'");
+  const CliResult byIndex =
+      RunCli(dir, "run --seed 2 --rounds 2 --scenario 3 --output " + file.string());
   ASSERT_EQ(byIndex.exitCode, 0) << byIndex.err;
   EXPECT_TRUE(byIndex.out.empty());
-  EXPECT_EQ(ReadFile(file), byName.out);
+  EXPECT_EQ(ReadText(file), byName.out);
   EXPECT_FALSE(byName.out.empty());
-  fs::remove(file);
 }
 
 TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
+  const ScratchDir dir;
   struct Case {
     std::string arguments;
     std::string message;
@@ -139,7 +98,7 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --output /nonexistent-dir/out.csv", "cannot write the output file"},
   };
   for (const Case& c : cases) {
-    const Result result = RunCli(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments);
     EXPECT_EQ(result.exitCode, 2) << c.arguments;
     EXPECT_THAT(result.err, HasSubstr(c.message)) << c.arguments;
     EXPECT_TRUE(result.out.empty()) << c.arguments;
@@ -147,13 +106,13 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
 }
 
 TEST(RunCommandTest, AFailedRunLeavesNoOutputFileBehind) {
-  const fs::path dir = fs::temp_directory_path() / "zantrel-no-partial";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const Result result = RunCli("run --rounds 0 --output " + (dir / "out.csv").string());
+  const ScratchDir dir;
+  const fs::path target = dir / "target";  // holds nothing but what the run writes
+  fs::create_directories(target);
+  const CliResult result = RunCli(dir, "run --rounds 0 --output " + (target / "out.csv").string());
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_TRUE(fs::is_empty(dir));
-  fs::remove_all(dir);
+  EXPECT_TRUE(fs::is_empty(target));
 }
 
 }  // namespace
+}  // namespace zantrel::cli::testing

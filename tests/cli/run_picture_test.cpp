@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "form.hpp"
-#include "study_cli.hpp"
+#include "cli_process.hpp"
 
 namespace zantrel::cli::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "study_cli.hpp"
+#include "cli_process.hpp"
 
 namespace zantrel::cli::testing {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the zantrel-cli binary for the study tests and reads what it wrote.
+// Runs the zantrel-cli binary for the runner tests and reads what it wrote.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +43,7 @@ inline std::vector<std::string> CsvFields(const std::string& line) {
   std::vector<std::string> fields;
   std::stringstream in(line);
   for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.push_back("");  // an empty last field
   return fields;
 }
 
@@ -50,7 +51,7 @@ inline std::vector<std::string> CsvFields(const std::string& line) {
 class ScratchDir {
  public:
   ScratchDir()
-      : path_(fs::temp_directory_path() / ("zantrel-study-test-" + std::to_string(getpid()))) {
+      : path_(fs::temp_directory_path() / ("zantrel-cli-test-" + std::to_string(getpid()))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
