@@ -83,9 +83,10 @@ int BatchCommand(const BatchOptions& options) {
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
   std::cerr << "seed: " << seed << '\n'
-            << "scenario: " << ScenarioNames[options.ScenarioIndex]
-            << ", round limit: " << options.RoundLimit << ", runs: " << options.Runs << " (seeds "
-            << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs << std::endl;
+            << "scenario: " << options.Settings.Start.Text()
+            << ", round limit: " << options.Settings.RoundLimit << ", runs: " << options.Runs
+            << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs
+            << std::endl;
 
   rows.Write(OutcomeHeader() + '\n');
   StudyStatistics statistics;
@@ -97,8 +98,7 @@ int BatchCommand(const BatchOptions& options) {
     statistics.Add(outcome);
   };
   callbacks.Tick = [&](int finished) { progress.Update(finished, Progress::Clock::now()); };
-  RunBatch({options.ScenarioIndex, options.RoundLimit, seed, options.Runs, options.Jobs},
-           callbacks);
+  RunBatch({options.Settings, seed, options.Runs, options.Jobs}, callbacks);
   progress.Finish(statistics.Runs(), Progress::Clock::now());
   rows.Close();
 

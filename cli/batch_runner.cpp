@@ -26,8 +26,7 @@ void RunBatch(const BatchPlan& plan, const BatchCallbacks& callbacks) {
       if (run >= plan.Runs) return;
       try {
         const RunOutcome outcome =
-            RunSeeded(plan.ScenarioIndex, plan.RoundLimit,
-                      plan.FirstSeed + static_cast<std::uint64_t>(run), nullptr);
+            RunSeeded(plan.Settings, plan.FirstSeed + static_cast<std::uint64_t>(run), nullptr);
         const std::lock_guard lock(mutex);
         waiting.emplace(run, outcome);
         ++finished;

@@ -10,8 +10,7 @@ namespace zantrel::cli {
 
 // N runs of one scenario; run i uses the seed FirstSeed + i.
 struct BatchPlan {
-  int ScenarioIndex = DefaultScenarioIndex;
-  int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
+  ModelSettings Settings;
   std::uint64_t FirstSeed = 0;
   int Runs = 1;
   int Jobs = 1;  // worker threads; never more than Runs are started

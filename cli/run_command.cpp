@@ -16,10 +16,10 @@ void CsvRecorder::RunBegun(const Population& population, const RunState&) {
   std::fputs("round", out_);
   for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",s%d", s);
   if (agents_) {
-    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",a%d", a);
+    for (int a = 1; a <= population.Agents(); ++a) std::fprintf(out_, ",a%d", a);
   }
   if (payoffs_) {
-    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",p%d", a);
+    for (int a = 1; a <= population.Agents(); ++a) std::fprintf(out_, ",p%d", a);
   }
   std::fputc('\n', out_);
   WriteRow(0, population, nullptr);
@@ -33,11 +33,13 @@ void CsvRecorder::WriteRow(int round, const Population& population, const RunSta
   std::fprintf(out_, "%d", round);
   for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",%d", population.StrategyCount[s]);
   if (agents_) {
-    for (int a = 1; a <= AgentCount; ++a) std::fprintf(out_, ",%d", population.AgentStrategy[a]);
+    for (int a = 1; a <= population.Agents(); ++a) {
+      std::fprintf(out_, ",%d", population.AgentStrategy[a]);
+    }
   }
   if (payoffs_) {
     // Row 0 comes before any round, so its payoff fields stay empty.
-    for (int a = 1; a <= AgentCount; ++a) {
+    for (int a = 1; a <= population.Agents(); ++a) {
       if (state) {
         std::fprintf(out_, ",%.17g", state->Payoff[a]);
       } else {
@@ -48,13 +50,14 @@ void CsvRecorder::WriteRow(int round, const Population& population, const RunSta
   std::fputc('\n', out_);
 }
 
-RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunObserver* observer) {
+RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer) {
   Population population;
   Xoshiro256 random(seed);
   Run run(population, random, observer);
-  run.Execute({scenarioIndex, roundLimit});
+  run.Execute(settings);
   RunOutcome outcome;
   outcome.Seed = seed;
+  outcome.Agents = population.Agents();
   outcome.Rounds = run.State().Round;
   outcome.StopRules = run.State().StopRules;
   outcome.GroupCount = population.GroupCount;
@@ -70,7 +73,7 @@ std::uint64_t AnnounceSeed(const RunOptions& options) {
 }
 
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
-  std::cerr << "scenario: " << ScenarioNames[options.ScenarioIndex] << '\n'
+  std::cerr << "scenario: " << options.Settings.Start.Text() << '\n'
             << "rounds run: " << outcome.Rounds << '\n'
             << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
             << "final group counts:";
@@ -82,7 +85,7 @@ int RunCommand(const RunOptions& options) {
   OutputFile output(options.OutputPath);
   const std::uint64_t seed = AnnounceSeed(options);
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
-  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &recorder);
+  const RunOutcome outcome = RunSeeded(options.Settings, seed, &recorder);
   output.Commit();
   PrintRunSummary(options, outcome);
   return 0;

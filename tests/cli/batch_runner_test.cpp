@@ -8,9 +8,16 @@
 namespace zantrel::cli {
 namespace {
 
+ModelSettings Scenario(int scenario, int roundLimit) {
+  ModelSettings settings;
+  settings.Start.Scenario = scenario;
+  settings.RoundLimit = roundLimit;
+  return settings;
+}
+
 TEST(BatchRunnerTest, DeliversEveryRunOnceInRunOrderWithItsSeed) {
   // More threads than runs, and runs of unequal length ("5% C_Alts" often ends early).
-  const BatchPlan plan{1, 6, 1000, 7, 16};
+  const BatchPlan plan{Scenario(1, 6), 1000, 7, 16};
   std::vector<int> runs;
   std::vector<std::uint64_t> seeds;
   std::vector<int> ticks;
@@ -18,7 +25,7 @@ TEST(BatchRunnerTest, DeliversEveryRunOnceInRunOrderWithItsSeed) {
   callbacks.Deliver = [&](int run, const RunOutcome& outcome) {
     runs.push_back(run);
     seeds.push_back(outcome.Seed);
-    const RunOutcome alone = RunSeeded(1, 6, outcome.Seed, nullptr);
+    const RunOutcome alone = RunSeeded(plan.Settings, outcome.Seed, nullptr);
     EXPECT_EQ(outcome.Rounds, alone.Rounds);
     EXPECT_EQ(outcome.StrategyCount, alone.StrategyCount);
   };
@@ -32,7 +39,7 @@ TEST(BatchRunnerTest, DeliversEveryRunOnceInRunOrderWithItsSeed) {
 }
 
 TEST(BatchRunnerTest, AFailedDeliveryStopsTheBatchAndReachesTheCaller) {
-  const BatchPlan plan{2, 1, 0, 200, 2};
+  const BatchPlan plan{Scenario(2, 1), 0, 200, 2};
   int delivered = 0;
   BatchCallbacks callbacks;
   callbacks.Deliver = [&](int run, const RunOutcome&) {
