@@ -92,13 +92,16 @@ int BatchCommand(const BatchOptions& options) {
   StudyStatistics statistics;
   Progress progress(static_cast<std::uint64_t>(options.Runs), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now());
-  BatchCallbacks callbacks;
-  callbacks.Deliver = [&](int run, const RunOutcome& outcome) {
+  StudyCallbacks callbacks;
+  callbacks.Deliver = [&](std::int64_t run, const RunOutcome& outcome) {
     rows.Write(OutcomeRow(run, outcome));
     statistics.Add(outcome);
   };
-  callbacks.Tick = [&](int finished) { progress.Update(finished, Progress::Clock::now()); };
-  RunBatch({options.Settings, seed, options.Runs, options.Jobs}, callbacks);
+  callbacks.Tick = [&](std::int64_t finished) {
+    progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
+  };
+  const StudyPlan plan{{options.Settings}, seed, options.Runs, false};
+  RunStudy(plan, {0, 1, plan.JobCount()}, options.Jobs, callbacks);
   progress.Finish(statistics.Runs(), Progress::Clock::now());
   rows.Close();
 

@@ -1,7 +1,9 @@
 #include "run_command.hpp"
 
 #include <iostream>
+#include <optional>
 
+#include "observer_pair.hpp"
 #include "output_file.hpp"
 #include "random.hpp"
 #include "run.hpp"
@@ -50,12 +52,41 @@ void CsvRecorder::WriteRow(int round, const Population& population, const RunSta
   std::fputc('\n', out_);
 }
 
-RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer) {
+namespace {
+
+// The group counts of a run after its set-up and after every round.
+class TrajectoryRecorder : public RunObserver {
+ public:
+  explicit TrajectoryRecorder(std::vector<OneBased<AgentTally, GroupTotal>>& trajectory)
+      : trajectory_(trajectory) {}
+  void RunBegun(const Population& population, const RunState&) override {
+    trajectory_.push_back(population.GroupCount);
+  }
+  void RoundShown(const Population& population, const RunState&) override {
+    trajectory_.push_back(population.GroupCount);
+  }
+
+ private:
+  std::vector<OneBased<AgentTally, GroupTotal>>& trajectory_;
+};
+
+}  // namespace
+
+RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
+                     bool trajectory) {
+  RunOutcome outcome;
   Population population;
   Xoshiro256 random(seed);
-  Run run(population, random, observer);
+  TrajectoryRecorder recorder(outcome.Trajectory);
+  std::optional<ObserverPair> both;
+  RunObserver* reporting = observer;
+  if (trajectory && observer) {
+    reporting = &both.emplace(recorder, *observer);
+  } else if (trajectory) {
+    reporting = &recorder;
+  }
+  Run run(population, random, reporting);
   run.Execute(settings);
-  RunOutcome outcome;
   outcome.Seed = seed;
   outcome.Agents = population.Agents();
   outcome.Rounds = run.State().Round;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "population.hpp"
 #include "run_observer.hpp"
@@ -42,10 +43,14 @@ struct RunOutcome {
   int Agents = ScenarioAgentCount;
   OneBased<AgentTally, GroupTotal> GroupCount{};
   OneBased<AgentTally, StrategyTotal> StrategyCount{};
+  // The group counts after the set-up (round 0) and after every round, when asked for.
+  std::vector<OneBased<AgentTally, GroupTotal>> Trajectory;
 };
 
-// Runs one seeded run, reporting to `observer` (which may be null).
-RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer);
+// Runs one seeded run, reporting to `observer` (which may be null), and records the trajectory
+// of its group counts if asked to.
+RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
+                     bool trajectory = false);
 
 // The seed of a run, given or from the clock, printed on stderr before the run starts.
 std::uint64_t AnnounceSeed(const RunOptions& options);
