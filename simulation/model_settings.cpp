@@ -1,5 +1,6 @@
 #include "model_settings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -38,6 +39,49 @@ std::optional<double> ParseDecimal(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+// The plain decimal text of a number that ParseExtended accepts, without an exponent and
+// without leading or trailing zeros ("0.80" and "8e-1" give "0.8", ".5" gives "0.5"), so
+// that equal decimals are written alike.
+std::string NormalizeDecimal(std::string_view text) {
+  std::string digits;
+  int pointAt = -1;  // digits before the point
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      pointAt = static_cast<int>(digits.size());
+    } else {
+      digits += text[i];
+    }
+  }
+  if (pointAt < 0) pointAt = static_cast<int>(digits.size());
+  if (i < text.size()) {
+    long exponent = 0;
+    std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(),
+                    exponent);
+    pointAt += static_cast<int>(std::clamp(exponent, -100000L, 100000L));
+  }
+  // Strip leading zeros, moving the point with them.
+  std::size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  digits.erase(0, lead);
+  pointAt -= static_cast<int>(lead);
+  while (!digits.empty() && digits.back() == '0' &&
+         static_cast<int>(digits.size()) > std::max(pointAt, 0)) {
+    digits.pop_back();
+  }
+  if (digits.empty()) return "0";
+  std::string result;
+  if (pointAt <= 0) {
+    result = "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+  } else if (pointAt >= static_cast<int>(digits.size())) {
+    result = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+  } else {
+    result = digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+             digits.substr(static_cast<std::size_t>(pointAt));
+  }
+  return result;
 }
 
 [[noreturn]] void Refuse(std::string_view name, std::string_view value, const std::string& range) {
@@ -198,7 +242,7 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     const auto discount = ParseExtended(value);
     if (!discount || !(*discount <= 1)) Refuse(name, value, "a decimal number d with 0 <= d <= 1");
     settings.Discount = *discount;
-    settings.DiscountText = std::string(value);
+    settings.DiscountText = NormalizeDecimal(value);
   } else if (name == "benefit") {
     settings.Benefit =
         DecimalSetting(name, value, 0.0, MaxBenefit, "a decimal number b with 0 <= b <= 100");

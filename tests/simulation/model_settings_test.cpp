@@ -106,12 +106,27 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
   }
 }
 
+TEST(ModelSettingsTest, TheDiscountIsShownAsAPlainDecimal) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{"0.80", "0.8"},   {"8e-1", "0.8"}, {".5", "0.5"},  {"1", "1"},
+                        {"1.000", "1"},    {"0", "0"},      {"0.000", "0"}, {"00.95", "0.95"},
+                        {"5E-3", "0.005"}, {"0.1e1", "1"},  {"1e0", "1"}};
+  for (const Case& c : cases) {
+    ModelSettings settings;
+    SetSettings(settings, {{"discount", c.typed}});
+    EXPECT_EQ(SettingText(settings, "discount"), c.shown) << c.typed;
+  }
+}
+
 TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   ModelSettings settings;
   EXPECT_TRUE(NonDefaultSettings(settings).empty());
   SetSettings(settings,
               {{"start", "C_Alt"}, {"mutation", "0.015"}, {"discount", "0.80"}, {"stop", "none"}});
-  const std::vector<SettingAssignment> expected = {{"discount", "0.80"}, {"stop", "none"}};
+  const std::vector<SettingAssignment> expected = {{"discount", "0.8"}, {"stop", "none"}};
   EXPECT_EQ(NonDefaultSettings(settings), expected);
 
   ModelSettings same;
