@@ -202,6 +202,7 @@ const ComparisonCase Cases[] = {
     {"ScenarioFivePercentCAlts", {{"start", "5% C_Alts"}}, 3, ThreeSeeds},
     {"ScenarioCIAlt", {{"start", "C/I_Alt"}}, 3, ThreeSeeds},
     {"ScenarioFivePercentIAlt", {{"start", "5% I_Alt"}}, 3, ThreeSeeds},
+    {"ScenarioCAltTwelveRounds", {{"start", "C_Alt"}}, 12, {2024}},
     // 100 agents over many rounds, with mutation.
     {"ManyRoundsCIAlt", {{"start", "C/I_Alt"}, {"iterations", "20"}}, 60, {5, 6}},
     {"ManyRoundsCAltNoStop",
@@ -323,6 +324,12 @@ const ComparisonCase Cases[] = {
      10,
      ThreeSeeds},
     {"UniformNonCoopAllTied", {{"start", "4:12"}, {"stop", "none"}}, 10, ThreeSeeds},
+    // NonCoop agents of several ids all keep 10.0 and tie: both lists are drawn from everyone,
+    // agents land in both, and the order of the replacements decides who ends with which id.
+    {"NonCoopIdsAllTied",
+     {{"start", "1:3,2:3,3:2,4:2,5:2"}, {"selection", "6"}, {"stop", "none"}, {"iterations", "5"}},
+     30,
+     FourSeeds},
     {"UniformWithMutation",
      {{"start", "41:20"}, {"mutation", "0.2"}, {"stop", "none"}, {"iterations", "30"}},
      15,
@@ -342,6 +349,13 @@ const ComparisonCase Cases[] = {
      {{"start", "3:20,17:1,30:1,36:20"}, {"iterations", "60"}},
      10,
      ThreeSeeds},
+
+    // Seven recipients of 7.5 / 7 each make a total of 7.499999999999999: enough for standing at
+    // level 3 (threshold 7.4), too little for a C_Alt threshold of 7.5.
+    {"ShortOfTheLevelByRounding",
+     {{"start", "1:1,17:3,19:1,39:4"}, {"selection", "2"}, {"stop", "none"}, {"iterations", "30"}},
+     10,
+     FourSeeds},
 
     // C_Alt and I_Alt agents of one variant each.
     {"BothFamiliesVariant1",
