@@ -12,9 +12,10 @@
 #include "batch_runner.hpp"
 #include "outcome_row.hpp"
 #include "progress.hpp"
-#include "random.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
+#include "system_seed.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli {
 
@@ -71,7 +72,8 @@ int DefaultJobs() {
 }
 
 int BatchCommand(const BatchOptions& options) {
-  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  const std::uint64_t seed =
+      options.Seed ? *options.Seed : FirstSeedThatFits(options.Runs, SeedFromSystem);
   const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
   if (seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
     throw UsageError("--seed " + std::to_string(seed) + " with --runs " +
@@ -83,6 +85,7 @@ int BatchCommand(const BatchOptions& options) {
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
   std::cerr << "seed: " << seed << '\n'
+            << "version: zantrel-cli " ZANTREL_VERSION "\n"
             << "scenario: " << ScenarioNames[options.ScenarioIndex]
             << ", round limit: " << options.RoundLimit << ", runs: " << options.Runs << " (seeds "
             << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs << std::endl;

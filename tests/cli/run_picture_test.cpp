@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "form.hpp"
 #include "cli_process.hpp"
+#include "form.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -79,7 +79,7 @@ TEST(RunPictureTest, AnUnwritablePngFailsBeforeTheRunAndLeavesNoFiles) {
   EXPECT_FALSE(fs::exists(dir / "run.csv"));
   const CliResult empty = RunCli(dir, "run --seed 8 --rounds 3 --png ''");
   EXPECT_EQ(empty.exitCode, 2);
-  EXPECT_THAT(empty.err, HasSubstr("--png needs the name of the PNG file"));
+  EXPECT_THAT(empty.err, HasSubstr("--png needs the name of a file to write, not an empty value"));
 }
 
 }  // namespace
