@@ -127,12 +127,15 @@ TForm1::TForm1(QWidget* parent)
   CreateSurfaceMenu();
   SetTabOrder();
   BitBtn1->setFocus();
-  connect(qApp, &QApplication::focusChanged, this, [this] { ShowDefaultButton(); });
+  focusFollower_ =
+      connect(qApp, &QApplication::focusChanged, this, [this] { ShowDefaultButton(); });
   ShowDefaultButton();
   FormCreate();
 }
 
 TForm1::~TForm1() {
+  // The controls go after this part of the window, moving the focus as they go.
+  disconnect(focusFollower_);
   if (Form1 == this) Form1 = nullptr;
 }
 

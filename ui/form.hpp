@@ -114,6 +114,7 @@ class TForm1 : public QWidget {
   Population population_;
   Canvas canvas_;
   std::optional<ShownRun> shownRun_;
+  QMetaObject::Connection focusFollower_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool frameFitted_ = false;
