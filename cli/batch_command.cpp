@@ -11,6 +11,7 @@
 #include "arguments.hpp"
 #include "batch_runner.hpp"
 #include "outcome_row.hpp"
+#include "output_file.hpp"
 #include "progress.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
@@ -28,6 +29,7 @@ class RowFile {
  public:
   explicit RowFile(const std::string& path) : path_(path) {
     if (path_.empty()) return;
+    ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
     stream_ = std::fopen(path_.c_str(), "w");
     if (stream_ == nullptr) {
       throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(errno));

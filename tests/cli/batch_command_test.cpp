@@ -133,7 +133,9 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs 2 --seed 18446744073709551615", "goes past the largest seed"},
       {"batch --runs 2 --speed 3", "--speed"},
       {"batch --runs 2 --output /nonexistent-zantrel-dir/out.csv",
-       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\""},
+       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\": its folder "
+       "\"/nonexistent-zantrel-dir\" does not exist"},
+      {"batch --runs 2 --output .", "cannot write the output file \".\": it is a folder"},
       {"batch --runs 2 --output ''", "--output needs the name of a file to write"},
       {"batch --runs ''", "--runs must be a whole number from 1"},
       {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
