@@ -11,10 +11,12 @@
 #include "arguments.hpp"
 #include "batch_runner.hpp"
 #include "outcome_row.hpp"
+#include "output_file.hpp"
 #include "progress.hpp"
-#include "random.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
+#include "system_seed.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli {
 
@@ -27,6 +29,7 @@ class RowFile {
  public:
   explicit RowFile(const std::string& path) : path_(path) {
     if (path_.empty()) return;
+    ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
     stream_ = std::fopen(path_.c_str(), "w");
     if (stream_ == nullptr) {
       throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(errno));
@@ -71,7 +74,8 @@ int DefaultJobs() {
 }
 
 int BatchCommand(const BatchOptions& options) {
-  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  const std::uint64_t seed =
+      options.Seed ? *options.Seed : FirstSeedThatFits(options.Runs, SeedFromSystem);
   const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
   if (seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
     throw UsageError("--seed " + std::to_string(seed) + " with --runs " +
@@ -83,6 +87,7 @@ int BatchCommand(const BatchOptions& options) {
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
   std::cerr << "seed: " << seed << '\n'
+            << "version: zantrel-cli " ZANTREL_VERSION "\n"
             << "scenario: " << options.Settings.Start.Text()
             << ", round limit: " << options.Settings.RoundLimit << ", runs: " << options.Runs
             << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs

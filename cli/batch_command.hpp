@@ -10,7 +10,7 @@ namespace zantrel::cli {
 
 struct BatchOptions {
   ModelSettings Settings;
-  std::optional<std::uint64_t> Seed;  // the first run's; from the clock when absent
+  std::optional<std::uint64_t> Seed;  // the first run's; from the entropy source when absent
   int Runs = 1;
   int Jobs = 1;
   std::string OutputPath;  // no CSV when empty

@@ -8,8 +8,10 @@
 
 #include "arguments.hpp"
 #include "batch_command.hpp"
+#include "output_file.hpp"
 #include "run_command.hpp"
 #include "summarize_command.hpp"
+#include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "run_picture.hpp"
 #endif
@@ -31,46 +33,76 @@ struct RunArguments {
   std::string Png;
 };
 
+// A value that starts with "--" is an option whose value was left out before it, as in
+// `--output --agents`: taking it as the value would hide the mistake.
+CLI::Validator NotAnOption(const std::string& typeName) {
+  const bool file = typeName == "FILE";
+  return CLI::Validator(
+      [typeName, file](std::string& value) -> std::string {
+        if (value.rfind("--", 0) != 0) return {};
+        return "expected " + typeName + " but got the option \"" + value + "\"" +
+               (file ? "; for a file of that name write ./" + value : std::string());
+      },
+      "", "not an option");
+}
+
+// An option that takes one value: its placeholder in the help, and a value that looks like an
+// option refused. A repetition is kept for main to refuse with a plain message.
+template <class Target>
+CLI::Option* AddValue(CLI::App& command, const std::string& name, Target& target,
+                      const std::string& typeName, const std::string& description) {
+  return command.add_option(name, target, description)
+      ->type_name(typeName)
+      ->check(NotAnOption(typeName))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 // The options that every command running the model takes.
 void AddScenarioOptions(CLI::App& command, std::string& scenario, std::string& rounds) {
-  command
-      .add_option("--scenario", scenario,
-                  "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
-                  "or the index 0..3")
+  AddValue(command, "--scenario", scenario, "NAME|INDEX",
+           "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
+           "or the index 0..3")
       ->capture_default_str();
-  command.add_option("--rounds", rounds, "Round limit, a whole number from 1")
+  AddValue(command, "--rounds", rounds, "N", "Round limit, a whole number from 1")
       ->capture_default_str();
 }
 
 void AddRunOptions(CLI::App& command, RunArguments& arguments) {
   AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
-  command.add_option("--seed", arguments.Seed,
-                     "Seed of the random source (unsigned 64-bit); default: the clock");
+  AddValue(command, "--seed", arguments.Seed, "U64",
+           "Seed of the random source (unsigned 64-bit); default: drawn from the system's "
+           "entropy source");
   command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..a100)");
   command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..p100)");
-  command.add_option("--output", arguments.Output, "Write the CSV into FILE instead of stdout");
-  command.add_option("--png", arguments.Png,
-                     "Also draw the run as the window does and write the 600 x 600 picture of "
-                     "its end into FILE as a PNG");
+  AddValue(command, "--output", arguments.Output, "FILE",
+           "Write the CSV into FILE instead of stdout");
+  AddValue(command, "--png", arguments.Png, "FILE",
+           "Also draw the run as the window does and write the 600 x 600 picture of its end "
+           "into FILE as a PNG");
 }
 
-RunOptions ToRunOptions(const RunArguments& arguments) {
+RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) {
   RunOptions options;
   options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
   options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
-  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
+  if (command.count("--seed") > 0) options.Seed = ParseSeed(arguments.Seed);
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
-  options.OutputPath = arguments.Output;
-  options.PngPath = arguments.Png;
+  if (command.count("--output") > 0)
+    options.OutputPath = ParseFileName(arguments.Output, "--output");
+  if (command.count("--png") > 0) options.PngPath = ParseFileName(arguments.Png, "--png");
   return options;
 }
 
 // `run`, with the picture when --png is given: only then is Qt started.
 int Run(const CLI::App& command, const RunArguments& arguments) {
-  const RunOptions options = ToRunOptions(arguments);
-  if (command.count("--png") == 0) return RunCommand(options);
-  if (options.PngPath.empty()) throw UsageError("--png needs the name of the PNG file to write");
+  const RunOptions options = ToRunOptions(command, arguments);
+  if (options.PngPath.empty()) return RunCommand(options);
+  if (!options.OutputPath.empty() &&
+      SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.PngPath))) {
+    throw UsageError("--output \"" + options.OutputPath + "\" and --png \"" + options.PngPath +
+                     "\" name the same file: give each its own");
+  }
 #ifdef ZANTREL_CLI_PNG
   return RunCommandWithPicture(options);
 #else
@@ -90,25 +122,38 @@ struct BatchArguments {
 };
 
 void AddBatchOptions(CLI::App& command, BatchArguments& arguments) {
-  command.add_option("--runs", arguments.Runs, "Number of runs, a whole number from 1")->required();
-  command.add_option("--seed", arguments.Seed,
-                     "Seed of run 0 (unsigned 64-bit); run i uses seed + i; default: the clock");
-  command.add_option("--jobs", arguments.Jobs, "Worker threads, a whole number from 1")
+  AddValue(command, "--runs", arguments.Runs, "N", "Number of runs, a whole number from 1")
+      ->required();
+  AddValue(command, "--seed", arguments.Seed, "U64",
+           "Seed of run 0 (unsigned 64-bit); run i uses seed + i; default: drawn from the "
+           "system's entropy source");
+  AddValue(command, "--jobs", arguments.Jobs, "N", "Worker threads, a whole number from 1")
       ->capture_default_str();
   AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
-  command.add_option("--output", arguments.Output,
-                     "Write one CSV row per run into FILE: run,seed,rounds,stop,g1..g9,s1..s45");
+  AddValue(command, "--output", arguments.Output, "FILE",
+           "Write one CSV row per run into FILE: run,seed,rounds,stop,g1..g9,s1..s45");
 }
 
-BatchOptions ToBatchOptions(const BatchArguments& arguments) {
+BatchOptions ToBatchOptions(const CLI::App& command, const BatchArguments& arguments) {
   BatchOptions options;
   options.Runs = ParsePositive(arguments.Runs, "--runs");
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
   options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
   options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
-  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
-  options.OutputPath = arguments.Output;
+  if (command.count("--seed") > 0) options.Seed = ParseSeed(arguments.Seed);
+  if (command.count("--output") > 0)
+    options.OutputPath = ParseFileName(arguments.Output, "--output");
   return options;
+}
+
+// CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
+void RefuseRepeatedOptions(const CLI::App& command) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_expected_max() == 1 && option->count() > 1) {
+      throw UsageError(option->get_name() + " is given " + std::to_string(option->count()) +
+                       " times: give it once");
+    }
+  }
 }
 
 }  // namespace
@@ -116,6 +161,7 @@ BatchOptions ToBatchOptions(const BatchArguments& arguments) {
 int main(int argc, char** argv) {
   CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "zantrel-cli " ZANTREL_VERSION);
 
   RunArguments runArguments;
   CLI::App* run = app.add_subcommand("run", "One run; its strategy counts per round as CSV");
@@ -130,6 +176,8 @@ int main(int argc, char** argv) {
   CLI::App* summarize = app.add_subcommand(
       "summarize", "The summary of the CSVs of one or more batches, as batch prints it");
   summarize->add_option("files", summarizePaths, "Study CSVs written by batch --output; - is stdin")
+      ->type_name("FILE")
+      ->check(NotAnOption("FILE"))
       ->required();
 
   // CLI11 would only say that a command is required; name the one given and the valid ones.
@@ -147,6 +195,8 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
                        : summarize->parsed() ? "summarize --help' for what it reads"
@@ -157,8 +207,11 @@ int main(int argc, char** argv) {
   }
 
   try {
+    for (const CLI::App* command : {run, batch, summarize}) {
+      if (command->parsed()) RefuseRepeatedOptions(*command);
+    }
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed()) return BatchCommand(ToBatchOptions(batchArguments));
+    if (batch->parsed()) return BatchCommand(ToBatchOptions(*batch, batchArguments));
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';

@@ -1,6 +1,7 @@
 #include "outcome_reader.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,58 @@ namespace {
 
 const std::string HeaderOutline = "run,seed,rounds,stop,g1,...,g9,s1,...,s45";
 
+// A row of a study is about 300 bytes; a line this long is no row, and reading no further keeps
+// the memory small whatever the input (a binary file, /dev/zero).
+constexpr std::size_t MaxLineLength = 4096;
+constexpr std::size_t QuotedPrefixLength = 40;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
+
+// A field as a message shows it: in quotes, cut to a short prefix at a character boundary, with
+// control bytes, quotes and backslashes escaped, so that a bad field can neither flood the
+// terminal nor write raw bytes to it.
+std::string Quote(std::string_view text) {
+  std::string_view shown = text;
+  if (shown.size() > QuotedPrefixLength) {
+    std::size_t cut = QuotedPrefixLength;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut);
+  }
+  std::string quoted = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      quoted += escaped;
+    } else {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  if (shown.size() < text.size()) {
+    quoted += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  return quoted;
+}
+
+// Reads one line without its end into `line`; false at the end of the input. A line longer than
+// MaxLineLength stops the reading with `tooLong`.
+bool ReadLine(std::streambuf& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  for (;;) {
+    const int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) return !line.empty();
+    if (c == '\n') return true;
+    if (line.size() == MaxLineLength) {
+      tooLong = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (;;) {
@@ -24,11 +77,13 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   }
 }
 
+// Digits only: from_chars alone would take a sign, as in "-0".
 template <class Number>
 bool ParseWhole(std::string_view text, Number& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
   const char* end = text.data() + text.size();
   auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc{} && ptr == end;
+  return error == std::errc{} && ptr == end;
 }
 
 class RowReader {
@@ -44,7 +99,7 @@ class RowReader {
     Number value{};
     if (!ParseWhole(text, value) || value < low || value > high) {
       Fail(column + " must be a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high) + ", not \"" + std::string(text) + "\"");
+           std::to_string(high) + ", not " + Quote(text));
     }
     return value;
   }
@@ -62,8 +117,9 @@ class RowReader {
     outcome.Rounds = Whole<int>(fields[2], "rounds", 1, std::numeric_limits<int>::max());
     const auto stop = ParseStopRules(fields[3]);
     if (!stop) {
-      Fail("unknown stop rules \"" + std::string(fields[3]) +
-           "\": use steady, round-limit, uniform-group and uniform-gift, joined by '+'");
+      Fail("unknown stop rules " + Quote(fields[3]) +
+           ": use steady, round-limit, uniform-group and uniform-gift, each at most once, in "
+           "this order, joined by '+'");
     }
     outcome.StopRules = *stop;
 
@@ -107,15 +163,25 @@ void ReadOutcomes(std::istream& in, const std::string& name,
   std::string line;
   long long number = 0;
   bool headerSeen = false;
-  while (std::getline(in, line)) {
+  bool tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  while (buffer && ReadLine(*buffer, line, tooLong)) {
     ++number;
+    const RowReader reader(name, number);
+    if (tooLong) {
+      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+                  " bytes: not a row of a study CSV");
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
+    // A byte-order mark opens a file; in CSVs joined with cat it opens a repeated header.
+    if (line.starts_with(ByteOrderMark) && (number == 1 || line.substr(3) == header)) {
+      line.erase(0, ByteOrderMark.size());
+    }
     if (line.empty()) continue;
     if (line == header) {
       headerSeen = true;
       continue;
     }
-    const RowReader reader(name, number);
     if (!headerSeen) {
       reader.Fail("not a study CSV: its first line must be the header " + HeaderOutline);
     }

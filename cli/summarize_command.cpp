@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -19,6 +20,10 @@ int SummarizeCommand(const std::vector<std::string>& paths) {
     if (path == "-") {
       ReadOutcomes(std::cin, "stdin", take);
       continue;
+    }
+    // A folder opens like a file and reads as empty; name it for what it is.
+    if (std::filesystem::is_directory(path)) {
+      throw UsageError("cannot read the study CSV \"" + path + "\": it is a folder");
     }
     std::ifstream file(path);
     if (!file) {

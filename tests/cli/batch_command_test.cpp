@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli_process.hpp"
+#include "summary_table.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -70,21 +71,46 @@ TEST(BatchCommandTest, EachRowEqualsTheEndOfARunWithTheSameSeed) {
       for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[3 + 9 + s], last[s]) << "s" << s;
       EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[3] + "\n"));
       std::string groups = "final group counts:";
-      for (int g = 1; g <= 9; ++g) groups += " " + row[3 + g];
+      for (int g = 1; g <= 9; ++g)
+        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[3 + g];
       EXPECT_THAT(run.err, HasSubstr(groups + "\n"));
     }
   }
 }
 
-TEST(BatchCommandTest, WithoutASeedTheClockSeedIsPrintedAndUsed) {
+// Without --seed the seed is drawn from the system's entropy source, not from the clock: two
+// commands started together get unrelated seeds, neither of them the time in milliseconds.
+TEST(BatchCommandTest, WithoutASeedTheSeedIsDrawnPrintedAndUsed) {
   const ScratchDir dir;
-  const CliResult result = RunCli(dir, "batch --runs 2 --rounds 1");
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto at = result.err.find("seed: ");
-  ASSERT_NE(at, std::string::npos) << result.err;
-  const std::uint64_t seed = std::stoull(result.err.substr(at + 6));
-  EXPECT_THAT(result.out, StartsWith("runs: 2 (seeds " + std::to_string(seed) + ".." +
-                                     std::to_string(seed + 1) + ")\n"));
+  const auto seedOf = [](const CliResult& result) {
+    const auto at = result.err.find("seed: ");
+    EXPECT_NE(at, std::string::npos) << result.err;
+    return at == std::string::npos ? std::uint64_t{0}
+                                   : std::uint64_t{std::stoull(result.err.substr(at + 6))};
+  };
+  const auto nowMilliseconds = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const std::uint64_t day = 24 * 60 * 60 * 1000;
+  for (const std::string command : {"batch --runs 2 --rounds 1", "run --rounds 1"}) {
+    SCOPED_TRACE(command);
+    const CliResult first = RunCli(dir, command);
+    const CliResult second = RunCli(dir, command);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::uint64_t seed = seedOf(first);
+    EXPECT_NE(seed, seedOf(second));
+    const std::uint64_t now = nowMilliseconds();
+    for (const std::uint64_t drawn : {seed, seedOf(second)}) {
+      EXPECT_FALSE(drawn >= now - day && drawn <= now + day) << drawn << " is the clock's time";
+    }
+    if (command.starts_with("batch")) {
+      EXPECT_THAT(first.out, StartsWith("runs: 2 (seeds " + std::to_string(seed) + ".." +
+                                        std::to_string(seed + 1) + ")\n"));
+    }
+  }
 }
 
 TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
@@ -107,7 +133,14 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs 2 --seed 18446744073709551615", "goes past the largest seed"},
       {"batch --runs 2 --speed 3", "--speed"},
       {"batch --runs 2 --output /nonexistent-zantrel-dir/out.csv",
-       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\""},
+       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\": its folder "
+       "\"/nonexistent-zantrel-dir\" does not exist"},
+      {"batch --runs 2 --output .", "cannot write the output file \".\": it is a folder"},
+      {"batch --runs 2 --output ''", "--output needs the name of a file to write"},
+      {"batch --runs ''", "--runs must be a whole number from 1"},
+      {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
+      {"batch --runs 2 --runs 3", "--runs is given 2 times: give it once"},
+      {"batch --runs 2 --jobs --seed 4", "--jobs: expected N but got the option \"--seed\""},
   };
   const ScratchDir dir;
   for (const Case& c : cases) {

@@ -90,6 +90,23 @@ TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
       {edit("steady+uniform-gift", "halted"),
        "unknown stop rules \"halted\": use steady, round-limit, uniform-group and uniform-gift"},
       {edit("steady+uniform-gift", ""), "unknown stop rules \"\""},
+      // Only the texts that a run writes: each rule once, in the order of the rules.
+      {edit("steady+uniform-gift", "steady+steady"),
+       "unknown stop rules \"steady+steady\": use steady, round-limit, uniform-group and "
+       "uniform-gift, each at most once, in this order, joined by '+'"},
+      {edit("steady+uniform-gift", "uniform-gift+steady"),
+       "unknown stop rules \"uniform-gift+steady\""},
+      {edit("steady+uniform-gift", "steady+"), "unknown stop rules \"steady+\""},
+      // Digits only: no sign.
+      {edit("uniform-gift,60,0,", "uniform-gift,60,-0,"),
+       "g2 must be a whole number from 0 to 100, not \"-0\""},
+      {edit(",37,", ",+37,"), "rounds must be a whole number from 1 to 2147483647, not \"+37\""},
+      // A bad field is quoted short, with its control bytes escaped.
+      {edit(",37,", "," + std::string(1000, '7') + ","),
+       "rounds must be a whole number from 1 to 2147483647, not \"" + std::string(40, '7') +
+           "\"... (1000 bytes)"},
+      {edit(",37,", std::string(",3\0\x1B[2J\"\\,", 10)),
+       "rounds must be a whole number from 1 to 2147483647, not \"3\\x00\\x1B[2J\\\"\\\\\""},
       {edit("uniform-gift,60,", "uniform-gift,160,"), "g1 must be a whole number from 0 to 100"},
       {edit("uniform-gift,60,", "uniform-gift,59,"), "the group counts g1..g9 add up to 99"},
       // One agent moved from s1 (group 1) to s6 (group 2) without changing g1 and g2.
@@ -102,6 +119,27 @@ TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
     EXPECT_THAT(ReadError(OutcomeHeader() + "\n" + good + c.row),
                 ::testing::StartsWith("study.csv:3: " + c.message));
   }
+}
+
+TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string header = OutcomeHeader() + "\n";
+  const std::string row = OutcomeRow(0, SampleOutcome());
+  // A spreadsheet's file, and that file joined after another with cat.
+  EXPECT_EQ(Read(mark + header + row).size(), 1u);
+  EXPECT_EQ(Read(header + row + mark + header + row).size(), 2u);
+
+  // A sound row padded with zeros to the bound is read; one byte more is refused.
+  const auto padded = [&](std::size_t length) {
+    return std::string(length - row.size() + 1, '0') + row;  // the row's line end not counted
+  };
+  EXPECT_EQ(Read(header + padded(4096)).size(), 1u);
+  EXPECT_THAT(ReadError(header + padded(4097)),
+              ::testing::StartsWith("study.csv:2: the line is longer than 4096 bytes: not a row "
+                                    "of a study CSV"));
+  // Zero bytes without a line end, as from /dev/zero: refused at the bound.
+  EXPECT_THAT(ReadError(std::string(1 << 20, '\0')),
+              ::testing::StartsWith("study.csv:1: the line is longer than 4096 bytes"));
 }
 
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {

@@ -73,6 +73,8 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
       {"summarize " + (dir / "header-only.csv").string(), "no runs to summarize"},
       {"summarize " + (dir / "run.csv").string(),
        (dir / "run.csv").string() + ":1: not a study CSV"},
+      {"summarize " + dir.Path().string(),
+       "cannot read the study CSV \"" + dir.Path().string() + "\": it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -80,6 +82,40 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_EQ(result.out, "");
+  }
+}
+
+// Files from elsewhere: a spreadsheet's byte-order mark is read past; a bad field's control
+// bytes are escaped rather than written to the terminal; a line too long to be a row ends the
+// reading at once, so that no input can make the command grow.
+TEST(SummarizeCommandTest, FilesFromElsewhere) {
+  const ScratchDir dir;
+  const std::string table = Study(dir, "--seed 5 --runs 2", "good.csv");
+  const std::string good = ReadText(dir / "good.csv");
+  WriteText(dir / "mark.csv", "\xEF\xBB\xBF" + good);
+  const CliResult mark = RunCli(dir, "summarize mark.csv");
+  EXPECT_EQ(mark.exitCode, 0) << mark.err;
+  EXPECT_EQ(mark.out, table);
+
+  const auto lines = TextLines(good);
+  std::string row = lines[1];
+  row.insert(row.find(',') + 1, std::string("\0\x1B[2J", 5));  // into the seed
+  WriteText(dir / "control.csv", lines[0] + "\n" + row + "\n");
+  WriteText(dir / "zeros", std::string(1 << 20, '\0'));
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  for (const Case& c : {Case{"control.csv",
+                             "control.csv:2: seed must be a whole number from 0 to "
+                             "18446744073709551615, not \"\\x00\\x1B[2J5\""},
+                        Case{"zeros", "zeros:1: the line is longer than 4096 bytes"}}) {
+    SCOPED_TRACE(c.file);
+    const CliResult result = RunCli(dir, "summarize " + c.file);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.err.find_first_of(std::string("\0\x1B", 2)), std::string::npos);
+    EXPECT_LT(result.err.size(), 200u);
   }
 }
 
