@@ -32,14 +32,17 @@ TEST(BatchCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
 
   const auto rows = TextLines(ReadText(dir / "1.csv"));
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_THAT(rows[0], StartsWith("run,seed,rounds,stop,g1,"));
+  EXPECT_THAT(rows[0], StartsWith("scenario,round_limit,run,seed,rounds,stopped_by,g1,"));
   for (int run = 0; run < 5; ++run) {
     const auto fields = CsvFields(rows[run + 1]);
-    ASSERT_EQ(fields.size(), 58u);
-    EXPECT_EQ(fields[0], std::to_string(run));
-    EXPECT_EQ(fields[1], std::to_string(40 + run));
+    ASSERT_EQ(fields.size(), 60u);
+    EXPECT_EQ(fields[0], "C_Alt");  // every row names its study
+    EXPECT_EQ(fields[1], "5");
+    EXPECT_EQ(fields[2], std::to_string(run));
+    EXPECT_EQ(fields[3], std::to_string(40 + run));
   }
-  EXPECT_THAT(one.out, StartsWith("runs: 5 (seeds 40..44)\n"));
+  EXPECT_THAT(one.out,
+              StartsWith("study: scenario C_Alt, round limit 5\nruns: 5 (seeds 40..44)\n"));
   EXPECT_THAT(one.err, HasSubstr("batch: 5/5 runs"));
 }
 
@@ -62,17 +65,17 @@ TEST(BatchCommandTest, EachRowEqualsTheEndOfARunWithTheSameSeed) {
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 0; i < 3; ++i) {
       const auto row = CsvFields(rows[i + 1]);
-      ASSERT_EQ(row.size(), 58u);
+      ASSERT_EQ(row.size(), 60u);
       const CliResult run = RunCli(dir, "run --seed " + std::to_string(900 + i) + settings);
       ASSERT_EQ(run.exitCode, 0) << run.err;
       const auto last = CsvFields(TextLines(run.out).back());
       ASSERT_EQ(last.size(), 46u);
-      EXPECT_EQ(row[2], last[0]) << "rounds";
-      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[3 + 9 + s], last[s]) << "s" << s;
-      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[3] + "\n"));
+      EXPECT_EQ(row[4], last[0]) << "rounds";
+      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[5 + 9 + s], last[s]) << "s" << s;
+      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[5] + "\n"));
       std::string groups = "final group counts:";
       for (int g = 1; g <= 9; ++g)
-        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[3 + g];
+        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[5 + g];
       EXPECT_THAT(run.err, HasSubstr(groups + "\n"));
     }
   }
@@ -107,8 +110,8 @@ TEST(BatchCommandTest, WithoutASeedTheSeedIsDrawnPrintedAndUsed) {
       EXPECT_FALSE(drawn >= now - day && drawn <= now + day) << drawn << " is the clock's time";
     }
     if (command.starts_with("batch")) {
-      EXPECT_THAT(first.out, StartsWith("runs: 2 (seeds " + std::to_string(seed) + ".." +
-                                        std::to_string(seed + 1) + ")\n"));
+      EXPECT_THAT(first.out, HasSubstr("\nruns: 2 (seeds " + std::to_string(seed) + ".." +
+                                       std::to_string(seed + 1) + ")\n"));
     }
   }
 }
@@ -119,7 +122,7 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"bach --runs 2", "unknown command \"bach\": use run, batch or summarize"},
+      {"bach --runs 2", "unknown command \"bach\": use run, batch, sweep or summarize"},
       {"batch", "--runs is required"},
       {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
       {"batch --runs many", "--runs must be a whole number from 1"},
@@ -182,7 +185,8 @@ TEST(BatchCommandTest, AStudyCutShortKeepsItsFinishedRuns) {
   ASSERT_LT(rows.size(), 10001u) << "the study was not cut short";
   const CliResult summary = RunCli(dir, "summarize " + csv.string());
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
-  EXPECT_THAT(summary.out, StartsWith("runs: " + std::to_string(rows.size() - 1) + " (seeds 3.." +
+  EXPECT_THAT(summary.out, StartsWith("study: scenario C/I_Alt, round limit 2\nruns: " +
+                                      std::to_string(rows.size() - 1) + " (seeds 3.." +
                                       std::to_string(3 + rows.size() - 2) + ")\n"));
 }
 
