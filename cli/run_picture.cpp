@@ -11,6 +11,7 @@
 #include "chart_observer.hpp"
 #include "charts.hpp"
 #include "observer_pair.hpp"
+#include "offscreen_application.hpp"
 #include "output_file.hpp"
 
 namespace zantrel::cli {
@@ -35,31 +36,6 @@ class WindowPicture : public ChartObserver {
   QRgb windowColor_;
 };
 
-// Qt's notes about the desktop it runs on (such as a missing XDG_RUNTIME_DIR) concern nothing a
-// picture depends on; they would only break up the run's summary on stderr. Errors still show.
-void ReportQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) {
-    std::cerr << "zantrel-cli: Qt: " << message.toStdString() << std::endl;
-  }
-}
-
-// Qt's application object on the offscreen platform, whatever QT_QPA_PLATFORM says: the picture
-// must not depend on a display, nor on whether one is there.
-class OffscreenApplication {
- public:
-  OffscreenApplication() {
-    qInstallMessageHandler(ReportQtErrorsOnly);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    application_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-
- private:
-  char name_[12] = "zantrel-cli";
-  char* argv_[2] = {name_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QGuiApplication> application_;
-};
-
 void WritePng(const QImage& image, OutputFile& png) {
   QFile file;
   if (!file.open(png.Stream(), QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
@@ -75,7 +51,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   OutputFile png(options.PngPath);
   const std::uint64_t seed = AnnounceSeed(options);
 
-  const OffscreenApplication application;
+  const OffscreenApplication application("zantrel-cli");
   Canvas canvas;
   // The window clears its surface in the palette's base colour (the colour of edit boxes).
   WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());

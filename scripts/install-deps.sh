@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev
+  # Qt Charts needs the OpenGL modules' CMake files, which its package does not pull in.
+  libqt6opengl6-dev
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
 )
