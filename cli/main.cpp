@@ -9,11 +9,13 @@
 #include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "output_file.hpp"
+#include "plot_data.hpp"
 #include "run_command.hpp"
 #include "study_command.hpp"
 #include "summarize_command.hpp"
 #include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
+#include "plot_command.hpp"
 #include "run_picture.hpp"
 #endif
 
@@ -171,6 +173,7 @@ struct StudyArguments {
   std::string Jobs = std::to_string(DefaultJobs());
   std::string Output;
   std::string Trajectories;
+  std::string Plot;
   // sweep only
   std::string Experiment;
   std::vector<std::string> Vary;
@@ -197,6 +200,10 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            std::string("Write every run's group counts after the set-up and after every round "
                        "into FILE: ") +
                (sweep ? "point," : "") + "run,round,g1..g9");
+  AddValue(command, "--plot", arguments.Plot, "FIGURE",
+           "At the end, draw the study's figure from --output (and --trajectories" +
+               std::string(sweep ? " of a single point" : "") +
+               ") into FIGURE, .svg or .png, as plot does");
   if (sweep) {
     command
         .add_option("experiment", arguments.Experiment,
@@ -251,6 +258,141 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   return options;
 }
 
+// The options of plot.
+struct PlotArguments {
+  std::vector<std::string> Files;
+  std::string Trajectories;
+  std::string Output;
+  std::string Width;
+  std::string Height;
+  std::string Group;
+  std::vector<std::string> Where;
+};
+
+void AddPlotOptions(CLI::App& command, PlotArguments& arguments) {
+  command.add_option("files", arguments.Files, "Study CSVs written by batch or sweep --output")
+      ->type_name("FILE")
+      ->check(NotAnOption("FILE"))
+      ->required();
+  AddValue(command, "--trajectories", arguments.Trajectories, "FILE",
+           "The trajectory CSV of the same study (batch or sweep --trajectories), its runs in the "
+           "order of the study CSVs: adds the group counts over the rounds");
+  AddValue(command, "--output", arguments.Output, "FIGURE",
+           "The figure file: .svg (vector, text as text) or .png")
+      ->required();
+  AddValue(command, "--width", arguments.Width, "W",
+           "Width in pixels, " + std::to_string(MinFigureSide) + " to " +
+               std::to_string(MaxFigureSide) + "; default: fits the figure");
+  AddValue(command, "--height", arguments.Height, "H",
+           "Height in pixels, " + std::to_string(MinFigureSide) + " to " +
+               std::to_string(MaxFigureSide) + "; default: fits the figure");
+  AddValue(command, "--group", arguments.Group, "NAME",
+           "For a sweep of two varied settings: a heat map of the share of runs this group won "
+           "(NonCoop, \"C_Alt 2.5\" ... \"I_Alt 10.0\", or g1..g9)");
+  command
+      .add_option("--where", arguments.Where,
+                  "Keep the sweep's points with this value of a setting, repeatable: fixes all "
+                  "but two varied settings (or all, for one point's figure)")
+      ->type_name("NAME=VALUE")
+      ->check(NotAnOption("NAME=VALUE"))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// --width and --height: whole numbers in the range a figure can have.
+int ParseSide(const std::string& text, const std::string& option) {
+  const int value = ParsePositive(text, option);
+  if (value < MinFigureSide || value > MaxFigureSide) {
+    throw UsageError(option + " must be a whole number from " + std::to_string(MinFigureSide) +
+                     " to " + std::to_string(MaxFigureSide) + ", not " + text);
+  }
+  return value;
+}
+
+#ifndef ZANTREL_CLI_PNG
+// Refuses a plot that this build cannot draw.
+[[noreturn]] void PlotNotAvailable(const std::string& what) {
+  throw UsageError(what +
+                   " is not available: this zantrel-cli was built without the drawing code "
+                   "(ZANTREL_BUILD_UI=OFF)");
+}
+#endif
+
+int Plot(const CLI::App& command, const PlotArguments& arguments) {
+  PlotOptions options;
+  for (const std::string& file : arguments.Files) {
+    options.Request.StudyPaths.push_back(file == "-" ? file : ParseFileName(file, "plot"));
+  }
+  if (command.count("--trajectories") > 0) {
+    options.Request.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
+  }
+  options.OutputPath = ParseFileName(arguments.Output, "--output");
+  FigureFormat(options.OutputPath, "--output");
+  if (command.count("--width") > 0) options.Width = ParseSide(arguments.Width, "--width");
+  if (command.count("--height") > 0) options.Height = ParseSide(arguments.Height, "--height");
+  if (command.count("--group") > 0) options.Request.HeatMapGroup = ParseGroup(arguments.Group);
+  for (const std::string& text : arguments.Where) {
+    options.Request.Where.push_back(ParseAssignment(text, "--where"));
+  }
+#ifdef ZANTREL_CLI_PNG
+  return PlotCommand(options);
+#else
+  PlotNotAvailable("plot");
+#endif
+}
+
+// `--plot FIGURE` of batch and sweep, checked before the study starts: the figure is drawn from
+// the study's CSV when it is complete, so that CSV must be a file of its own.
+std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArguments& arguments,
+                                      const StudyOptions& options) {
+  if (command.count("--plot") == 0) return std::nullopt;
+  const std::string path = ParseFileName(arguments.Plot, "--plot");
+  FigureFormat(path, "--plot");
+#ifndef ZANTREL_CLI_PNG
+  PlotNotAvailable("--plot");
+#endif
+  if (options.OutputPath.empty()) {
+    throw UsageError("--plot draws the figure from the study's CSV: give --output FILE too");
+  }
+  const OutputTarget figure = ResolveOutput(path);
+  const OutputTarget rows = ResolveOutput(options.OutputPath);
+  if (!rows.Replace) {
+    throw UsageError("--plot reads the study back from --output \"" + options.OutputPath +
+                     "\", which must then be a regular file");
+  }
+  if (SameFile(figure, rows) || (!options.TrajectoriesPath.empty() &&
+                                 SameFile(figure, ResolveOutput(options.TrajectoriesPath)))) {
+    throw UsageError("--plot \"" + path +
+                     "\" names the same file as --output or --trajectories: "
+                     "give each its own");
+  }
+  std::size_t varied = 0;
+  for (const Variation& variation : options.Design.Varied) varied += variation.Values.size() > 1;
+  if (varied > 2) {
+    throw UsageError("--plot draws sweeps of up to two varied settings, and this one varies " +
+                     std::to_string(varied) +
+                     ": run it without --plot, then draw it with plot --where NAME=VALUE");
+  }
+  return path;
+}
+
+// batch and sweep, then the figure when --plot asks for it.
+int Study(const CLI::App& command, const StudyArguments& arguments, bool sweep) {
+  const StudyOptions options = ToStudyOptions(command, arguments, sweep);
+  const std::optional<std::string> plot = PlotPathOf(command, arguments, options);
+  const int code = StudyCommand(options);
+  if (code != 0 || !plot) return code;
+#ifdef ZANTREL_CLI_PNG
+  PlotOptions figure;
+  figure.Request.StudyPaths = {options.OutputPath};
+  // A sweep's figure shows its points' final counts; the rounds are drawn for a batch.
+  if (!sweep) figure.Request.TrajectoriesPath = options.TrajectoriesPath;
+  figure.OutputPath = *plot;
+  return PlotCommand(figure);
+#else
+  return code;
+#endif
+}
+
 // CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
 void RefuseRepeatedOptions(const CLI::App& command) {
   for (const CLI::Option* option : command.get_options()) {
@@ -292,12 +434,17 @@ int main(int argc, char** argv) {
       ->check(NotAnOption("FILE"))
       ->required();
 
+  PlotArguments plotArguments;
+  CLI::App* plot =
+      app.add_subcommand("plot", "A figure of the CSVs of a batch or a sweep, as SVG or PNG");
+  AddPlotOptions(*plot, plotArguments);
+
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
   if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
-      !isCommand(summarize)) {
+      !isCommand(summarize) && !isCommand(plot)) {
     std::cerr << "zantrel-cli: unknown command \"" << argv[1]
-              << "\": use run, batch, sweep or summarize\nRun 'zantrel-cli --help' for the "
+              << "\": use run, batch, sweep, summarize or plot\nRun 'zantrel-cli --help' for the "
                  "commands.\n";
     return UsageExitCode;
   }
@@ -314,6 +461,7 @@ int main(int argc, char** argv) {
     const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
                        : sweep->parsed()     ? "sweep --help' for the options of a sweep"
                        : summarize->parsed() ? "summarize --help' for what it reads"
+                       : plot->parsed()      ? "plot --help' for the options of a figure"
                                              : "run --help' for the options of a run";
     std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
               << "and 'zantrel-cli " << help << ".\n";
@@ -321,14 +469,13 @@ int main(int argc, char** argv) {
   }
 
   try {
-    for (const CLI::App* command : {run, batch, sweep, summarize}) {
+    for (const CLI::App* command : {run, batch, sweep, summarize, plot}) {
       if (command->parsed()) RefuseRepeatedOptions(*command);
     }
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed()) {
-      return StudyCommand(ToStudyOptions(*batch, batchArguments, false));
-    }
-    if (sweep->parsed()) return StudyCommand(ToStudyOptions(*sweep, sweepArguments, true));
+    if (batch->parsed()) return Study(*batch, batchArguments, false);
+    if (sweep->parsed()) return Study(*sweep, sweepArguments, true);
+    if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';

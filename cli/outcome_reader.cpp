@@ -326,4 +326,58 @@ void ReadStudyRows(std::istream& in, const std::string& name,
   }
 }
 
+TrajectoryReader::TrajectoryReader(std::istream& in, std::string name)
+    : in_(in), name_(std::move(name)) {}
+
+bool TrajectoryReader::Next(TrajectoryRow& row) {
+  std::streambuf* buffer = in_.rdbuf();
+  bool tooLong = false;
+  while (buffer && ReadLine(*buffer, line_, tooLong)) {
+    ++number_;
+    const RowReader reader(name_, number_);
+    if (tooLong) {
+      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+                  " bytes: not a row of a trajectory CSV");
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (line_.starts_with(ByteOrderMark)) line_.erase(0, ByteOrderMark.size());
+    if (line_.empty()) continue;
+    if (line_.starts_with("point,") || line_.starts_with("run,") || layout_ == 0) {
+      if (line_ == TrajectoryHeader(false)) {
+        layout_ = 1;
+      } else if (line_ == TrajectoryHeader(true)) {
+        layout_ = 2;
+      } else {
+        reader.Fail("not a trajectory CSV: expected the header " + TrajectoryHeader(false) +
+                    " or " + TrajectoryHeader(true) + ", found " + Quote(line_));
+      }
+      continue;
+    }
+    const auto fields = SplitFields(line_);
+    const bool sweep = layout_ == 2;
+    const std::size_t expected = (sweep ? 3 : 2) + GroupTotal;
+    if (fields.size() != expected) {
+      reader.Fail("expected " + std::to_string(expected) + " fields as the header " +
+                  TrajectoryHeader(sweep) + " says, found " + std::to_string(fields.size()));
+    }
+    constexpr auto Largest = std::numeric_limits<std::int64_t>::max();
+    std::size_t at = 0;
+    row.Sweep = sweep;
+    row.Point = sweep ? reader.Whole<std::int64_t>(fields[at++], "point", 0, Largest) : -1;
+    row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, Largest);
+    row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
+    for (int g = 1; g <= GroupTotal; ++g) {
+      row.Count[g] = reader.Whole<int>(fields[at++], "g" + std::to_string(g), 0, MaxAgents);
+    }
+    row.Line = number_;
+    return true;
+  }
+  if (in_.bad()) throw CsvError(name_ + ": cannot be read");
+  if (layout_ == 0) {
+    throw CsvError(name_ + ": empty, not a trajectory CSV with the header " +
+                   TrajectoryHeader(false));
+  }
+  return false;
+}
+
 }  // namespace zantrel::cli

@@ -9,6 +9,7 @@
 #include "arguments.hpp"
 #include "model_settings.hpp"
 #include "run_command.hpp"
+#include "strategy.hpp"
 
 namespace zantrel::cli {
 
@@ -47,5 +48,36 @@ struct StudyRow {
 // `name` names the input in messages. Throws CsvError.
 void ReadStudyRows(std::istream& in, const std::string& name,
                    const std::function<void(const StudyRow&)>& take);
+
+// One row of a trajectory CSV: a run's group counts at one round (0: right after the set-up).
+struct TrajectoryRow {
+  bool Sweep = false;
+  std::int64_t Point = -1;  // the sweep's point; -1 in a batch
+  std::int64_t Run = 0;
+  int Round = 0;
+  OneBased<int, GroupTotal> Count{};
+  long long Line = 0;  // where it was read, for messages
+};
+
+// Reads a trajectory CSV as `batch --trajectories` and `sweep --trajectories` write it,
+// [point,]run,round,g1..g9, one row at a time: nothing but the row at hand is held. As for study
+// CSVs, a header may come again, a byte-order mark is skipped, lines are bounded and every field
+// is checked; the messages name the file and the line. Whether the rows fit a study is for the
+// caller to check.
+class TrajectoryReader {
+ public:
+  TrajectoryReader(std::istream& in, std::string name);
+
+  // The next row; false at the end of the input. Throws CsvError.
+  bool Next(TrajectoryRow& row);
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::istream& in_;
+  std::string name_;
+  std::string line_;
+  long long number_ = 0;
+  int layout_ = 0;  // 0: no header yet, 1: a batch's, 2: a sweep's
+};
 
 }  // namespace zantrel::cli

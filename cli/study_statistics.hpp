@@ -26,6 +26,8 @@ class Distribution {
   // The nearest-rank percentile: the smallest value that at least `percent` % of the values
   // do not exceed. Needs at least one value.
   int Percentile(int percent) const;
+  // How many times each value was added, by value.
+  const std::map<int, std::uint64_t>& Counts() const { return counts_; }
 
  private:
   std::map<int, std::uint64_t> counts_;  // value -> how many times

@@ -1,0 +1,36 @@
+#include "plot_command.hpp"
+
+#include <QFile>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "offscreen_application.hpp"
+#include "output_file.hpp"
+#include "study_plots.hpp"
+
+namespace zantrel::cli {
+
+int PlotCommand(const PlotOptions& options) {
+  const figure::Format format = FigureFormat(options.OutputPath, "--output");
+  // Refused here, before the CSVs are read, when it cannot be written.
+  OutputFile output(options.OutputPath);
+  const figure::StudyFigure figure = StudyFigureOf(options.Request);
+
+  const OffscreenApplication application("zantrel-cli");
+  QSize size = figure::DefaultSize(figure);
+  if (options.Width) size.setWidth(*options.Width);
+  if (options.Height) size.setHeight(*options.Height);
+  QFile file;
+  if (!file.open(output.Stream(), QIODevice::WriteOnly)) {
+    throw std::runtime_error("cannot write the figure \"" + options.OutputPath + "\"");
+  }
+  figure::WriteFigure(figure, format, size, file);
+  file.close();  // flushes; the stream itself stays open for Commit
+  output.Commit();
+  std::cerr << "figure: " << options.OutputPath << " (" << size.width() << " x " << size.height()
+            << ")\n";
+  return 0;
+}
+
+}  // namespace zantrel::cli

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "plot_data.hpp"
+
+namespace zantrel::cli {
+
+// `zantrel-cli plot`: reads the study CSVs (and trajectories), draws the figure with Qt Charts on
+// Qt's offscreen platform and writes it as SVG or PNG, whole or not at all. Also the end of
+// `batch --plot` and `sweep --plot`. Returns the exit code.
+int PlotCommand(const PlotOptions& options);
+
+}  // namespace zantrel::cli

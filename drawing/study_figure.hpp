@@ -1,0 +1,99 @@
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The figure of a study or a sweep as plain numbers and texts: what the runner computes from its
+// CSVs and what the drawing code turns into charts. No Qt here, so that the numbers can be made
+// and checked without it.
+namespace zantrel::figure {
+
+// One strategy group's curve: a value per x, with a band from Low to High (the 5th to the 95th
+// percentile) where the curve has one.
+struct GroupSeries {
+  int Group = 0;  // 1..9, for the group's colour
+  std::string Name;
+  std::vector<double> Mean;
+  std::vector<double> Low, High;  // empty: no band
+};
+
+// The group counts over the rounds of a batch's runs.
+struct TrajectoryPanel {
+  std::vector<double> Rounds;  // 0 (the start) .. the most rounds any run ran
+  std::vector<GroupSeries> Groups;
+  std::vector<double> Going;  // runs that ran that round (all of them at round 0)
+  double Runs = 0;
+};
+
+// A box plot of one group's final counts.
+struct GroupBox {
+  int Group = 0;
+  std::string Name;
+  double Low = 0, LowerQuartile = 0, Median = 0, UpperQuartile = 0, High = 0;
+};
+
+// A bar: its label and its value.
+struct Bar {
+  std::string Label;
+  double Value = 0;
+};
+
+struct BatchFigure {
+  std::optional<TrajectoryPanel> Trajectories;
+  std::vector<GroupBox> Finals;
+  std::vector<Bar> StoppedBy;  // % of runs each stop rule ended
+  std::vector<Bar> RoundsRun;  // runs per range of rounds run
+};
+
+// A sweep's outcome against one varied setting: one point per value.
+struct SweepPanel {
+  std::string Title;  // in a grid of panels: the value of the setting that the panel fixes
+  std::vector<double> X;
+  std::vector<GroupSeries> Counts;  // mean final count, 5-95 % band
+  std::vector<GroupSeries> Won;     // % of runs won, no band
+};
+
+// The share of runs that one group won, over the grid of two varied settings.
+struct HeatMap {
+  int Group = 0;
+  std::string GroupName;
+  std::string YName;  // the second varied setting; the first is the figure's XName
+  std::vector<std::string> XLabels, YLabels;
+  std::vector<std::vector<double>> Share;  // [y][x], % of runs
+};
+
+enum class Kind { Batch, Sweep, HeatMap };
+
+struct StudyFigure {
+  Kind Type = Kind::Batch;
+  std::string Title;    // names the study, so that a picture can be traced back to it
+  std::string Caption;  // how to read it
+  int Agents = 100;     // the counts' axis goes from 0 to this
+  BatchFigure Batch;
+  // Sweeps: one panel, or a panel per value of the second varied setting with equal axes.
+  std::string XName;                 // the varied setting on the x axis
+  std::vector<std::string> XLabels;  // the values as texts; positions 0, 1, ... when not numbers
+  bool CategoricalX = false;
+  std::vector<SweepPanel> Panels;
+  HeatMap Heat;
+};
+
+enum class Format { Png, Svg };
+
+// The format that a figure file's name asks for: .png or .svg, in any case.
+inline std::optional<Format> FormatOfPath(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return {};
+  std::string extension(path.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "png") return Format::Png;
+  if (extension == "svg") return Format::Svg;
+  return {};
+}
+
+}  // namespace zantrel::figure

@@ -1,0 +1,563 @@
+#include "study_plots.hpp"
+
+#include <QApplication>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QBoxPlotSeries>
+#include <QtCharts/QBoxSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "charts.hpp"
+
+namespace zantrel::figure {
+
+namespace {
+
+// Liberation Sans is installed with the program's other faces; a figure names it so that it
+// looks the same wherever it is drawn.
+const QString FontFamily = QStringLiteral("Liberation Sans");
+constexpr int TitleHeight = 34;
+constexpr int LegendHeight = 26;
+constexpr int CaptionLineHeight = 18;
+constexpr int BandAlpha = 40;
+
+QFont Font(int pixels, bool bold = false) {
+  QFont font(FontFamily);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+QColor GroupColor(int group) {
+  return QColor::fromRgb(GroupBrushColor[group]);
+}
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts the range into at most `ticks` parts.
+double NiceStep(double range, int ticks) {
+  if (range <= 0) return 1;
+  const double raw = range / ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    if (factor * power >= raw) return factor * power;
+  }
+  return 10 * power;
+}
+
+// Builds the charts of one figure in a graphics scene and counts the data series drawn.
+class FigureScene {
+ public:
+  explicit FigureScene(QSize size) : size_(size) {
+    scene_.setSceneRect(0, 0, size.width(), size.height());
+    scene_.setBackgroundBrush(Qt::white);
+  }
+
+  QGraphicsScene& Scene() { return scene_; }
+  int SeriesDrawn() const { return series_; }
+
+  // The figure's title line on top; returns the height it takes.
+  int AddTitle(const std::string& title) {
+    auto* item = scene_.addSimpleText(Text(title), Font(15, true));
+    item->setPos(12, 8);
+    return TitleHeight;
+  }
+
+  // Caption lines at the bottom; returns the height they take.
+  int AddCaption(const std::string& caption) {
+    const QStringList lines = Text(caption).split('\n');
+    const int height = static_cast<int>(lines.size()) * CaptionLineHeight + 8;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+      auto* item = scene_.addSimpleText(lines[k], Font(12));
+      item->setPos(12, size_.height() - height + 2 + CaptionLineHeight * static_cast<double>(k));
+    }
+    return height;
+  }
+
+  // One row of legend entries: a swatch in each group's colour and its name, then the extra
+  // entries drawn as a short line.
+  void AddLegend(double y, const std::vector<std::pair<int, std::string>>& groups,
+                 const std::vector<std::pair<QPen, std::string>>& lines = {}) {
+    double x = 12;
+    const QFont font = Font(12);
+    for (const auto& [group, name] : groups) {
+      scene_.addRect(x, y + 6, 14, 14, QPen(Qt::black, 0.5), GroupColor(group));
+      auto* label = scene_.addSimpleText(Text(name), font);
+      label->setPos(x + 19, y + 5);
+      x += 19 + label->boundingRect().width() + 16;
+    }
+    for (const auto& [pen, name] : lines) {
+      scene_.addLine(x, y + 13, x + 26, y + 13, pen);
+      auto* label = scene_.addSimpleText(Text(name), font);
+      label->setPos(x + 31, y + 5);
+      x += 31 + label->boundingRect().width() + 16;
+    }
+  }
+
+  QChart* AddChart(const QString& title, const QRectF& area) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setTitleFont(Font(13, true));
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->legend()->hide();
+    scene_.addItem(chart);
+    chart->setGeometry(area);
+    return chart;
+  }
+
+  QValueAxis* AddValueAxis(QChart* chart, const QString& title, double low, double high,
+                           Qt::Alignment side, int ticks = 10) {
+    auto* axis = new QValueAxis;
+    axis->setRange(low, high);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(NiceStep(high - low, ticks));
+    axis->setLabelFormat("%g");
+    Style(axis, title);
+    chart->addAxis(axis, side);
+    return axis;
+  }
+
+  static void Style(QAbstractAxis* axis, const QString& title) {
+    axis->setTitleText(title);
+    axis->setTitleFont(Font(12));
+    axis->setLabelsFont(Font(11));
+  }
+
+  QLineSeries* AddLine(QChart* chart, const QString& name, const std::vector<double>& x,
+                       const std::vector<double>& y, const QPen& pen, QAbstractAxis* xAxis,
+                       QAbstractAxis* yAxis) {
+    auto* line = new QLineSeries;
+    line->setName(name);
+    for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) line->append(x[k], y[k]);
+    line->setPen(pen);
+    Attach(chart, line, xAxis, yAxis);
+    return line;
+  }
+
+  // The area between two curves, filled in a light tint of `color`, without an outline.
+  void AddBand(QChart* chart, const QString& name, const std::vector<double>& x,
+               const std::vector<double>& low, const std::vector<double>& high, QColor color,
+               QAbstractAxis* xAxis, QAbstractAxis* yAxis) {
+    auto* area = new QAreaSeries;
+    auto* upper = new QLineSeries(area);
+    auto* lower = new QLineSeries(area);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      upper->append(x[k], high[k]);
+      lower->append(x[k], low[k]);
+    }
+    area->setUpperSeries(upper);
+    area->setLowerSeries(lower);
+    area->setName(name);
+    color.setAlpha(BandAlpha);
+    area->setBrush(color);
+    area->setPen(Qt::NoPen);
+    Attach(chart, area, xAxis, yAxis);
+  }
+
+  // A filled rectangle from (x0, y0) to (x1, y1) in the chart's values: a heat map's cell.
+  void AddCell(QChart* chart, double x0, double y0, double x1, double y1, QColor color,
+               QAbstractAxis* xAxis, QAbstractAxis* yAxis) {
+    auto* area = new QAreaSeries;
+    auto* upper = new QLineSeries(area);
+    auto* lower = new QLineSeries(area);
+    upper->append(x0, y1);
+    upper->append(x1, y1);
+    lower->append(x0, y0);
+    lower->append(x1, y0);
+    area->setUpperSeries(upper);
+    area->setLowerSeries(lower);
+    area->setBrush(color);
+    area->setPen(QPen(Qt::white, 1));
+    Attach(chart, area, xAxis, yAxis);
+  }
+
+  void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* xAxis, QAbstractAxis* yAxis) {
+    chart->addSeries(series);
+    series->attachAxis(xAxis);
+    series->attachAxis(yAxis);
+    ++series_;
+  }
+
+  void Count() { ++series_; }
+
+ private:
+  QSize size_;
+  QGraphicsScene scene_;
+  int series_ = 0;
+};
+
+// The charts lay themselves out through posted events.
+void Settle() {
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A curve in a group's colour. Qt Charts draws a solid line segment by segment but any other
+// pen style as one path; a dash pattern whose gaps are far below a pixel looks solid and keeps
+// every curve one element in an SVG, which is how an editor or a reader takes it apart.
+QPen GroupPen(int group, double width = 2) {
+  QPen pen(GroupColor(group), width);
+  pen.setDashPattern({1e5, 1e-4});
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+QPen GoingPen() {
+  QPen pen(Qt::black, 1.2, Qt::DashLine);
+  return pen;
+}
+
+std::vector<std::pair<int, std::string>> LegendGroups(const std::vector<GroupSeries>& series) {
+  std::vector<std::pair<int, std::string>> groups;
+  for (const GroupSeries& s : series) groups.emplace_back(s.Group, s.Name);
+  return groups;
+}
+
+void DrawTrajectories(FigureScene& scene, const TrajectoryPanel& panel, int agents,
+                      const QRectF& area) {
+  QChart* chart =
+      scene.AddChart("Agents per group over the rounds: mean and 5–95 % band of the runs", area);
+  const double last = panel.Rounds.empty() ? 1 : std::max(1.0, panel.Rounds.back());
+  auto* x = scene.AddValueAxis(chart, "round (0: after the set-up)", 0, last, Qt::AlignBottom);
+  auto* y = scene.AddValueAxis(chart, "agents", 0, agents, Qt::AlignLeft);
+  auto* going =
+      scene.AddValueAxis(chart, "runs still going", 0, std::max(1.0, panel.Runs), Qt::AlignRight);
+  going->setGridLineVisible(false);
+  for (const GroupSeries& group : panel.Groups) {
+    scene.AddBand(chart, Text(group.Name) + " 5–95 %", panel.Rounds, group.Low, group.High,
+                  GroupColor(group.Group), x, y);
+  }
+  for (const GroupSeries& group : panel.Groups) {
+    scene.AddLine(chart, Text(group.Name), panel.Rounds, group.Mean, GroupPen(group.Group), x, y);
+  }
+  scene.AddLine(chart, "runs still going", panel.Rounds, panel.Going, GoingPen(), x, going);
+}
+
+void DrawFinals(FigureScene& scene, const std::vector<GroupBox>& boxes, int agents,
+                const QRectF& area) {
+  QChart* chart = scene.AddChart("Final agents per group", area);
+  auto* series = new QBoxPlotSeries;
+  QStringList names;
+  for (const GroupBox& box : boxes) {
+    auto* set = new QBoxSet(box.Low, box.LowerQuartile, box.Median, box.UpperQuartile, box.High,
+                            Text(box.Name));
+    QColor fill = GroupColor(box.Group);
+    set->setBrush(fill);
+    // A dark box would hide its median line: draw the outline and median in a contrasting colour.
+    set->setPen(QPen(fill.lightness() < 100 ? QColor(0xB0, 0xB0, 0xB0) : QColor(Qt::black), 1.5));
+    series->append(set);
+    names << Text(box.Name);
+  }
+  series->setBoxWidth(0.6);
+  auto* x = new QBarCategoryAxis;
+  x->append(names);
+  FigureScene::Style(x, "group");
+  x->setLabelsAngle(-45);
+  chart->addAxis(x, Qt::AlignBottom);
+  auto* y = scene.AddValueAxis(chart, "agents at the end", 0, agents, Qt::AlignLeft);
+  scene.Attach(chart, series, x, y);
+}
+
+void DrawBars(FigureScene& scene, const QString& title, const std::vector<Bar>& bars,
+              const QString& valueTitle, const QString& categoryTitle, bool horizontal,
+              double maximum, QColor color, const QRectF& area) {
+  QChart* chart = scene.AddChart(title, area);
+  auto* set = new QBarSet(valueTitle);
+  QStringList labels;
+  double largest = 0;
+  // A horizontal chart lists its first category at the bottom: reversed, the first bar is on top.
+  std::vector<Bar> ordered = bars;
+  if (horizontal) std::reverse(ordered.begin(), ordered.end());
+  for (const Bar& bar : ordered) {
+    *set << bar.Value;
+    labels << Text(bar.Label);
+    largest = std::max(largest, bar.Value);
+  }
+  set->setBrush(color);
+  set->setPen(Qt::NoPen);
+  QAbstractBarSeries* series = horizontal
+                                   ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                   : static_cast<QAbstractBarSeries*>(new QBarSeries);
+  series->append(set);
+  series->setBarWidth(0.7);
+  series->setLabelsVisible(true);
+  series->setLabelsPosition(horizontal ? QAbstractBarSeries::LabelsInsideBase
+                                       : QAbstractBarSeries::LabelsOutsideEnd);
+  series->setLabelsPrecision(4);
+  set->setLabelFont(Font(11));
+  set->setLabelColor(horizontal ? QColor(Qt::white) : QColor(Qt::black));
+  auto* categories = new QBarCategoryAxis;
+  categories->append(labels);
+  FigureScene::Style(categories, categoryTitle);
+  chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+  const double top = maximum > 0 ? maximum : std::max(1.0, largest * 1.05);
+  auto* values = scene.AddValueAxis(chart, valueTitle, 0, top,
+                                    horizontal ? Qt::AlignBottom : Qt::AlignLeft, 5);
+  scene.Attach(chart, series, categories, values);
+}
+
+void DrawBatch(FigureScene& scene, const StudyFigure& figure, QRectF body) {
+  const BatchFigure& batch = figure.Batch;
+  std::vector<std::pair<int, std::string>> groups;
+  for (const GroupBox& box : batch.Finals) groups.emplace_back(box.Group, box.Name);
+  scene.AddLegend(
+      body.top(), groups,
+      batch.Trajectories
+          ? std::vector<std::pair<QPen, std::string>>{{GoingPen(), "runs still going (right axis)"}}
+          : std::vector<std::pair<QPen, std::string>>{});
+  body.setTop(body.top() + LegendHeight);
+  QRectF lower = body;
+  if (batch.Trajectories) {
+    const QRectF upper(body.left(), body.top(), body.width(), body.height() * 0.55);
+    DrawTrajectories(scene, *batch.Trajectories, figure.Agents, upper);
+    lower.setTop(upper.bottom());
+  }
+  const double w = lower.width();
+  DrawFinals(scene, batch.Finals, figure.Agents,
+             QRectF(lower.left(), lower.top(), w * 0.4, lower.height()));
+  DrawBars(scene, "How the runs ended", batch.StoppedBy, "% of runs", "stopped by", true, 100,
+           QColor::fromRgb(colors::Navy),
+           QRectF(lower.left() + w * 0.4, lower.top(), w * 0.3, lower.height()));
+  DrawBars(scene, "Rounds run", batch.RoundsRun, "runs", "rounds run", false, 0,
+           QColor::fromRgb(colors::Gray),
+           QRectF(lower.left() + w * 0.7, lower.top(), w * 0.3, lower.height()));
+}
+
+// The x axis of a sweep's charts: the values of the setting, or their positions with the values
+// as labels when they are no numbers.
+QAbstractAxis* SweepXAxis(FigureScene& scene, QChart* chart, const StudyFigure& figure,
+                          const std::vector<double>& x) {
+  const QString title = Text(figure.XName);
+  if (figure.CategoricalX) {
+    auto* axis = new QCategoryAxis;
+    axis->setRange(-0.5, static_cast<double>(figure.XLabels.size()) - 0.5);
+    for (std::size_t k = 0; k < figure.XLabels.size(); ++k) {
+      axis->append(Text(figure.XLabels[k]), static_cast<double>(k) + 0.5);
+    }
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    FigureScene::Style(axis, title);
+    chart->addAxis(axis, Qt::AlignBottom);
+    return axis;
+  }
+  double low = x.empty() ? 0 : *std::min_element(x.begin(), x.end());
+  double high = x.empty() ? 1 : *std::max_element(x.begin(), x.end());
+  const double pad = high > low ? (high - low) * 0.03 : 0.5;
+  auto* axis = scene.AddValueAxis(chart, title, low - pad, high + pad, Qt::AlignBottom, 8);
+  axis->setTickAnchor(low);
+  return axis;
+}
+
+void DrawSweepPanel(FigureScene& scene, const StudyFigure& figure, const SweepPanel& panel,
+                    const QRectF& countsArea, const QRectF& wonArea) {
+  const QString prefix = panel.Title.empty() ? QString() : Text(panel.Title) + ": ";
+  QChart* counts = scene.AddChart(prefix + "mean final agents per group, 5–95 % band", countsArea);
+  QAbstractAxis* x = SweepXAxis(scene, counts, figure, panel.X);
+  auto* y = scene.AddValueAxis(counts, "agents at the end", 0, figure.Agents, Qt::AlignLeft);
+  for (const GroupSeries& group : panel.Counts) {
+    scene.AddBand(counts, Text(group.Name) + " 5–95 %", panel.X, group.Low, group.High,
+                  GroupColor(group.Group), x, y);
+  }
+  for (const GroupSeries& group : panel.Counts) {
+    auto* line =
+        scene.AddLine(counts, Text(group.Name), panel.X, group.Mean, GroupPen(group.Group), x, y);
+    line->setPointsVisible(panel.X.size() <= 30);
+  }
+
+  QChart* won = scene.AddChart(prefix + "share of runs won", wonArea);
+  QAbstractAxis* wonX = SweepXAxis(scene, won, figure, panel.X);
+  auto* wonY = scene.AddValueAxis(won, "% of runs won", 0, 100, Qt::AlignLeft);
+  for (const GroupSeries& group : panel.Won) {
+    auto* line = scene.AddLine(won, Text(group.Name), panel.X, group.Mean, GroupPen(group.Group),
+                               wonX, wonY);
+    line->setPointsVisible(panel.X.size() <= 30);
+  }
+}
+
+void DrawSweep(FigureScene& scene, const StudyFigure& figure, QRectF body) {
+  if (figure.Panels.empty()) return;
+  scene.AddLegend(body.top(), LegendGroups(figure.Panels.front().Counts));
+  body.setTop(body.top() + LegendHeight);
+  const auto count = static_cast<int>(figure.Panels.size());
+  if (count == 1) {
+    const double half = body.width() / 2;
+    DrawSweepPanel(scene, figure, figure.Panels.front(),
+                   QRectF(body.left(), body.top(), half, body.height()),
+                   QRectF(body.left() + half, body.top(), half, body.height()));
+    return;
+  }
+  // Small multiples: a column per panel, counts above and share won below, wrapping into more
+  // rows when there are many.
+  const int columns = std::min(count, 5);
+  const int rows = (count + columns - 1) / columns;
+  const double width = body.width() / columns;
+  const double height = body.height() / (2 * rows);
+  for (int k = 0; k < count; ++k) {
+    const double left = body.left() + width * (k % columns);
+    const double top = body.top() + 2 * height * (k / columns);
+    DrawSweepPanel(scene, figure, figure.Panels[static_cast<std::size_t>(k)],
+                   QRectF(left, top, width, height), QRectF(left, top + height, width, height));
+  }
+}
+
+// White for 0 % to the group's colour for 100 %; light gray where there were no runs.
+QColor ShareColor(int group, double share) {
+  if (std::isnan(share)) return QColor(0xE0, 0xE0, 0xE0);
+  const QColor full = GroupColor(group);
+  const double t = std::clamp(share / 100.0, 0.0, 1.0);
+  const auto mix = [t](int from, int to) {
+    return static_cast<int>(std::lround(from + (to - from) * t));
+  };
+  return QColor(mix(255, full.red()), mix(255, full.green()), mix(255, full.blue()));
+}
+
+QCategoryAxis* CellAxis(const std::vector<std::string>& labels, const QString& title) {
+  auto* axis = new QCategoryAxis;
+  axis->setRange(0, static_cast<double>(labels.size()));
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    axis->append(Text(labels[k]), static_cast<double>(k) + 1);
+  }
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+  axis->setGridLineVisible(false);
+  FigureScene::Style(axis, title);
+  return axis;
+}
+
+void DrawHeatMap(FigureScene& scene, const StudyFigure& figure, QRectF body) {
+  const HeatMap& heat = figure.Heat;
+  const double scaleWidth = 90;
+  QChart* chart =
+      scene.AddChart("Share of runs won by " + Text(heat.GroupName) + " (%)",
+                     QRectF(body.left(), body.top(), body.width() - scaleWidth, body.height()));
+  QCategoryAxis* x = CellAxis(heat.XLabels, Text(figure.XName));
+  QCategoryAxis* y = CellAxis(heat.YLabels, Text(heat.YName));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  for (std::size_t row = 0; row < heat.Share.size(); ++row) {
+    for (std::size_t column = 0; column < heat.Share[row].size(); ++column) {
+      const auto cx = static_cast<double>(column);
+      const auto cy = static_cast<double>(row);
+      scene.AddCell(chart, cx, cy, cx + 1, cy + 1, ShareColor(heat.Group, heat.Share[row][column]),
+                    x, y);
+    }
+  }
+  Settle();
+  // The share written in each cell, in black or white as the cell's lightness asks.
+  const QFont font = Font(heat.XLabels.size() > 12 ? 9 : 12);
+  const auto series = chart->series();
+  for (std::size_t row = 0; row < heat.Share.size(); ++row) {
+    for (std::size_t column = 0; column < heat.Share[row].size(); ++column) {
+      const double share = heat.Share[row][column];
+      const QPointF centre = chart->mapToPosition(
+          QPointF(static_cast<double>(column) + 0.5, static_cast<double>(row) + 0.5),
+          series.front());
+      auto* label = scene.Scene().addSimpleText(
+          std::isnan(share) ? QStringLiteral("–") : QString::number(share, 'f', 0), font);
+      label->setBrush(ShareColor(heat.Group, share).lightness() < 128 ? Qt::white : Qt::black);
+      const QRectF box = label->boundingRect();
+      label->setPos(chart->mapToScene(centre) - QPointF(box.width() / 2, box.height() / 2));
+    }
+  }
+  // The colour scale beside the map.
+  const QRectF plot = chart->mapRectToScene(chart->plotArea());
+  const double left = body.right() - scaleWidth + 16;
+  const int steps = 20;
+  const double step = plot.height() / steps;
+  for (int k = 0; k < steps; ++k) {
+    const double share = 100.0 * (k + 0.5) / steps;
+    scene.Scene().addRect(left, plot.bottom() - step * (k + 1), 18, step, Qt::NoPen,
+                          ShareColor(heat.Group, share));
+  }
+  scene.Scene().addRect(left, plot.top(), 18, plot.height(), QPen(Qt::black, 0.5));
+  for (const int share : {0, 50, 100}) {
+    auto* label = scene.Scene().addSimpleText(QString::number(share) + " %", Font(11));
+    label->setPos(left + 22, plot.bottom() - plot.height() * share / 100 - 7);
+  }
+}
+
+}  // namespace
+
+QSize DefaultSize(const StudyFigure& figure) {
+  switch (figure.Type) {
+    case Kind::Batch:
+      return figure.Batch.Trajectories ? QSize(1500, 1050) : QSize(1500, 620);
+    case Kind::Sweep: {
+      const auto count = static_cast<int>(figure.Panels.size());
+      if (count <= 1) return {1500, 650};
+      const int columns = std::min(count, 5);
+      const int rows = (count + columns - 1) / columns;
+      return {std::max(1500, 380 * columns), 130 + 640 * rows};
+    }
+    case Kind::HeatMap:
+      return {1100, 850};
+  }
+  return {1500, 1000};
+}
+
+int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device) {
+  FigureScene scene(size);
+  const int top = scene.AddTitle(figure.Title);
+  const int bottom = scene.AddCaption(figure.Caption);
+  const QRectF body(8, top, size.width() - 16, size.height() - top - bottom);
+  switch (figure.Type) {
+    case Kind::Batch:
+      DrawBatch(scene, figure, body);
+      break;
+    case Kind::Sweep:
+      DrawSweep(scene, figure, body);
+      break;
+    case Kind::HeatMap:
+      DrawHeatMap(scene, figure, body);
+      break;
+  }
+  Settle();
+
+  const QRectF whole(0, 0, size.width(), size.height());
+  if (format == Format::Png) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    scene.Scene().render(&painter, whole, whole);
+    painter.end();
+    if (!image.save(&device, "PNG")) throw std::runtime_error("cannot encode the figure as PNG");
+  } else {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(size);
+    svg.setViewBox(whole);
+    svg.setTitle(Text(figure.Title));
+    svg.setDescription(Text(figure.Caption));
+    QPainter painter;
+    if (!painter.begin(&svg)) throw std::runtime_error("cannot write the figure as SVG");
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.Scene().render(&painter, whole, whole);
+    painter.end();
+  }
+  return scene.SeriesDrawn();
+}
+
+}  // namespace zantrel::figure
