@@ -751,6 +751,9 @@ class StudyReading {
         }
       }
     }
+    for (const auto& [name, value] : request_.Where) {
+      sharedParts.push_back("where " + name + "=" + value);
+    }
     const std::string shared = Join(sharedParts);
     std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max(), most = 0;
     for (const PointData* point : points) {
@@ -837,9 +840,9 @@ class StudyReading {
       }
       result.Panels.push_back(std::move(panel));
     }
-    result.Caption = "Left" + std::string(varied.size() == 2 ? " (top row)" : "") +
-                     ": the mean final count of each group over the point's runs; " +
-                     ReadingGuide() + "\nRight" + (varied.size() == 2 ? " (bottom row)" : "") +
+    result.Caption = std::string(varied.size() == 2 ? "Top row" : "Left") +
+                     ": the mean final count of each group over the point's runs. " +
+                     ReadingGuide() + "\n" + (varied.size() == 2 ? "Bottom row" : "Right") +
                      ": the % of runs each group won. " + wonText + hiddenText;
   }
 

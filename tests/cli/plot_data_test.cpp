@@ -1,0 +1,367 @@
+// The numbers that go into a figure's series, from small study and trajectory CSVs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "arguments.hpp"
+#include "cli_process.hpp"
+#include "outcome_row.hpp"
+#include "plot_data.hpp"
+#include "sweep_grid.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Group counts g1..g9 of a run of the scenario "C_Alt" (100 agents).
+using Counts = std::array<int, GroupTotal>;
+
+// A run as the study CSVs hold it: its group counts, each group's agents in its first strategy,
+// after every round from 0 (the start) to the last.
+struct StudyRun {
+  std::uint64_t Seed;
+  unsigned Stop;
+  std::vector<Counts> Rounds;  // [0] the start, back() the end
+};
+
+RunOutcome OutcomeOf(const StudyRun& run) {
+  RunOutcome outcome;
+  outcome.Seed = run.Seed;
+  outcome.Rounds = static_cast<int>(run.Rounds.size()) - 1;
+  outcome.StopRules = run.Stop;
+  for (const Counts& counts : run.Rounds) {
+    OneBased<AgentTally, GroupTotal> row{};
+    for (int g = 1; g <= GroupTotal; ++g) row[g] = static_cast<AgentTally>(counts[g - 1]);
+    outcome.Trajectory.push_back(row);
+  }
+  outcome.GroupCount = outcome.Trajectory.back();
+  for (int g = 1; g <= GroupTotal; ++g) outcome.StrategyCount[5 * g - 4] = outcome.GroupCount[g];
+  return outcome;
+}
+
+// Writes a study CSV and its trajectory CSV: a point per settings, each with its runs; a sweep
+// when settings are varied.
+struct Study {
+  std::vector<ModelSettings> Points;
+  std::vector<std::string> Varied;
+  std::vector<std::vector<StudyRun>> Runs;  // per point
+
+  void Write(const fs::path& csv, const fs::path& trajectories) const {
+    const bool sweep = !Varied.empty();
+    const StudyColumns columns = ColumnsFor(Points, sweep, Varied);
+    std::string rows = columns.Header() + '\n';
+    std::string rounds = TrajectoryHeader(sweep) + '\n';
+    for (std::size_t p = 0; p < Points.size(); ++p) {
+      for (std::size_t r = 0; r < Runs[p].size(); ++r) {
+        const RunOutcome outcome = OutcomeOf(Runs[p][r]);
+        const auto point = static_cast<std::int64_t>(p);
+        rows += columns.Row(point, Points[p], static_cast<std::int64_t>(r), outcome);
+        rounds += TrajectoryRows(sweep, point, static_cast<std::int64_t>(r), outcome);
+      }
+    }
+    WriteText(csv, rows);
+    WriteText(trajectories, rounds);
+  }
+};
+
+ModelSettings Settings(const std::vector<SettingAssignment>& assignments) {
+  std::vector<SettingAssignment> all = {{"scenario", "C_Alt"}};
+  all.insert(all.end(), assignments.begin(), assignments.end());
+  return SettingsOf(all);
+}
+
+const figure::GroupSeries& SeriesOf(const std::vector<figure::GroupSeries>& series, int group) {
+  for (const figure::GroupSeries& s : series) {
+    if (s.Group == group) return s;
+  }
+  throw std::logic_error("no series for group " + std::to_string(group));
+}
+
+std::vector<int> GroupsOf(const std::vector<figure::GroupSeries>& series) {
+  std::vector<int> groups;
+  for (const figure::GroupSeries& s : series) groups.push_back(s.Group);
+  return groups;
+}
+
+// Three runs that end after 2, 1 and 3 rounds; only NonCoop (g1) and C_Alt 10.0 (g5) have agents.
+Study ThreeRuns() {
+  Study study;
+  study.Points = {Settings({})};
+  study.Runs = {{
+      {7, StopUniformGift, {{60, 0, 0, 0, 40}, {70, 0, 0, 0, 30}, {100, 0, 0, 0, 0}}},
+      {8, StopUniformGroup | StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}},
+      {9,
+       StopRoundLimit,
+       {{60, 0, 0, 0, 40}, {50, 0, 0, 0, 50}, {40, 0, 0, 0, 60}, {30, 0, 0, 0, 70}}},
+  }};
+  return study;
+}
+
+TEST(PlotDataTest, BatchRoundsCarryStoppedRunsForwardAndCountRunsStillGoing) {
+  const ScratchDir dir;
+  ThreeRuns().Write(dir / "study.csv", dir / "rounds.csv");
+  PlotRequest request;
+  request.StudyPaths = {(dir / "study.csv").string()};
+  request.TrajectoriesPath = (dir / "rounds.csv").string();
+  const figure::StudyFigure figure = StudyFigureOf(request);
+
+  ASSERT_EQ(figure.Type, figure::Kind::Batch);
+  ASSERT_TRUE(figure.Batch.Trajectories);
+  const figure::TrajectoryPanel& panel = *figure.Batch.Trajectories;
+  EXPECT_THAT(panel.Rounds, ElementsAre(0, 1, 2, 3));
+  // Round 0 all three; round 1 all three ran it; round 2 runs 0 and 2; round 3 run 2 alone.
+  EXPECT_THAT(panel.Going, ElementsAre(3, 3, 2, 1));
+  EXPECT_THAT(GroupsOf(panel.Groups), ElementsAre(1, 5));
+  const figure::GroupSeries& nonCoop = SeriesOf(panel.Groups, 1);
+  // Round 2: 100 (run 0), 0 (run 1, carried from round 1), 40; round 3: 100, 0, 30.
+  EXPECT_THAT(nonCoop.Mean, ElementsAre(60, 40, 140.0 / 3, 130.0 / 3));
+  // Of three runs the 5th percentile is the smallest and the 95th the largest (nearest rank).
+  EXPECT_THAT(nonCoop.Low, ElementsAre(60, 0, 0, 0));
+  EXPECT_THAT(nonCoop.High, ElementsAre(60, 70, 100, 100));
+  const figure::GroupSeries& cAlt10 = SeriesOf(panel.Groups, 5);
+  EXPECT_THAT(cAlt10.Mean, ElementsAre(40, 60, 160.0 / 3, 170.0 / 3));
+
+  // The final counts: 100, 0, 30 for NonCoop.
+  ASSERT_EQ(figure.Batch.Finals.size(), 2u);
+  const figure::GroupBox& box = figure.Batch.Finals[0];
+  EXPECT_EQ(box.Name, "NonCoop");
+  EXPECT_EQ(box.Low, 0);
+  EXPECT_EQ(box.LowerQuartile, 0);
+  EXPECT_EQ(box.Median, 30);
+  EXPECT_EQ(box.UpperQuartile, 100);
+  EXPECT_EQ(box.High, 100);
+
+  // Stop rules in % of runs, a run ended by two counting for both.
+  std::vector<double> stopped;
+  for (const figure::Bar& bar : figure.Batch.StoppedBy) stopped.push_back(bar.Value);
+  EXPECT_THAT(stopped, ElementsAre(0, 100.0 / 3, 100.0 / 3, 200.0 / 3));
+  std::vector<std::string> labels;
+  std::vector<double> runs;
+  for (const figure::Bar& bar : figure.Batch.RoundsRun) {
+    labels.push_back(bar.Label);
+    runs.push_back(bar.Value);
+  }
+  EXPECT_THAT(labels, ElementsAre("1", "2", "3"));
+  EXPECT_THAT(runs, ElementsAre(1, 1, 1));
+
+  EXPECT_THAT(figure.Title, HasSubstr("scenario C_Alt, round limit 50"));
+  EXPECT_THAT(figure.Title, HasSubstr("3 runs, seeds 7..9"));
+  EXPECT_THAT(figure.Caption, HasSubstr("keeps its final counts"));
+  EXPECT_THAT(figure.Caption, HasSubstr("Not shown: C_Alt 2.5, C_Alt 5.0, C_Alt 7.5, I_Alt 2.5"));
+}
+
+TEST(PlotDataTest, SweepOfOneSettingGivesMeansBandsAndSharesWonPerValue) {
+  Study study;
+  study.Varied = {"benefit"};
+  // Listed out of order: the x axis sorts the values by number.
+  study.Points = {Settings({{"benefit", "3"}}), Settings({{"benefit", "1.5"}})};
+  study.Runs = {
+      {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}},
+       {2, StopRoundLimit, {{60, 0, 0, 0, 40}, {50, 0, 0, 0, 50}}}},  // a tie: won by both
+      {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
+       {2, StopRoundLimit, {{60, 0, 0, 0, 40}, {80, 0, 0, 0, 20}}}},
+  };
+  const ScratchDir dir;
+  study.Write(dir / "sweep.csv", dir / "rounds.csv");
+  PlotRequest request;
+  request.StudyPaths = {(dir / "sweep.csv").string()};
+  const figure::StudyFigure figure = StudyFigureOf(request);
+
+  ASSERT_EQ(figure.Type, figure::Kind::Sweep);
+  EXPECT_EQ(figure.XName, "benefit");
+  EXPECT_FALSE(figure.CategoricalX);
+  EXPECT_THAT(figure.XLabels, ElementsAre("1.5", "3"));
+  ASSERT_EQ(figure.Panels.size(), 1u);
+  const figure::SweepPanel& panel = figure.Panels[0];
+  EXPECT_THAT(panel.X, ElementsAre(1.5, 3));
+  const figure::GroupSeries& nonCoop = SeriesOf(panel.Counts, 1);
+  EXPECT_THAT(nonCoop.Mean, ElementsAre(90, 25));
+  EXPECT_THAT(nonCoop.Low, ElementsAre(80, 0));
+  EXPECT_THAT(nonCoop.High, ElementsAre(100, 50));
+  EXPECT_THAT(SeriesOf(panel.Won, 1).Mean, ElementsAre(100, 50));
+  EXPECT_THAT(SeriesOf(panel.Won, 5).Mean, ElementsAre(0, 100));
+  EXPECT_THAT(figure.Title, HasSubstr("sweep of 2 points over benefit (2 values)"));
+  EXPECT_THAT(figure.Title, HasSubstr("2 runs per point, seeds 1..2 at every point"));
+}
+
+// Two varied settings: small multiples per value of the second, or a heat map; a missing point
+// leaves a gap.
+TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
+  Study study;
+  study.Varied = {"benefit", "selection"};
+  const std::vector<StudyRun> wonByNonCoop = {
+      {1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}}};
+  const std::vector<StudyRun> split = {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
+                                  {2, StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}}};
+  // Grid order: benefit varies slower. The point benefit=3, selection=10 is missing.
+  study.Points = {Settings({{"benefit", "2"}, {"selection", "5"}}),
+                  Settings({{"benefit", "2"}, {"selection", "10"}}),
+                  Settings({{"benefit", "3"}, {"selection", "5"}})};
+  study.Runs = {wonByNonCoop, split, split};
+  const ScratchDir dir;
+  study.Write(dir / "sweep.csv", dir / "rounds.csv");
+  PlotRequest request;
+  request.StudyPaths = {(dir / "sweep.csv").string()};
+
+  const figure::StudyFigure panels = StudyFigureOf(request);
+  ASSERT_EQ(panels.Type, figure::Kind::Sweep);
+  EXPECT_EQ(panels.XName, "benefit");
+  ASSERT_EQ(panels.Panels.size(), 2u);
+  EXPECT_EQ(panels.Panels[0].Title, "selection=5");
+  EXPECT_THAT(panels.Panels[0].X, ElementsAre(2, 3));
+  EXPECT_THAT(SeriesOf(panels.Panels[0].Won, 1).Mean, ElementsAre(100, 50));
+  EXPECT_EQ(panels.Panels[1].Title, "selection=10");
+  EXPECT_THAT(panels.Panels[1].X, ElementsAre(2));
+  EXPECT_THAT(SeriesOf(panels.Panels[1].Counts, 5).Mean, ElementsAre(50));
+
+  request.HeatMapGroup = ParseGroup("NonCoop");
+  const figure::StudyFigure heat = StudyFigureOf(request);
+  ASSERT_EQ(heat.Type, figure::Kind::HeatMap);
+  EXPECT_EQ(heat.Heat.Group, 1);
+  EXPECT_THAT(heat.Heat.XLabels, ElementsAre("2", "3"));
+  EXPECT_EQ(heat.Heat.YName, "selection");
+  EXPECT_THAT(heat.Heat.YLabels, ElementsAre("5", "10"));
+  ASSERT_EQ(heat.Heat.Share.size(), 2u);
+  EXPECT_THAT(heat.Heat.Share[0], ElementsAre(100, 50));
+  EXPECT_EQ(heat.Heat.Share[1][0], 50);
+  EXPECT_TRUE(std::isnan(heat.Heat.Share[1][1]));
+
+  // --where fixes one setting: a sweep of one, or with both fixed the figure of a single point.
+  request.HeatMapGroup.reset();
+  request.Where = {{"selection", "5"}};
+  const figure::StudyFigure one = StudyFigureOf(request);
+  EXPECT_EQ(one.Type, figure::Kind::Sweep);
+  EXPECT_EQ(one.Panels.size(), 1u);
+  EXPECT_THAT(one.Title, HasSubstr("where selection=5"));
+  request.Where = {{"selection", "5"}, {"benefit", "3.0"}};
+  request.TrajectoriesPath = (dir / "rounds.csv").string();
+  const figure::StudyFigure point = StudyFigureOf(request);
+  EXPECT_EQ(point.Type, figure::Kind::Batch);
+  ASSERT_TRUE(point.Batch.Trajectories);
+  EXPECT_THAT(SeriesOf(point.Batch.Trajectories->Groups, 1).Mean, ElementsAre(60, 50));
+}
+
+TEST(PlotDataTest, GroupsAreNamedAsInTheSummaries) {
+  EXPECT_EQ(ParseGroup("NonCoop"), 1);
+  EXPECT_EQ(ParseGroup("C_Alt 7.5"), 4);
+  EXPECT_EQ(ParseGroup("I_Alt 10.0"), 9);
+  EXPECT_EQ(ParseGroup("g6"), 6);
+  for (const char* bad : {"", "C_Alt", "g0", "g10", "nonCoop"}) {
+    try {
+      ParseGroup(bad);
+      ADD_FAILURE() << bad;
+    } catch (const UsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("\"NonCoop\", \"C_Alt 2.5\""));
+    }
+  }
+}
+
+// Input that does not fit: the message and the kind of error, for a table of cases.
+TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
+  const ScratchDir dir;
+  ThreeRuns().Write(dir / "study.csv", dir / "rounds.csv");
+  const std::string study = ReadText(dir / "study.csv");
+  const std::string rounds = ReadText(dir / "rounds.csv");
+  const std::vector<std::string> roundLines = TextLines(rounds);
+  const auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+  };
+  std::vector<std::string> lastRoundDropped = roundLines;
+  lastRoundDropped.pop_back();
+  std::vector<std::string> runsSwapped = roundLines;
+  std::swap(runsSwapped[1], runsSwapped[4]);  // run 0's start and run 1's start
+  std::vector<std::string> extraRun = roundLines;
+  extraRun.push_back("3,0,60,0,0,0,40,0,0,0,0");
+  std::vector<std::string> badSum = roundLines;
+  badSum[2] = "0,1,70,0,0,0,31,0,0,0,0";
+  std::vector<std::string> otherFinal = roundLines;
+  otherFinal[3] = "0,2,99,0,0,0,1,0,0,0,0";
+
+  Study sweep = ThreeRuns();
+  sweep.Varied = {"benefit"};
+  sweep.Write(dir / "sweep.csv", dir / "sweep-rounds.csv");
+
+  struct Case {
+    const char* name;
+    std::string studyText;
+    std::string roundsText;  // none when empty
+    std::vector<SettingAssignment> where;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not a study", "round,s1\n0,100\n", "", {}, "study.csv:1: not a study CSV"},
+      {"a bad row", study + "0,C_Alt\n", "", {}, "study.csv:5: expected"},
+      {"not trajectories", study, "run,seed\n", {}, "rounds.csv:1: not a trajectory CSV"},
+      {"a run cut short", study, joined(lastRoundDropped), {}, "run 2 ends at round 2, but"},
+      {"runs in another order", study, joined(runsSwapped), {}, "run 1 where the study CSV"},
+      {"a run too many", study, joined(extraRun), {}, "rounds.csv:11: run 3 is not in the study"},
+      {"counts that do not add up", study, joined(badSum), {}, "rounds.csv:3: the group counts"},
+      {"other final counts", study, joined(otherFinal), {}, "run 0 ends with the counts 99,"},
+      {"a sweep's rounds",
+       study,
+       ReadText(dir / "sweep-rounds.csv"),
+       {},
+       "holds the trajectories of a sweep but"},
+      {"--where on a batch", study, "", {{"benefit", "2"}}, "--where picks points of a sweep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir / "case-study.csv", c.studyText);
+    PlotRequest request;
+    request.StudyPaths = {(dir / "case-study.csv").string()};
+    if (!c.roundsText.empty()) {
+      WriteText(dir / "case-rounds.csv", c.roundsText);
+      request.TrajectoriesPath = (dir / "case-rounds.csv").string();
+    }
+    request.Where = c.where;
+    try {
+      StudyFigureOf(request);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
+  }
+
+  // Across files: a sweep with a batch, two batches of other settings, a sweep of three settings.
+  Study other = ThreeRuns();
+  other.Points = {Settings({{"benefit", "3"}})};
+  other.Write(dir / "other.csv", dir / "other-rounds.csv");
+  Study wide;
+  wide.Varied = {"benefit", "selection", "iterations"};
+  wide.Points = {Settings({{"benefit", "2"}, {"selection", "5"}, {"iterations", "10"}}),
+                 Settings({{"benefit", "3"}, {"selection", "6"}, {"iterations", "20"}})};
+  wide.Runs = {ThreeRuns().Runs[0], ThreeRuns().Runs[0]};
+  wide.Write(dir / "wide.csv", dir / "wide-rounds.csv");
+  struct FilesCase {
+    std::vector<std::string> files;
+    std::vector<SettingAssignment> where;
+    std::string message;
+  };
+  const FilesCase fileCases[] = {
+      {{"study.csv", "sweep.csv"}, {}, "plot the CSVs of batches and of sweeps apart"},
+      {{"study.csv", "other.csv"}, {}, "2 studies with different settings"},
+      {{"wide.csv"}, {}, "fix all but two with --where NAME=VALUE"},
+      {{"wide.csv"}, {{"benefit", "4"}}, "--where benefit=4: no run of the study has it"},
+      {{"wide.csv"}, {{"benefit", "2"}, {"selection", "6"}}, "no point of the sweep has all"},
+  };
+  for (const FilesCase& c : fileCases) {
+    SCOPED_TRACE(c.message);
+    PlotRequest request;
+    for (const std::string& file : c.files) request.StudyPaths.push_back((dir / file).string());
+    request.Where = c.where;
+    try {
+      StudyFigureOf(request);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing
