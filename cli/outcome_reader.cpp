@@ -100,7 +100,10 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 // Digits only: from_chars alone would take a sign, as in "-0".
 template <class Number>
 bool ParseWhole(std::string_view text, Number& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
   const char* end = text.data() + text.size();
   auto [ptr, error] = std::from_chars(text.data(), end, value);
   return error == std::errc{} && ptr == end;
@@ -163,6 +166,12 @@ std::string StudyKey(const ModelSettings& settings) {
   return key;
 }
 
+// The name of an outcome column by its place, 0 for "run": made once, as every row needs them.
+std::string_view ColumnName(int index) {
+  static const std::vector<std::string> names = OutcomeColumnNames();
+  return names[static_cast<std::size_t>(index)];
+}
+
 class RowReader {
  public:
   RowReader(const std::string& name, long long line) : name_(name), line_(line) {}
@@ -172,10 +181,10 @@ class RowReader {
   }
 
   template <class Number>
-  Number Whole(std::string_view text, const std::string& column, Number low, Number high) const {
+  Number Whole(std::string_view text, std::string_view column, Number low, Number high) const {
     Number value{};
     if (!ParseWhole(text, value) || value < low || value > high) {
-      Fail(column + " must be a whole number from " + std::to_string(low) + " to " +
+      Fail(std::string(column) + " must be a whole number from " + std::to_string(low) + " to " +
            std::to_string(high) + ", not " + Quote(text));
     }
     return value;
@@ -200,13 +209,13 @@ class RowReader {
 
     int groupSum = 0;
     for (int g = 1; g <= GroupTotal; ++g) {
-      outcome.GroupCount[g] = static_cast<AgentTally>(
-          Whole<int>(fields[at + 3 + g], "g" + std::to_string(g), 0, agents));
+      outcome.GroupCount[g] =
+          static_cast<AgentTally>(Whole<int>(fields[at + 3 + g], ColumnName(4 + g), 0, agents));
       groupSum += outcome.GroupCount[g];
     }
     for (int s = 1; s <= StrategyTotal; ++s) {
       outcome.StrategyCount[s] = static_cast<AgentTally>(
-          Whole<int>(fields[at + 3 + GroupTotal + s], "s" + std::to_string(s), 0, agents));
+          Whole<int>(fields[at + 3 + GroupTotal + s], ColumnName(4 + GroupTotal + s), 0, agents));
     }
     if (groupSum != agents) {
       Fail("the group counts g1..g9 add up to " + std::to_string(groupSum) + ", not " +
@@ -367,7 +376,7 @@ bool TrajectoryReader::Next(TrajectoryRow& row) {
     row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, Largest);
     row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
     for (int g = 1; g <= GroupTotal; ++g) {
-      row.Count[g] = reader.Whole<int>(fields[at++], "g" + std::to_string(g), 0, MaxAgents);
+      row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(4 + g), 0, MaxAgents);
     }
     row.Line = number_;
     return true;

@@ -250,9 +250,9 @@ class TrajectoryWalk {
   // The rounds of the run of `row`, handed to `histograms` when it is given.
   void Take(const StudyRow& row, const std::string& studyFile, RoundHistograms* histograms) {
     const std::string& name = reader_.Name();
-    const std::string run = RunName(row.Point, row.Run);
+    const auto run = [&row] { return RunName(row.Point, row.Run); };
     if (!pending_) {
-      throw CsvError(name + ": ends before " + run + " of \"" + studyFile +
+      throw CsvError(name + ": ends before " + run() + " of \"" + studyFile +
                      "\": the trajectory file belongs to another study, or lists fewer runs");
     }
     if (pending_->Sweep != row.Sweep) {
@@ -261,7 +261,7 @@ class TrajectoryWalk {
     }
     if (pending_->Point != row.Point || pending_->Run != row.Run) {
       Fail(RunName(pending_->Point, pending_->Run) + " where the study CSV \"" + studyFile +
-           "\" has " + run +
+           "\" has " + run() +
            " next: the trajectory file belongs to another study, or lists its runs in another "
            "order than the study CSVs as given");
     }
@@ -270,11 +270,11 @@ class TrajectoryWalk {
     OneBased<int, GroupTotal> last{};
     while (pending_ && pending_->Point == row.Point && pending_->Run == row.Run) {
       if (pending_->Round != expected) {
-        Fail(run + " has round " + std::to_string(pending_->Round) + " where round " +
+        Fail(run() + " has round " + std::to_string(pending_->Round) + " where round " +
              std::to_string(expected) + " should come");
       }
       if (expected > row.Outcome.Rounds) {
-        Fail(run + " goes on to round " + std::to_string(expected) + ", but \"" + studyFile +
+        Fail(run() + " goes on to round " + std::to_string(expected) + ", but \"" + studyFile +
              "\" says it ran " + std::to_string(row.Outcome.Rounds) +
              " rounds: the trajectory file belongs to another study");
       }
@@ -295,7 +295,7 @@ class TrajectoryWalk {
       Advance();
     }
     if (expected - 1 != row.Outcome.Rounds) {
-      throw CsvError(name + ":" + std::to_string(lastLine_) + ": " + run + " ends at round " +
+      throw CsvError(name + ":" + std::to_string(lastLine_) + ": " + run() + " ends at round " +
                      std::to_string(expected - 1) + ", but \"" + studyFile + "\" says it ran " +
                      std::to_string(row.Outcome.Rounds) +
                      " rounds: the trajectory file belongs to another study");
@@ -304,7 +304,7 @@ class TrajectoryWalk {
       if (last[g] != row.Outcome.GroupCount[g]) {
         OneBased<int, GroupTotal> final{};
         for (int h = 1; h <= GroupTotal; ++h) final[h] = row.Outcome.GroupCount[h];
-        throw CsvError(name + ":" + std::to_string(lastLine_) + ": " + run +
+        throw CsvError(name + ":" + std::to_string(lastLine_) + ": " + run() +
                        " ends with the counts " + GroupCountsText(last) + ", but \"" + studyFile +
                        "\" has " + GroupCountsText(final) +
                        ": the trajectory file belongs to another study");
