@@ -210,12 +210,12 @@ class RowReader {
     int groupSum = 0;
     for (int g = 1; g <= GroupTotal; ++g) {
       outcome.GroupCount[g] =
-          static_cast<AgentTally>(Whole<int>(fields[at + 3 + g], ColumnName(4 + g), 0, agents));
+          static_cast<AgentTally>(Whole<int>(fields[at + 3 + g], ColumnName(3 + g), 0, agents));
       groupSum += outcome.GroupCount[g];
     }
     for (int s = 1; s <= StrategyTotal; ++s) {
       outcome.StrategyCount[s] = static_cast<AgentTally>(
-          Whole<int>(fields[at + 3 + GroupTotal + s], ColumnName(4 + GroupTotal + s), 0, agents));
+          Whole<int>(fields[at + 3 + GroupTotal + s], ColumnName(3 + GroupTotal + s), 0, agents));
     }
     if (groupSum != agents) {
       Fail("the group counts g1..g9 add up to " + std::to_string(groupSum) + ", not " +
@@ -376,7 +376,7 @@ bool TrajectoryReader::Next(TrajectoryRow& row) {
     row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, Largest);
     row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
     for (int g = 1; g <= GroupTotal; ++g) {
-      row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(4 + g), 0, MaxAgents);
+      row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(3 + g), 0, MaxAgents);
     }
     row.Line = number_;
     return true;

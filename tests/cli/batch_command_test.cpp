@@ -122,7 +122,7 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"bach --runs 2", "unknown command \"bach\": use run, batch, sweep or summarize"},
+      {"bach --runs 2", "unknown command \"bach\": use run, batch, sweep, summarize or plot"},
       {"batch", "--runs is required"},
       {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
       {"batch --runs many", "--runs must be a whole number from 1"},

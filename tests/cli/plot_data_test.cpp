@@ -194,8 +194,9 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   study.Varied = {"benefit", "selection"};
   const std::vector<StudyRun> wonByNonCoop = {
       {1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}}};
-  const std::vector<StudyRun> split = {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
-                                  {2, StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}}};
+  const std::vector<StudyRun> split = {
+      {1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
+      {2, StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}}};
   // Grid order: benefit varies slower. The point benefit=3, selection=10 is missing.
   study.Points = {Settings({{"benefit", "2"}, {"selection", "5"}}),
                   Settings({{"benefit", "2"}, {"selection", "10"}}),
@@ -279,6 +280,8 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
   extraRun.push_back("3,0,60,0,0,0,40,0,0,0,0");
   std::vector<std::string> badSum = roundLines;
   badSum[2] = "0,1,70,0,0,0,31,0,0,0,0";
+  std::vector<std::string> badField = roundLines;
+  badField[2] = "0,1,70,0,0,0,-30,0,0,0,0";
   std::vector<std::string> otherFinal = roundLines;
   otherFinal[3] = "0,2,99,0,0,0,1,0,0,0,0";
 
@@ -300,6 +303,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
       {"a run cut short", study, joined(lastRoundDropped), {}, "run 2 ends at round 2, but"},
       {"runs in another order", study, joined(runsSwapped), {}, "run 1 where the study CSV"},
       {"a run too many", study, joined(extraRun), {}, "rounds.csv:11: run 3 is not in the study"},
+      {"a bad field", study, joined(badField), {}, "rounds.csv:3: g5 must be a whole number"},
       {"counts that do not add up", study, joined(badSum), {}, "rounds.csv:3: the group counts"},
       {"other final counts", study, joined(otherFinal), {}, "run 0 ends with the counts 99,"},
       {"a sweep's rounds",
