@@ -269,13 +269,14 @@ void DrawFinals(FigureScene& scene, const std::vector<GroupBox>& boxes, int agen
     // A dark box would hide its median line: draw the outline and median in a contrasting colour.
     set->setPen(QPen(fill.lightness() < 100 ? QColor(0xB0, 0xB0, 0xB0) : QColor(Qt::black), 1.5));
     series->append(set);
-    names << Text(box.Name);
+    // Family above gift amount: nine names side by side fit a narrow chart.
+    names << Text(box.Name).replace(' ', QStringLiteral("<br>"));
   }
   series->setBoxWidth(0.6);
   auto* x = new QBarCategoryAxis;
   x->append(names);
   FigureScene::Style(x, "group");
-  x->setLabelsAngle(-45);
+  x->setLabelsFont(Font(10));
   chart->addAxis(x, Qt::AlignBottom);
   auto* y = scene.AddValueAxis(chart, "agents at the end", 0, agents, Qt::AlignLeft);
   scene.Attach(chart, series, x, y);
@@ -337,10 +338,10 @@ void DrawBatch(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   }
   const double w = lower.width();
   DrawFinals(scene, batch.Finals, figure.Agents,
-             QRectF(lower.left(), lower.top(), w * 0.4, lower.height()));
+             QRectF(lower.left(), lower.top(), w * 0.46, lower.height()));
   DrawBars(scene, "How the runs ended", batch.StoppedBy, "% of runs", "stopped by", true, 100,
            QColor::fromRgb(colors::Navy),
-           QRectF(lower.left() + w * 0.4, lower.top(), w * 0.3, lower.height()));
+           QRectF(lower.left() + w * 0.46, lower.top(), w * 0.24, lower.height()));
   DrawBars(scene, "Rounds run", batch.RoundsRun, "runs", "rounds run", false, 0,
            QColor::fromRgb(colors::Gray),
            QRectF(lower.left() + w * 0.7, lower.top(), w * 0.3, lower.height()));
