@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arguments.hpp"
+#include "cluster.hpp"
 #include "experiment_file.hpp"
 #include "output_file.hpp"
 #include "run_command.hpp"
@@ -175,6 +177,8 @@ struct StudyArguments {
   std::string Experiment;
   std::vector<std::string> Vary;
   bool Yes = false;
+  bool Resume = false;
+  std::string Shard;
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -186,7 +190,8 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            std::string(sweep ? "Seed of run 0 of every point" : "Seed of run 0") +
                " (unsigned 64-bit); run i uses seed + i; default: drawn from the system's "
                "entropy source");
-  AddValue(command, "--jobs", arguments.Jobs, "N", "Worker threads, a whole number from 1")
+  AddValue(command, "--jobs", arguments.Jobs, "N",
+           "Worker threads, a whole number from 1; under mpirun or srun, per rank")
       ->capture_default_str();
   AddModelOptions(command, arguments.Model);
   AddValue(command, "--output", arguments.Output, "FILE",
@@ -197,6 +202,12 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            std::string("Write every run's group counts after the set-up and after every round "
                        "into FILE: ") +
                (sweep ? "point," : "") + "run,round,g1..g9");
+  command.add_flag("--resume", arguments.Resume,
+                   "Continue the study from the rows that --output FILE (and --trajectories) "
+                   "already hold: check that they are this study's, run only the missing runs");
+  AddValue(command, "--shard", arguments.Shard, "K/N",
+           "Run only part K of N interleaved parts of the study (jobs K-1, K-1+N, ...), as for "
+           "a job array; summarize merges the parts' CSVs");
   if (sweep) {
     command
         .add_option("experiment", arguments.Experiment,
@@ -248,6 +259,8 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
   }
   options.Yes = arguments.Yes;
+  options.Resume = arguments.Resume;
+  if (command.count("--shard") > 0) options.Part = ParseShard(arguments.Shard);
   return options;
 }
 
@@ -264,6 +277,17 @@ void RefuseRepeatedOptions(const CLI::App& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Joined first: MPI may take its own arguments out of argv.
+  std::unique_ptr<Cluster> cluster;
+  try {
+    cluster = std::make_unique<Cluster>(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    return UsageExitCode;
+  }
+  // The ranks of a shared study read the same command line; only rank 0 speaks for them.
+  const bool quiet = cluster->Shared() && !cluster->Leader();
+
   CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
   app.require_subcommand(1);
   app.set_version_flag("--version", "zantrel-cli " ZANTREL_VERSION);
@@ -273,11 +297,13 @@ int main(int argc, char** argv) {
   AddRunOptions(*run, runArguments);
 
   StudyArguments batchArguments;
+  batchArguments.Jobs = std::to_string(cluster->DefaultJobs());
   CLI::App* batch = app.add_subcommand(
       "batch", "Many runs of one setting in parallel; their summary, and a CSV row per run");
   AddStudyOptions(*batch, batchArguments, false);
 
   StudyArguments sweepArguments;
+  sweepArguments.Jobs = std::to_string(cluster->DefaultJobs());
   CLI::App* sweep = app.add_subcommand(
       "sweep", "Runs over a grid of settings, the same seeds at every point; a summary per point");
   AddStudyOptions(*sweep, sweepArguments, true);
@@ -292,43 +318,70 @@ int main(int argc, char** argv) {
       ->check(NotAnOption("FILE"))
       ->required();
 
+  // Set when the program ends before a command runs: its exit code and message.
+  std::optional<SetupFailure> early;
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
   if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
       !isCommand(summarize)) {
-    std::cerr << "zantrel-cli: unknown command \"" << argv[1]
-              << "\": use run, batch, sweep or summarize\nRun 'zantrel-cli --help' for the "
-                 "commands.\n";
-    return UsageExitCode;
+    early = SetupFailure{UsageExitCode, "unknown command \"" + std::string(argv[1]) +
+                                            "\": use run, batch, sweep or summarize\nRun "
+                                            "'zantrel-cli --help' for the commands."};
   }
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
-  } catch (const CLI::ParseError& error) {
-    const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
-                       : sweep->parsed()     ? "sweep --help' for the options of a sweep"
-                       : summarize->parsed() ? "summarize --help' for what it reads"
-                                             : "run --help' for the options of a run";
-    std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
-              << "and 'zantrel-cli " << help << ".\n";
-    return UsageExitCode;
-  }
-
-  try {
-    for (const CLI::App* command : {run, batch, sweep, summarize}) {
-      if (command->parsed()) RefuseRepeatedOptions(*command);
+  if (!early) {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+      early = SetupFailure{quiet ? 0 : app.exit(help), ""};
+    } catch (const CLI::CallForAllHelp& help) {
+      early = SetupFailure{quiet ? 0 : app.exit(help), ""};
+    } catch (const CLI::CallForVersion& version) {
+      early = SetupFailure{quiet ? 0 : app.exit(version), ""};
+    } catch (const CLI::ParseError& error) {
+      const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
+                         : sweep->parsed()     ? "sweep --help' for the options of a sweep"
+                         : summarize->parsed() ? "summarize --help' for what it reads"
+                                               : "run --help' for the options of a run";
+      early = SetupFailure{UsageExitCode, std::string(error.what()) +
+                                              "\nRun 'zantrel-cli --help' for the commands and "
+                                              "'zantrel-cli " +
+                                              help + "."};
     }
+  }
+
+  StudyOptions study;
+  if (!early) {
+    try {
+      for (const CLI::App* command : {run, batch, sweep, summarize}) {
+        if (command->parsed()) RefuseRepeatedOptions(*command);
+      }
+      if (batch->parsed()) study = ToStudyOptions(*batch, batchArguments, false);
+      if (sweep->parsed()) study = ToStudyOptions(*sweep, sweepArguments, true);
+      if (cluster->Shared() && !batch->parsed() && !sweep->parsed()) {
+        throw UsageError(
+            "only batch and sweep share their work among the ranks that mpirun or "
+            "srun starts: start run and summarize as a single process");
+      }
+    } catch (const UsageError& error) {
+      early = SetupFailure{UsageExitCode, error.what()};
+    } catch (const std::exception& error) {
+      early = SetupFailure{1, error.what()};
+    }
+  }
+
+  if (cluster->Shared()) {
+    early = cluster->Agree(early);
+    if (early && quiet) return 0;  // rank 0 reports it and ends the job with its code
+  }
+  if (early) {
+    if (!early->Message.empty()) std::cerr << "zantrel-cli: " << early->Message << '\n';
+    return early->ExitCode;
+  }
+
+  try {
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed()) {
-      return StudyCommand(ToStudyOptions(*batch, batchArguments, false));
-    }
-    if (sweep->parsed()) return StudyCommand(ToStudyOptions(*sweep, sweepArguments, true));
+    if (batch->parsed() || sweep->parsed()) return StudyCommand(study, *cluster);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';

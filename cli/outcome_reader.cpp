@@ -154,15 +154,6 @@ std::optional<Layout> ParseHeader(std::string_view line) {
   return layout;
 }
 
-// The key that is equal for equal settings: every setting written as the settings write it.
-std::string StudyKey(const ModelSettings& settings) {
-  std::string key = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
-  for (const std::string_view name : SettingNames) {
-    if (name != "start") key += ',' + SettingText(settings, name, '+');
-  }
-  return key;
-}
-
 class RowReader {
  public:
   RowReader(const std::string& name, long long line) : name_(name), line_(line) {}

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
+  libopenmpi-dev openmpi-bin
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
 )
