@@ -51,13 +51,15 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   const auto fileIndex = static_cast<std::uint16_t>(std::min<std::size_t>(
       std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
   const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
-  auto [entry, added] = studies_.try_emplace({row.Study->Key, firstSeed});
+  // The points of a sweep differ in their settings but are one study; they share their seeds.
+  auto [entry, added] = studies_.try_emplace({row.Sweep ? "" : row.Study->Key, firstSeed});
   Study& study = entry->second;
   if (added) {
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
-    study.Description = row.Study->Named ? StudyDescription(row.Study->Settings)
-                                         : std::string("an older CSV's study");
+    study.Description = row.Sweep           ? std::string("the sweep")
+                        : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
+                                           : std::string("the study of an older CSV");
   }
   const auto point = static_cast<std::size_t>(std::max<std::int64_t>(row.Point, 0));
   const auto run = static_cast<std::size_t>(row.Run);
@@ -101,7 +103,7 @@ std::string StudyCoverage::Report(const Study& study) const {
   const std::string extent =
       study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
                   : std::to_string(runs) + " runs";
-  std::string text = "the study " + study.Description + " from seed " +
+  std::string text = study.Description + " from seed " +
                      std::to_string(study.FirstSeed) + " (" + extent + " as far as its rows go)";
   const auto list = [&](const RunSet& set) {
     std::string names;
@@ -114,16 +116,17 @@ std::string StudyCoverage::Report(const Study& study) const {
     text += " misses " + std::to_string(missing.Count()) + " of its " + std::to_string(jobs) +
             " runs: " + list(missing);
     if (const auto shard = missing.Shard(jobs)) {
-      text += " (all of part " + std::to_string(shard->first) + "/" +
+      text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + " of --shard)";
     }
   }
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
-            std::to_string(doubled.Count()) + " runs more than once: " + list(doubled) +
+            std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
+            " more than once: " + list(doubled) +
             ", first in \"" + doubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
-      text += " (all of part " + std::to_string(shard->first) + "/" +
+      text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + " of --shard)";
     }
   }
