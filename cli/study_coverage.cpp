@@ -57,7 +57,7 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   if (added) {
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
-    study.Description = row.Sweep           ? std::string("the sweep")
+    study.Description = row.Sweep          ? std::string("the sweep")
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
   }
@@ -103,8 +103,8 @@ std::string StudyCoverage::Report(const Study& study) const {
   const std::string extent =
       study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
                   : std::to_string(runs) + " runs";
-  std::string text = study.Description + " from seed " +
-                     std::to_string(study.FirstSeed) + " (" + extent + " as far as its rows go)";
+  std::string text = study.Description + " from seed " + std::to_string(study.FirstSeed) + " (" +
+                     extent + " as far as its rows go)";
   const auto list = [&](const RunSet& set) {
     std::string names;
     for (const std::int64_t job : set.Examples()) {
@@ -117,17 +117,16 @@ std::string StudyCoverage::Report(const Study& study) const {
             " runs: " + list(missing);
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
-              std::to_string(shard->second) + " of --shard)";
+              std::to_string(shard->second) + ")";
     }
   }
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
             std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
-            " more than once: " + list(doubled) +
-            ", first in \"" + doubledWhere + "\"";
+            " more than once: " + list(doubled) + ", first in \"" + doubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
-              std::to_string(shard->second) + " of --shard)";
+              std::to_string(shard->second) + ")";
     }
   }
   return text;
