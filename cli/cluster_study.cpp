@@ -184,10 +184,14 @@ class Leader {
       active = active || !finished.empty();
       finished.clear();
 
-      while (!waiting_.empty() && waiting_.begin()->first == delivered_) {
+      // A bounded number too, so that requests for work are answered while a long unbroken
+      // stretch of outcomes is written.
+      for (int k = 0; k < 1024 && !waiting_.empty() && waiting_.begin()->first == delivered_;
+           ++k) {
         callbacks_.Deliver(jobs_.Job(delivered_), waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
         ++delivered_;
+        active = true;
       }
       outbox_.Progress();
       const auto now = Clock::now();
@@ -306,6 +310,9 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
                [&](std::int64_t position) { return RunAt(plan, jobs, callbacks, position); });
   bool asked = false;     // a request for work is unanswered
   bool allGiven = false;  // rank 0 has nothing more to hand out
+  // Work is asked for while half the last piece is still to run, so that the threads go on while
+  // the request is answered, even when rank 0 is busy writing.
+  std::int64_t lowWater = threads;
   bool failed = false;
   std::string rows;
   std::uint64_t rowCount = 0;
@@ -341,6 +348,7 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
         asked = false;
         if (count == 0) allGiven = true;
         pool.Add(first, count);
+        lowWater = std::max<std::int64_t>(threads, count / 2);
       }
     }
     if (ended) break;
@@ -364,7 +372,7 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
     finished.clear();
 
     if (!failed) {
-      const bool needWork = !allGiven && !asked && pool.Unstarted() < threads;
+      const bool needWork = !allGiven && !asked && pool.Unstarted() < lowWater;
       const bool due =
           rowCount > 0 && (rowCount >= static_cast<std::uint64_t>(tuning.BatchRows) ||
                            Clock::now() - oldest >= tuning.FlushInterval || !pool.Busy());
