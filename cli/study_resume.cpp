@@ -26,7 +26,6 @@ class Lines {
   }
   ~Lines() {
     if (file_) std::fclose(file_);
-    std::free(buffer_);
   }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
@@ -35,23 +34,31 @@ class Lines {
   // The next complete line without its end; false at the end of the file or at a cut line.
   bool Next(std::string_view& line) {
     if (file_ == nullptr || cut_) return false;
-    const ssize_t length = getline(&buffer_, &capacity_, file_);
-    if (length <= 0) {
-      if (std::ferror(file_)) {
-        throw UsageError("cannot read \"" + path_ +
-                         "\" to resume from it: " + std::strerror(errno));
+    line_.clear();
+    for (;;) {
+      const int c = getc_unlocked(file_);
+      if (c == EOF) break;
+      if (c == '\n') {
+        end_ += line_.size() + 1;
+        ++number_;
+        line = line_;
+        return true;
       }
-      return false;
+      // Bounded, as summarize bounds its lines: a file that is no CSV cannot fill the memory.
+      if (line_.size() == MaxLineLength) {
+        ++number_;
+        Fail("is longer than " + std::to_string(MaxLineLength) + " bytes: not a study CSV");
+      }
+      line_ += static_cast<char>(c);
     }
-    if (buffer_[length - 1] != '\n') {
+    if (std::ferror(file_)) {
+      throw UsageError("cannot read \"" + path_ + "\" to resume from it: " + std::strerror(errno));
+    }
+    if (!line_.empty()) {
       cut_ = true;
-      cutLine_.assign(buffer_, static_cast<std::size_t>(length));
-      return false;
+      cutLine_ = line_;
     }
-    line = std::string_view(buffer_, static_cast<std::size_t>(length - 1));
-    end_ += static_cast<std::uint64_t>(length);
-    ++number_;
-    return true;
+    return false;
   }
   // Bytes up to the end of the last complete line read.
   std::uint64_t End() const { return end_; }
@@ -66,9 +73,9 @@ class Lines {
 
  private:
   std::string path_;
+  static constexpr std::size_t MaxLineLength = 65536;
   std::FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t capacity_ = 0;
+  std::string line_;
   std::uint64_t end_ = 0;
   long long number_ = 0;
   bool cut_ = false;

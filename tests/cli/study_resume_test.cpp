@@ -168,6 +168,7 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
   for (std::size_t k = 1; k < fields.size(); ++k) edited += "," + fields[k];
   WriteText(dir / "edited.csv", lines[0] + "\n" + lines[1] + "\n" + edited + "\n");
   WriteText(dir / "other.txt", "hello\n");
+  WriteText(dir / "long.csv", std::string(100000, 'x'));
 
   struct Case {
     std::string arguments;
@@ -190,6 +191,7 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
                                            "to " +
                                            std::to_string(std::stoi(fields[6]) - 1)},
       {batch + " --output other.txt", "it holds another study, or no study"},
+      {batch + " --output long.csv", "line 1 is longer than 65536 bytes: not a study CSV"},
       {batch + " --output batch.csv --trajectories sweep-t.csv",
        "\"sweep-t.csv\": it holds no trajectories of this study"},
       {batch + " --resume", "--resume continues the rows of --output FILE: give --output"},
