@@ -197,8 +197,8 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
       {batch + " --resume", "--resume continues the rows of --output FILE: give --output"},
       {batch + " --output /dev/null", "\"/dev/null\" must be a regular file"},
   };
-  const std::vector<std::string> files = {"sweep.csv",   "sweep-t.csv", "batch.csv",
-                                          "batch-t.csv", "edited.csv",  "other.txt"};
+  const std::vector<std::string> files = {"sweep.csv",  "sweep-t.csv", "batch.csv", "batch-t.csv",
+                                          "edited.csv", "other.txt",   "long.csv"};
   std::vector<std::string> before;
   for (const std::string& file : files) before.push_back(ReadText(dir / file));
   for (const Case& c : cases) {
