@@ -163,11 +163,17 @@ class Leader {
       bool active = false;
       // A bounded number of messages per turn, so that rank 0's own threads and the writing
       // keep up when many ranks report at once.
-      for (int k = 0; k < 64; ++k) {
+      // A failure is thrown once the outcomes before it are written, so that they are kept.
+      std::exception_ptr failure;
+      for (int k = 0; k < 64 && !failure; ++k) {
         std::optional<Message> message = Receive(MPI_ANY_SOURCE);
         if (!message) break;
         active = true;
-        Handle(*message);
+        try {
+          Handle(*message);
+        } catch (const JobFailure&) {
+          failure = std::current_exception();
+        }
       }
       if (threads_[0] > 0 && pool_.Unstarted() < threads_[0] && handed_ < jobs_.Count) {
         const auto [first, count] = TakeChunk(threads_[0]);
@@ -175,7 +181,10 @@ class Leader {
       }
       std::optional<JobPool::Failure> failed;
       pool_.Take(finished, failed);
-      if (failed) throw JobFailure(plan_, jobs_.Job(failed->Position), failed->Reason, Where(0));
+      if (failed && !failure) {
+        failure = std::make_exception_ptr(
+            JobFailure(plan_, jobs_.Job(failed->Position), failed->Reason, Where(0)));
+      }
       for (JobPool::Finished& done : finished) {
         runSeconds_ += done.Seconds;
         ++runsTimed_;
@@ -186,13 +195,15 @@ class Leader {
 
       // A bounded number too, so that requests for work are answered while a long unbroken
       // stretch of outcomes is written.
-      for (int k = 0; k < 1024 && !waiting_.empty() && waiting_.begin()->first == delivered_;
+      for (int k = 0;
+           (k < 1024 || failure) && !waiting_.empty() && waiting_.begin()->first == delivered_;
            ++k) {
         callbacks_.Deliver(jobs_.Job(delivered_), waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
         ++delivered_;
         active = true;
       }
+      if (failure) std::rethrow_exception(failure);
       outbox_.Progress();
       const auto now = Clock::now();
       if (callbacks_.Tick && (active || now - lastTick >= callbacks_.TickInterval)) {
@@ -356,7 +367,15 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
     std::optional<JobPool::Failure> failure;
     pool.Take(finished, failure);
     if (failure && !failed) {
-      // Reported once; rank 0 then ends the study.
+      // Reported once, after the outcomes finished before it; rank 0 then ends the study.
+      for (JobPool::Finished& done : finished) {
+        AppendWhole(rows, static_cast<std::uint64_t>(done.Position));
+        AppendOutcome(rows, done.Outcome);
+        seconds += done.Seconds;
+        ++rowCount;
+      }
+      finished.clear();
+      if (rowCount > 0) send(false);
       failed = true;
       outbox.Send(Whole({static_cast<std::uint64_t>(failure->Position)}) + failure->Reason, 0,
                   FailedTag);
