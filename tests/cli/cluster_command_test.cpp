@@ -17,6 +17,13 @@ class ClusterCommandTest : public ::testing::Test {
     // OpenMPI refuses to start as root without these; CI runs as root.
     setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
     setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+#ifdef ZANTREL_MPI_LEAKS
+    // In the sanitizer build: OpenMPI keeps memory it allocates until the process ends; only
+    // leaks inside its libraries are let through. They have no frame pointers, so allocations
+    // are traced the slow way, and its components stay loaded so that their frames are named.
+    setenv("LSAN_OPTIONS", "suppressions=" ZANTREL_MPI_LEAKS ":fast_unwind_on_malloc=0", 1);
+    setenv("OMPI_MCA_mca_base_component_disable_dlclose", "1", 1);
+#endif
   }
   // `ranks` is what follows mpirun's -np, such as "3 --oversubscribe".
   static CliResult Mpirun(const ScratchDir& dir, const std::string& ranks,
