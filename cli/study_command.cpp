@@ -144,6 +144,9 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
 }
 
 Setup Prepare(const StudyOptions& options, bool leader) {
+  if (options.Resume && options.OutputPath.empty()) {
+    throw UsageError("--resume continues the rows of --output FILE: give --output");
+  }
   Setup setup;
   setup.Points = ExpandGrid(options.Design);
   const auto pointCount = static_cast<std::int64_t>(setup.Points.size());
@@ -211,9 +214,6 @@ Setup Prepare(const StudyOptions& options, bool leader) {
 }  // namespace
 
 int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
-  if (options.Resume && options.OutputPath.empty()) {
-    throw UsageError("--resume continues the rows of --output FILE: give --output");
-  }
   Setup setup;
   std::optional<SetupFailure> failure;
   std::exception_ptr own;
