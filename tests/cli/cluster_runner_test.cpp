@@ -14,6 +14,7 @@ namespace zantrel::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const Cluster* cluster = nullptr;
 
@@ -89,17 +90,22 @@ TEST_F(ClusterRunnerTest, DeliversEveryJobOnceInOrderWithItsOwnOutcome) {
 // delivered before is an unbroken start of the sequence. Every rank returns: no rank is left
 // waiting.
 TEST_F(ClusterRunnerTest, AFailureAnywhereStopsEveryRankAndIsNamedByRankZero) {
+  // Which rank meets a failure is made certain, not left to timing: with no threads on rank 0,
+  // job 10 runs on another rank; rank 0's own threads take the first piece of the sequence as
+  // soon as the study starts.
   struct Case {
     std::string what;
-    int failingRank;               // whose runs of job 10 and later fail; -1 for none
+    int leaderThreads;
+    bool failsOn(int rank, std::int64_t job) const {
+      return what == "a run on another rank" ? job == 10 : what == "a run on rank 0" && rank == 0;
+    }
     std::int64_t failingDelivery;  // -1 for none
     std::string message;
   };
-  const int last = cluster->Size() - 1;
   const std::vector<Case> cases = {
-      {"a run on another rank", last, -1, "failed on rank " + std::to_string(last) + " ("},
-      {"a run on rank 0", 0, -1, "failed on rank 0 ("},
-      {"a delivery on rank 0", -1, 4, "the disk is full"},
+      {"a run on another rank", 0, -1, "(seed 510) failed on rank "},
+      {"a run on rank 0", 1, -1, "failed on rank 0 ("},
+      {"a delivery on rank 0", 1, 4, "the disk is full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,25 +117,28 @@ TEST_F(ClusterRunnerTest, AFailureAnywhereStopsEveryRankAndIsNamedByRankZero) {
       collect.Deliver(job, outcome);
     };
     callbacks.Run = [&](std::int64_t job) {
-      if (cluster->Rank() == c.failingRank && job >= 10) {
-        throw std::runtime_error("no memory left");
-      }
+      if (c.failsOn(cluster->Rank(), job)) throw std::runtime_error("no memory left");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return RunJob(Plan, job);
     };
+    ClusterTuning tuning;
+    tuning.LeaderThreads = c.leaderThreads;
     const JobSequence jobs{0, 1, Plan.JobCount()};
     if (!cluster->Leader()) {
-      RunStudyOnCluster(*cluster, Plan, jobs, 1, callbacks);
+      RunStudyOnCluster(*cluster, Plan, jobs, 1, callbacks, tuning);
       continue;
     }
     try {
-      RunStudyOnCluster(*cluster, Plan, jobs, 1, callbacks);
+      RunStudyOnCluster(*cluster, Plan, jobs, 1, callbacks, tuning);
       ADD_FAILURE() << "the study went through";
     } catch (const std::runtime_error& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
-      if (c.failingRank >= 0) {
+      if (c.failingDelivery < 0) {
         EXPECT_THAT(error.what(), HasSubstr("of point ")) << "names the run";
         EXPECT_THAT(error.what(), HasSubstr(": no memory left"));
+      }
+      if (c.leaderThreads == 0) {
+        EXPECT_THAT(error.what(), Not(HasSubstr("rank 0 (")));
       }
     }
     for (std::size_t k = 0; k < delivered.Jobs.size(); ++k) {
@@ -137,8 +146,7 @@ TEST_F(ClusterRunnerTest, AFailureAnywhereStopsEveryRankAndIsNamedByRankZero) {
     }
     if (c.failingDelivery >= 0) {
       EXPECT_EQ(delivered.Jobs.size(), 4u);
-    }
-    if (c.failingRank >= 0) {
+    } else {
       EXPECT_LT(delivered.Jobs.size(), static_cast<std::size_t>(Plan.JobCount()));
     }
   }
