@@ -66,8 +66,13 @@ std::uint64_t AnnounceSeed(const RunOptions& options) {
 
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
   std::cerr << "version: zantrel-cli " ZANTREL_VERSION "\n"
-            << "scenario: " << options.Settings.Start.Text() << '\n'
-            << "rounds run: " << outcome.Rounds << '\n'
+            << "scenario: " << options.Settings.Start.Text() << '\n';
+  std::string changed;
+  for (const auto& [name, value] : NonDefaultSettings(options.Settings)) {
+    if (name != "start") changed += (changed.empty() ? "" : ", ") + name + "=" + value;
+  }
+  if (!changed.empty()) std::cerr << "settings: " << changed << '\n';
+  std::cerr << "rounds run: " << outcome.Rounds << '\n'
             << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
             << "final group counts:";
   for (int g = 1; g <= GroupTotal; ++g) {
