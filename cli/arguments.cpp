@@ -47,6 +47,21 @@ std::uint64_t ParseSeed(const std::string& text) {
   return value;
 }
 
+Shard ParseShard(const std::string& text) {
+  const auto slash = text.find('/');
+  Shard shard;
+  const int limit = std::numeric_limits<int>::max();
+  if (slash == std::string::npos || !ParseWhole(text.substr(0, slash), shard.Index) ||
+      !ParseWhole(text.substr(slash + 1), shard.Count) || shard.Count < 1 || shard.Count > limit ||
+      shard.Index < 1 || shard.Index > shard.Count) {
+    throw UsageError(
+        "--shard must be K/N, part K of N interleaved parts, with N a whole number "
+        "from 1 to " +
+        std::to_string(limit) + " and K from 1 to N (such as 3/8), not \"" + text + "\"");
+  }
+  return shard;
+}
+
 std::string ParseFileName(const std::string& text, const std::string& what) {
   if (text.empty())
     throw UsageError(what + " needs the name of a file to write, not an empty value");

@@ -23,6 +23,15 @@ int ParsePositive(const std::string& text, const std::string& what);
 // An unsigned 64-bit decimal number.
 std::uint64_t ParseSeed(const std::string& text);
 
+// One of the interleaved parts of a study: part Index (from 1) of Count.
+struct Shard {
+  std::int64_t Index = 1;
+  std::int64_t Count = 1;
+};
+
+// "K/N", with N from 1 and K from 1 to N.
+Shard ParseShard(const std::string& text);
+
 // The name of a file that the option `what` writes. An empty name is refused rather than taken
 // for "no file", so that an unset shell variable cannot silently send the data elsewhere.
 std::string ParseFileName(const std::string& text, const std::string& what);

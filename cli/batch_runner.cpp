@@ -16,6 +16,15 @@ RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
                    nullptr, plan.Trajectories);
 }
 
+JobFailure::JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,
+                       const std::string& where)
+    : std::runtime_error("run " + std::to_string(plan.RunOf(job)) +
+                         (plan.Points.size() > 1 ? " of point " + std::to_string(plan.PointOf(job))
+                                                 : std::string()) +
+                         " (seed " + std::to_string(plan.SeedOf(job)) + ") failed" +
+                         (where.empty() ? std::string() : " on " + where) + ": " + reason),
+      Job(job) {}
+
 void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
               const StudyCallbacks& callbacks) {
   if (jobs.Count < 1) return;
@@ -30,14 +39,18 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
     while (!stop.stop_requested()) {
       const std::int64_t k = next.fetch_add(1);
       if (k >= jobs.Count) return;
+      const std::int64_t job = jobs.Job(k);
       try {
-        RunOutcome outcome = RunJob(plan, jobs.Job(k));
+        RunOutcome outcome = callbacks.Run ? callbacks.Run(job) : RunJob(plan, job);
         const std::lock_guard lock(mutex);
         waiting.emplace(k, std::move(outcome));
         ++finished;
+      } catch (const std::exception& error) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::make_exception_ptr(JobFailure(plan, job, error.what()));
       } catch (...) {
         const std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
+        if (!failure) failure = std::make_exception_ptr(JobFailure(plan, job, "unknown error"));
       }
       changed.notify_one();
     }
@@ -54,11 +67,12 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   std::int64_t delivered = 0;
   while (delivered < jobs.Count) {
     std::int64_t finishedNow = 0;
+    std::exception_ptr failed;
     {
       std::unique_lock lock(mutex);
       changed.wait_for(lock, callbacks.TickInterval,
                        [&] { return failure || waiting.contains(delivered); });
-      if (failure) std::rethrow_exception(failure);
+      failed = failure;
       // The map is ordered by position: take the unbroken sequence that starts at `delivered`.
       auto it = waiting.begin();
       while (it != waiting.end() &&
@@ -74,6 +88,8 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
       ++delivered;
     }
     ready.clear();
+    // The runs finished before a failed one are delivered first, so that they are kept.
+    if (failed) std::rethrow_exception(failed);
     if (callbacks.Tick) callbacks.Tick(finishedNow);
   }
 }

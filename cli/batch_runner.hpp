@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "run_command.hpp"
@@ -36,6 +38,14 @@ struct JobSequence {
   std::int64_t Job(std::int64_t k) const { return First + k * Stride; }
 };
 
+// Part `index` (from 1) of `count` interleaved parts of a study of `jobCount` jobs: jobs
+// index - 1, index - 1 + count, ... Every job is in exactly one part, and every part has jobs
+// of every point of a sweep whose points have enough runs.
+inline JobSequence ShardSequence(std::int64_t jobCount, std::int64_t index, std::int64_t count) {
+  const std::int64_t first = index - 1;
+  return {first, count, first < jobCount ? (jobCount - first + count - 1) / count : 0};
+}
+
 struct StudyCallbacks {
   // Each job's outcome, in the order of the sequence, on the calling thread.
   std::function<void(std::int64_t job, const RunOutcome& outcome)> Deliver;
@@ -43,13 +53,25 @@ struct StudyCallbacks {
   // at least every TickInterval while waiting.
   std::function<void(std::int64_t finished)> Tick;
   std::chrono::milliseconds TickInterval{200};
+  // Runs one job, on any thread; RunJob of the plan when empty.
+  std::function<RunOutcome(std::int64_t job)> Run;
+};
+
+// A job whose run failed: names the run (and its point in a grid of several) with its seed and
+// where it ran, and keeps the reason.
+class JobFailure : public std::runtime_error {
+ public:
+  JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,
+             const std::string& where = "");
+  std::int64_t Job;
 };
 
 // Runs the jobs of the sequence on `threads` threads that take the next job as they become
 // free, across points, so that a sweep of many small points uses every thread. Outcomes are
 // handed over strictly in sequence order, whichever thread ran them, so what the caller sees does
-// not depend on the number of threads. An exception from a run or from a callback stops the
-// workers after the jobs they are on and is rethrown here; jobs already delivered stay delivered.
+// not depend on the number of threads. An exception from a callback stops the workers after the
+// jobs they are on and is rethrown here, one from a run as a JobFailure; jobs already delivered
+// stay delivered.
 void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
               const StudyCallbacks& callbacks);
 

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arguments.hpp"
+#include "cluster.hpp"
 #include "experiment_file.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
@@ -173,11 +175,13 @@ struct StudyArguments {
   std::string Jobs = std::to_string(DefaultJobs());
   std::string Output;
   std::string Trajectories;
-  std::string Plot;
   // sweep only
   std::string Experiment;
   std::vector<std::string> Vary;
   bool Yes = false;
+  std::string Plot;
+  bool Resume = false;
+  std::string Shard;
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -189,7 +193,8 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            std::string(sweep ? "Seed of run 0 of every point" : "Seed of run 0") +
                " (unsigned 64-bit); run i uses seed + i; default: drawn from the system's "
                "entropy source");
-  AddValue(command, "--jobs", arguments.Jobs, "N", "Worker threads, a whole number from 1")
+  AddValue(command, "--jobs", arguments.Jobs, "N",
+           "Worker threads, a whole number from 1; under mpirun or srun, per rank")
       ->capture_default_str();
   AddModelOptions(command, arguments.Model);
   AddValue(command, "--output", arguments.Output, "FILE",
@@ -204,6 +209,12 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            "At the end, draw the study's figure from --output (and --trajectories" +
                std::string(sweep ? " of a single point" : "") +
                ") into FIGURE, .svg or .png, as plot does");
+  command.add_flag("--resume", arguments.Resume,
+                   "Continue the study from the rows that --output FILE (and --trajectories) "
+                   "already hold: check that they are this study's, run only the missing runs");
+  AddValue(command, "--shard", arguments.Shard, "K/N",
+           "Run only part K of N interleaved parts of the study (jobs K-1, K-1+N, ...), as for "
+           "a job array; summarize merges the parts' CSVs");
   if (sweep) {
     command
         .add_option("experiment", arguments.Experiment,
@@ -255,7 +266,19 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
   }
   options.Yes = arguments.Yes;
+  options.Resume = arguments.Resume;
+  if (command.count("--shard") > 0) options.Part = ParseShard(arguments.Shard);
   return options;
+}
+
+// CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
+void RefuseRepeatedOptions(const CLI::App& command) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_expected_max() == 1 && option->count() > 1) {
+      throw UsageError(option->get_name() + " is given " + std::to_string(option->count()) +
+                       " times: give it once");
+    }
+  }
 }
 
 // The options of plot.
@@ -375,37 +398,35 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   return path;
 }
 
-// batch and sweep, then the figure when --plot asks for it.
-int Study(const CLI::App& command, const StudyArguments& arguments, bool sweep) {
-  const StudyOptions options = ToStudyOptions(command, arguments, sweep);
-  const std::optional<std::string> plot = PlotPathOf(command, arguments, options);
-  const int code = StudyCommand(options);
-  if (code != 0 || !plot) return code;
+// The figure of a finished study, drawn from its own CSV.
+int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep) {
 #ifdef ZANTREL_CLI_PNG
   PlotOptions figure;
   figure.Request.StudyPaths = {options.OutputPath};
   // A sweep's figure shows its points' final counts; the rounds are drawn for a batch.
   if (!sweep) figure.Request.TrajectoriesPath = options.TrajectoriesPath;
-  figure.OutputPath = *plot;
+  figure.OutputPath = plot;
   return PlotCommand(figure);
 #else
-  return code;
+  (void)options, (void)plot, (void)sweep;
+  return 0;
 #endif
-}
-
-// CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
-void RefuseRepeatedOptions(const CLI::App& command) {
-  for (const CLI::Option* option : command.get_options()) {
-    if (option->get_expected_max() == 1 && option->count() > 1) {
-      throw UsageError(option->get_name() + " is given " + std::to_string(option->count()) +
-                       " times: give it once");
-    }
-  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Joined first: MPI may take its own arguments out of argv.
+  std::unique_ptr<Cluster> cluster;
+  try {
+    cluster = std::make_unique<Cluster>(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    return UsageExitCode;
+  }
+  // The ranks of a shared study read the same command line; only rank 0 speaks for them.
+  const bool quiet = cluster->Shared() && !cluster->Leader();
+
   CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
   app.require_subcommand(1);
   app.set_version_flag("--version", "zantrel-cli " ZANTREL_VERSION);
@@ -415,11 +436,13 @@ int main(int argc, char** argv) {
   AddRunOptions(*run, runArguments);
 
   StudyArguments batchArguments;
+  batchArguments.Jobs = std::to_string(cluster->DefaultJobs());
   CLI::App* batch = app.add_subcommand(
       "batch", "Many runs of one setting in parallel; their summary, and a CSV row per run");
   AddStudyOptions(*batch, batchArguments, false);
 
   StudyArguments sweepArguments;
+  sweepArguments.Jobs = std::to_string(cluster->DefaultJobs());
   CLI::App* sweep = app.add_subcommand(
       "sweep", "Runs over a grid of settings, the same seeds at every point; a summary per point");
   AddStudyOptions(*sweep, sweepArguments, true);
@@ -439,42 +462,83 @@ int main(int argc, char** argv) {
       app.add_subcommand("plot", "A figure of the CSVs of a batch or a sweep, as SVG or PNG");
   AddPlotOptions(*plot, plotArguments);
 
+  // Set when the program ends before a command runs: its exit code and message.
+  std::optional<SetupFailure> early;
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
   if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
       !isCommand(summarize) && !isCommand(plot)) {
-    std::cerr << "zantrel-cli: unknown command \"" << argv[1]
-              << "\": use run, batch, sweep, summarize or plot\nRun 'zantrel-cli --help' for the "
-                 "commands.\n";
-    return UsageExitCode;
+    early = SetupFailure{UsageExitCode, "unknown command \"" + std::string(argv[1]) +
+                                            "\": use run, batch, sweep, summarize or plot\nRun "
+                                            "'zantrel-cli --help' for the commands."};
   }
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
-  } catch (const CLI::ParseError& error) {
-    const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
-                       : sweep->parsed()     ? "sweep --help' for the options of a sweep"
-                       : summarize->parsed() ? "summarize --help' for what it reads"
-                       : plot->parsed()      ? "plot --help' for the options of a figure"
-                                             : "run --help' for the options of a run";
-    std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
-              << "and 'zantrel-cli " << help << ".\n";
-    return UsageExitCode;
-  }
-
-  try {
-    for (const CLI::App* command : {run, batch, sweep, summarize, plot}) {
-      if (command->parsed()) RefuseRepeatedOptions(*command);
+  if (!early) {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+      early = SetupFailure{quiet ? 0 : app.exit(help), ""};
+    } catch (const CLI::CallForAllHelp& help) {
+      early = SetupFailure{quiet ? 0 : app.exit(help), ""};
+    } catch (const CLI::CallForVersion& version) {
+      early = SetupFailure{quiet ? 0 : app.exit(version), ""};
+    } catch (const CLI::ParseError& error) {
+      const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
+                         : sweep->parsed()     ? "sweep --help' for the options of a sweep"
+                         : summarize->parsed() ? "summarize --help' for what it reads"
+                         : plot->parsed()      ? "plot --help' for the options of a figure"
+                                               : "run --help' for the options of a run";
+      early = SetupFailure{UsageExitCode, std::string(error.what()) +
+                                              "\nRun 'zantrel-cli --help' for the commands and "
+                                              "'zantrel-cli " +
+                                              help + "."};
     }
+  }
+
+  StudyOptions study;
+  std::optional<std::string> studyPlot;
+  if (!early) {
+    try {
+      for (const CLI::App* command : {run, batch, sweep, summarize, plot}) {
+        if (command->parsed()) RefuseRepeatedOptions(*command);
+      }
+      if (batch->parsed()) {
+        study = ToStudyOptions(*batch, batchArguments, false);
+        studyPlot = PlotPathOf(*batch, batchArguments, study);
+      }
+      if (sweep->parsed()) {
+        study = ToStudyOptions(*sweep, sweepArguments, true);
+        studyPlot = PlotPathOf(*sweep, sweepArguments, study);
+      }
+      if (cluster->Shared() && !batch->parsed() && !sweep->parsed()) {
+        throw UsageError(
+            "only batch and sweep share their work among the ranks that mpirun or "
+            "srun starts: start run, summarize and plot as a single process");
+      }
+    } catch (const UsageError& error) {
+      early = SetupFailure{UsageExitCode, error.what()};
+    } catch (const std::exception& error) {
+      early = SetupFailure{1, error.what()};
+    }
+  }
+
+  if (cluster->Shared()) {
+    early = cluster->Agree(early);
+    if (early && quiet) return 0;  // rank 0 reports it and ends the job with its code
+  }
+  if (early) {
+    if (!early->Message.empty()) std::cerr << "zantrel-cli: " << early->Message << '\n';
+    return early->ExitCode;
+  }
+
+  try {
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed()) return Study(*batch, batchArguments, false);
-    if (sweep->parsed()) return Study(*sweep, sweepArguments, true);
+    if (batch->parsed() || sweep->parsed()) {
+      const int code = StudyCommand(study, *cluster);
+      // Rank 0 alone holds the finished CSV, so it alone draws the figure.
+      if (code != 0 || !studyPlot || quiet) return code;
+      return DrawStudy(study, *studyPlot, sweep->parsed());
+    }
     if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {

@@ -157,15 +157,6 @@ std::optional<Layout> ParseHeader(std::string_view line) {
   return layout;
 }
 
-// The key that is equal for equal settings: every setting written as the settings write it.
-std::string StudyKey(const ModelSettings& settings) {
-  std::string key = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
-  for (const std::string_view name : SettingNames) {
-    if (name != "start") key += ',' + SettingText(settings, name, '+');
-  }
-  return key;
-}
-
 // The name of an outcome column by its place, 0 for "run": made once, as every row needs them.
 std::string_view ColumnName(int index) {
   static const std::vector<std::string> names = OutcomeColumnNames();

@@ -6,6 +6,14 @@
 
 namespace zantrel::cli {
 
+std::string StudyKey(const ModelSettings& settings) {
+  std::string key = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
+  for (const std::string_view name : SettingNames) {
+    if (name != "start") key += ',' + SettingText(settings, name, '+');
+  }
+  return key;
+}
+
 std::vector<std::string> OutcomeColumnNames() {
   // "stopped_by": the rules that ended the run; "stop", a setting, says which rules apply.
   std::vector<std::string> names = {"run", "seed", "rounds", "stopped_by"};
@@ -57,17 +65,21 @@ std::string TrajectoryHeader(bool sweep) {
   return header;
 }
 
+std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
+                           const OneBased<AgentTally, GroupTotal>& counts) {
+  std::string line = sweep ? std::to_string(point) + ',' : std::string();
+  line += std::to_string(run) + ',' + std::to_string(round);
+  for (int g = 1; g <= GroupTotal; ++g) line += ',' + std::to_string(counts[g]);
+  line += '\n';
+  return line;
+}
+
 std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
                            const RunOutcome& outcome) {
   std::string rows;
-  const std::string prefix =
-      (sweep ? std::to_string(point) + ',' : std::string()) + std::to_string(run) + ',';
   for (std::size_t round = 0; round < outcome.Trajectory.size(); ++round) {
-    rows += prefix + std::to_string(round);
-    for (int g = 1; g <= GroupTotal; ++g) {
-      rows += ',' + std::to_string(outcome.Trajectory[round][g]);
-    }
-    rows += '\n';
+    rows += TrajectoryLine(sweep, point, run, static_cast<std::int64_t>(round),
+                           outcome.Trajectory[round]);
   }
   return rows;
 }

@@ -33,6 +33,10 @@ struct StudyColumns {
 StudyColumns ColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
                         const std::vector<std::string>& varied);
 
+// A key that is equal for equal settings and differs otherwise: every setting, written as the
+// settings write it.
+std::string StudyKey(const ModelSettings& settings);
+
 // The names of the columns that follow the study's own: run,seed,rounds,stopped_by,g1..g9,
 // s1..s45.
 std::vector<std::string> OutcomeColumnNames();
@@ -42,5 +46,8 @@ inline constexpr int OutcomeFieldCount = 4 + GroupTotal + StrategyTotal;
 std::string TrajectoryHeader(bool sweep);
 std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
                            const RunOutcome& outcome);
+// One line of it, with the line end.
+std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
+                           const OneBased<AgentTally, GroupTotal>& counts);
 
 }  // namespace zantrel::cli

@@ -4,6 +4,8 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "offscreen_application.hpp"
 #include "output_file.hpp"
@@ -15,7 +17,8 @@ int PlotCommand(const PlotOptions& options) {
   const figure::Format format = FigureFormat(options.OutputPath, "--output");
   // Refused here, before the CSVs are read, when it cannot be written.
   OutputFile output(options.OutputPath);
-  const figure::StudyFigure figure = StudyFigureOf(options.Request);
+  std::vector<std::string> coverageProblems;
+  const figure::StudyFigure figure = StudyFigureOf(options.Request, &coverageProblems);
 
   const OffscreenApplication application("zantrel-cli");
   QSize size = figure::DefaultSize(figure);
@@ -30,6 +33,10 @@ int PlotCommand(const PlotOptions& options) {
   output.Commit();
   std::cerr << "figure: " << options.OutputPath << " (" << size.width() << " x " << size.height()
             << ")\n";
+  // As summarize says it: the figure is of the runs given, and parts of the study are not there.
+  for (const std::string& problem : coverageProblems) {
+    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+  }
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "arguments.hpp"
 #include "outcome_reader.hpp"
 #include "stop_rules.hpp"
+#include "study_coverage.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
 
@@ -456,7 +457,10 @@ class StudyReading {
     }
     bool stdinRead = false;
     for (const std::string& path : request_.StudyPaths) {
-      const auto take = [&](const StudyRow& row) { Add(path, row, walk.get()); };
+      const auto take = [&](const StudyRow& row) {
+        coverage_.Add(path, row);
+        Add(path, row, walk.get());
+      };
       if (path == "-") {
         if (stdinRead) throw UsageError("- (stdin) is given twice: it can be read once");
         stdinRead = true;
@@ -469,6 +473,8 @@ class StudyReading {
     }
     if (walk) walk->Finish();
   }
+
+  std::vector<std::string> CoverageProblems() const { return coverage_.Problems(); }
 
   figure::StudyFigure Figure() const {
     if (points_.empty() && runsRead_ == 0) {
@@ -859,6 +865,7 @@ class StudyReading {
   OneBased<bool, GroupTotal> present_{};
   std::unique_ptr<RoundHistograms> histograms_;
   std::string trajectoryKey_;
+  StudyCoverage coverage_;
 };
 
 }  // namespace
@@ -881,9 +888,11 @@ int ParseGroup(const std::string& text) {
   throw UsageError("--group: unknown group \"" + text + "\": use " + names + " or g1..g9");
 }
 
-figure::StudyFigure StudyFigureOf(const PlotRequest& request) {
+figure::StudyFigure StudyFigureOf(const PlotRequest& request,
+                                  std::vector<std::string>* coverageProblems) {
   StudyReading reading(request);
   reading.Read();
+  if (coverageProblems) *coverageProblems = reading.CoverageProblems();
   return reading.Figure();
 }
 

@@ -47,7 +47,9 @@ int ParseGroup(const std::string& text);
 // second one or as a heat map. The files are streamed: what is kept grows with the points, the
 // rounds and the number of agents, never with the runs. The trajectory CSV must list the runs in
 // the order of the study CSVs as given, and each run's rounds must match its row. Throws
-// UsageError (CsvError with file and line) for input that does not fit.
-figure::StudyFigure StudyFigureOf(const PlotRequest& request);
+// UsageError (CsvError with file and line) for input that does not fit. Parts of a study that are
+// missing or given twice (see StudyCoverage) are added to `coverageProblems` when it is given.
+figure::StudyFigure StudyFigureOf(const PlotRequest& request,
+                                  std::vector<std::string>* coverageProblems = nullptr);
 
 }  // namespace zantrel::cli

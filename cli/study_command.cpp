@@ -1,18 +1,23 @@
 #include "study_command.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "arguments.hpp"
 #include "batch_runner.hpp"
+#include "cluster_study.hpp"
 #include "outcome_row.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "study_resume.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
 #include "system_seed.hpp"
@@ -27,10 +32,22 @@ namespace {
 // appears once complete.
 class RowFile {
  public:
-  explicit RowFile(const std::string& path) : path_(path) {
+  // `keep`: the bytes of an earlier start of the study to continue after; 0 writes afresh.
+  RowFile(const std::string& path, std::uint64_t keep) : path_(path) {
     if (path_.empty()) return;
     ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
-    stream_ = std::fopen(path_.c_str(), "w");
+    if (keep == 0) {
+      stream_ = std::fopen(path_.c_str(), "w");
+    } else {
+      const int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (descriptor >= 0 &&
+          (ftruncate(descriptor, static_cast<off_t>(keep)) != 0 ||
+           lseek(descriptor, 0, SEEK_END) < 0 || (stream_ = fdopen(descriptor, "w")) == nullptr)) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+      }
+    }
     if (stream_ == nullptr) {
       throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(errno));
     }
@@ -89,56 +106,194 @@ std::string Plural(std::int64_t count, const char* noun) {
 }  // namespace
 
 int StudyCommand(const StudyOptions& options) {
-  const std::vector<ModelSettings> points = ExpandGrid(options.Design);
-  const auto pointCount = static_cast<std::int64_t>(points.size());
+  return StudyCommand(options, Cluster::Alone());
+}
+
+namespace {
+
+// What one rank makes of the options before the study starts; rank 0 also finds the seed, opens
+// the outputs and, to resume, reads what they hold.
+struct Setup {
+  std::vector<ModelSettings> Points;
+  StudyColumns Columns;
+  JobSequence Jobs;  // the whole study, or its part
+  std::uint64_t Seed = 0;
+  ResumePoint Resumed;
+  std::unique_ptr<RowFile> Rows;
+  std::unique_ptr<RowFile> Trajectories;
+};
+
+// Names what a rank is about to run, so that ranks started differently are caught.
+std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
+  std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
+  for (const ModelSettings& settings : setup.Points) {
+    for (const char c : StudyKey(settings) + ';') {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.Sweep ? "sweep" : "batch") +
+         ", " + Plural(static_cast<std::int64_t>(setup.Points.size()), "point") + " " + text +
+         ", runs " + std::to_string(options.Runs) + ", seed " +
+         (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
+         (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
+         (options.Part ? ", shard " + std::to_string(options.Part->Index) + "/" +
+                             std::to_string(options.Part->Count)
+                       : std::string());
+}
+
+Setup Prepare(const StudyOptions& options, bool leader) {
+  if (options.Resume && options.OutputPath.empty()) {
+    throw UsageError("--resume continues the rows of --output FILE: give --output");
+  }
+  Setup setup;
+  setup.Points = ExpandGrid(options.Design);
+  const auto pointCount = static_cast<std::int64_t>(setup.Points.size());
   if (options.Sweep && !options.Yes &&
       (options.Runs > MaxSweepRuns || pointCount > MaxSweepRuns / options.Runs)) {
     throw UsageError("the sweep has " + Plural(pointCount, "point") + " x " +
                      Plural(options.Runs, "run") + ", more than " + std::to_string(MaxSweepRuns) +
                      " runs in all: add --yes to run it anyway, or vary fewer values");
   }
-  const std::uint64_t seed =
-      options.Seed ? *options.Seed
-                   : FirstSeedThatFits(static_cast<int>(options.Runs), SeedFromSystem);
-  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
-  if (seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
-    throw UsageError("--seed " + std::to_string(seed) + " with --runs " +
-                     std::to_string(options.Runs) + " goes past the largest seed " +
-                     std::to_string(std::numeric_limits<std::uint64_t>::max()) +
-                     ": give a smaller --seed or fewer --runs");
+  const std::int64_t jobCount = pointCount * options.Runs;
+  setup.Jobs = {0, 1, jobCount};
+  if (options.Part) {
+    if (options.Part->Count > jobCount) {
+      throw UsageError("--shard " + std::to_string(options.Part->Index) + "/" +
+                       std::to_string(options.Part->Count) + ": the study has only " +
+                       Plural(jobCount, "run") + ", so some of " +
+                       std::to_string(options.Part->Count) + " parts would be empty: use at most " +
+                       std::to_string(jobCount) + " parts");
+    }
+    setup.Jobs = ShardSequence(jobCount, options.Part->Index, options.Part->Count);
   }
+  setup.Columns = ColumnsFor(setup.Points, options.Sweep, VariedNames(options.Design));
+  if (!leader) return setup;
+
   if (!options.OutputPath.empty() && !options.TrajectoriesPath.empty() &&
       SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.TrajectoriesPath))) {
     throw UsageError("--output \"" + options.OutputPath + "\" and --trajectories \"" +
                      options.TrajectoriesPath + "\" name the same file: give each its own");
   }
-  RowFile rows(options.OutputPath);
-  RowFile trajectories(options.TrajectoriesPath);
+  std::optional<std::uint64_t> seed = options.Seed;
+  if (options.Resume) {
+    for (const std::string* path : {&options.OutputPath, &options.TrajectoriesPath}) {
+      if (path->empty()) continue;
+      const OutputTarget target = ResolveOutput(*path);
+      if (target.Exists && !S_ISREG(target.Mode)) {
+        throw UsageError("--resume continues the files it wrote, so \"" + *path +
+                         "\" must be a regular file, not a device, pipe or socket");
+      }
+    }
+    setup.Resumed =
+        ReadResumePoint(options.OutputPath, options.TrajectoriesPath,
+                        {setup.Columns, setup.Points, options.Runs, setup.Jobs, options.Seed});
+    if (!seed) seed = setup.Resumed.Seed;
+  }
+  setup.Seed = seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), SeedFromSystem);
+  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
+  if (setup.Seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
+    throw UsageError("--seed " + std::to_string(setup.Seed) + " with --runs " +
+                     std::to_string(options.Runs) + " goes past the largest seed " +
+                     std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                     ": give a smaller --seed or fewer --runs");
+  }
+  // Opened, and the headers written, before the ranks agree to start: after that nothing may
+  // fail on rank 0 but the study itself, which every rank learns of.
+  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.Resumed.RowsKeep);
+  setup.Trajectories =
+      std::make_unique<RowFile>(options.TrajectoriesPath, setup.Resumed.TrajectoriesKeep);
+  if (setup.Resumed.RowsKeep == 0) setup.Rows->Write(setup.Columns.Header() + '\n');
+  if (setup.Resumed.TrajectoriesKeep == 0) {
+    setup.Trajectories->Write(TrajectoryHeader(options.Sweep) + '\n');
+  }
+  return setup;
+}
+
+}  // namespace
+
+int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
+  Setup setup;
+  std::optional<SetupFailure> failure;
+  std::exception_ptr own;
+  try {
+    setup = Prepare(options, cluster.Leader());
+  } catch (const UsageError& error) {
+    failure = SetupFailure{UsageExitCode, error.what()};
+    own = std::current_exception();
+  } catch (const std::exception& error) {
+    failure = SetupFailure{1, error.what()};
+    own = std::current_exception();
+  }
+  if (cluster.Shared()) {
+    const std::optional<SetupFailure> agreed =
+        cluster.Agree(failure, failure ? std::string() : Fingerprint(options, setup));
+    if (agreed) {
+      if (!cluster.Leader()) return 0;  // rank 0 reports it and ends the job with its code
+      if (own) std::rethrow_exception(own);
+      if (agreed->ExitCode == UsageExitCode) throw UsageError(agreed->Message);
+      throw std::runtime_error(agreed->Message);
+    }
+    // Rank 0 found the seed and what is already done.
+    std::vector<std::uint64_t> shared = {setup.Seed,
+                                         static_cast<std::uint64_t>(setup.Resumed.Done)};
+    cluster.Share(shared);
+    setup.Seed = shared[0];
+    setup.Resumed.Done = static_cast<std::int64_t>(shared[1]);
+  } else if (own) {
+    std::rethrow_exception(own);
+  }
+
+  const std::vector<ModelSettings>& points = setup.Points;
+  const auto pointCount = static_cast<std::int64_t>(points.size());
+  const std::uint64_t seed = setup.Seed;
+  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
+  const StudyPlan plan{points, seed, options.Runs, !options.TrajectoriesPath.empty()};
+  const std::int64_t done = setup.Resumed.Done;
+  const JobSequence remaining{setup.Jobs.Job(done), setup.Jobs.Stride, setup.Jobs.Count - done};
+  if (!cluster.Leader()) {
+    RunStudyOnCluster(cluster, plan, remaining, options.Jobs, {});
+    return 0;
+  }
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
+  const std::string jobs =
+      std::to_string(options.Jobs) +
+      (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
   if (options.Sweep) {
     std::cerr << "sweep: " << Plural(pointCount, "point") << " x " << Plural(options.Runs, "run")
               << " (seeds " << seed << ".." << seed + lastOffset
-              << " at every point), jobs: " << options.Jobs << '\n';
+              << " at every point), jobs: " << jobs << '\n';
   } else {
     std::cerr << "study: " << StudyDescription(points.front()) << ", runs: " << options.Runs
-              << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs
-              << '\n';
+              << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
+  }
+  if (options.Part) {
+    std::cerr << "shard: " << options.Part->Index << "/" << options.Part->Count << ", "
+              << Plural(setup.Jobs.Count, "run") << " of the study's " << plan.JobCount() << '\n';
+  }
+  if (options.Resume) {
+    std::cerr << "resume: " << done << " of " << Plural(setup.Jobs.Count, "run") << " already in "
+              << options.OutputPath << ", " << remaining.Count << " to run\n";
   }
   std::cerr << std::flush;
 
-  const StudyColumns columns = ColumnsFor(points, options.Sweep, VariedNames(options.Design));
-  rows.Write(columns.Header() + '\n');
-  trajectories.Write(TrajectoryHeader(options.Sweep) + '\n');
-
+  RowFile& rows = *setup.Rows;
+  RowFile& trajectories = *setup.Trajectories;
+  const StudyColumns& columns = setup.Columns;
   std::vector<PointSummary> summaries(points.size());
   for (std::size_t k = 0; k < points.size(); ++k) {
     summaries[k].Point = static_cast<std::int64_t>(k);
     summaries[k].Settings = points[k];
   }
-  const StudyPlan plan{points, seed, options.Runs, !options.TrajectoriesPath.empty()};
-  Progress progress(static_cast<std::uint64_t>(plan.JobCount()), stderr, isatty(STDERR_FILENO) == 1,
+  for (const ResumePoint::Kept& kept : setup.Resumed.Outcomes) {
+    summaries[static_cast<std::size_t>(kept.Point)].Statistics.Add(kept.Outcome);
+  }
+  setup.Resumed.Outcomes = {};
+
+  Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.Sweep ? "sweep" : "batch");
   std::uint64_t delivered = 0;
   StudyCallbacks callbacks;
@@ -153,7 +308,11 @@ int StudyCommand(const StudyOptions& options) {
   callbacks.Tick = [&](std::int64_t finished) {
     progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
   };
-  RunStudy(plan, {0, 1, plan.JobCount()}, options.Jobs, callbacks);
+  if (cluster.Shared()) {
+    RunStudyOnCluster(cluster, plan, remaining, options.Jobs, callbacks);
+  } else {
+    RunStudy(plan, remaining, options.Jobs, callbacks);
+  }
   progress.Finish(delivered, Progress::Clock::now());
   rows.Close();
   trajectories.Close();

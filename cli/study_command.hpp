@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "arguments.hpp"
+#include "cluster.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::cli {
@@ -18,6 +20,9 @@ struct StudyOptions {
   std::string OutputPath;        // no CSV when empty
   std::string TrajectoriesPath;  // no trajectories when empty
   bool Yes = false;              // allows a sweep of more than MaxSweepRuns runs
+  // Continue the study from the rows OutputPath (and TrajectoriesPath) already hold.
+  bool Resume = false;
+  std::optional<Shard> Part;  // run only this part of the study
 };
 
 // The largest sweep (points x runs) that runs without --yes.
@@ -27,6 +32,9 @@ inline constexpr std::int64_t MaxSweepRuns = 1'000'000;
 // threads, one CSV row per run into the output file in order as soon as every earlier run has
 // finished, progress on stderr, the summary on stdout. Returns the exit code.
 int StudyCommand(const StudyOptions& options);
+// The same shared by the ranks of a cluster: every rank calls it with its own options; rank 0
+// checks that they all read the same study, writes and prints, the others only run.
+int StudyCommand(const StudyOptions& options, const Cluster& cluster);
 
 // The default for --jobs: every core the system reports.
 int DefaultJobs();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "outcome_reader.hpp"
+#include "study_coverage.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
 
@@ -75,8 +76,12 @@ class Studies {
 
 int SummarizeCommand(const std::vector<std::string>& paths) {
   Studies studies;
+  StudyCoverage coverage;
   for (const std::string& path : paths) {
-    const auto take = [&](const StudyRow& row) { studies.Add(path, row); };
+    const auto take = [&](const StudyRow& row) {
+      studies.Add(path, row);
+      coverage.Add(path, row);
+    };
     if (path == "-") {
       ReadStudyRows(std::cin, "stdin", take);
       continue;
@@ -93,6 +98,10 @@ int SummarizeCommand(const std::vector<std::string>& paths) {
   }
   std::cout << studies.Table() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
+  // After the table, where it is seen last: parts of a study missing or given twice.
+  for (const std::string& problem : coverage.Problems()) {
+    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+  }
   return 0;
 }
 

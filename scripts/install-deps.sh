@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev
   # Qt Charts needs the OpenGL modules' CMake files, which its package does not pull in.
   libqt6opengl6-dev
+  libopenmpi-dev openmpi-bin
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
 )

@@ -144,6 +144,16 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
       {"batch --runs 2 --runs 3", "--runs is given 2 times: give it once"},
       {"batch --runs 2 --jobs --seed 4", "--jobs: expected N but got the option \"--seed\""},
+      {"batch --runs 2 --shard 0/2",
+       "--shard must be K/N, part K of N interleaved parts, with N a whole number from 1 to "
+       "2147483647 and K from 1 to N (such as 3/8), not \"0/2\""},
+      {"batch --runs 2 --shard 3/2", "--shard must be K/N"},
+      {"batch --runs 2 --shard 2", "--shard must be K/N"},
+      {"batch --runs 2 --shard 1/-2", "--shard must be K/N"},
+      {"batch --runs 2 --shard 1/3",
+       "--shard 1/3: the study has only 2 runs, so some of 3 parts would be empty: use at most 2 "
+       "parts"},
+      {"batch --runs 2 --resume", "--resume continues the rows of --output FILE: give --output"},
   };
   const ScratchDir dir;
   for (const Case& c : cases) {

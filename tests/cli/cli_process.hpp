@@ -66,16 +66,20 @@ class ScratchDir {
   fs::path path_;
 };
 
+// Runs a shell command line in the scratch folder, its output into files there, and reads them.
+inline CliResult RunInDir(const ScratchDir& dir, const std::string& command) {
+  const std::string line = "cd '" + dir.Path().string() + "' && " + command + " >" +
+                           (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
+  const int status = std::system(line.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "stdout"),
+          ReadText(dir / "stderr")};
+}
+
 // Runs zantrel-cli with `arguments` (already quoted for the shell) through the shell, in the
 // scratch folder, so that `arguments` may end in a redirection of stdin and relative names land
 // in the folder.
 inline CliResult RunCli(const ScratchDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.Path().string() + "' && " + std::string(ZANTREL_CLI) +
-                              " " + arguments + " >" + (dir / "stdout").string() + " 2>" +
-                              (dir / "stderr").string();
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "stdout"),
-          ReadText(dir / "stderr")};
+  return RunInDir(dir, std::string(ZANTREL_CLI) + " " + arguments);
 }
 
 }  // namespace zantrel::cli::testing

@@ -153,6 +153,21 @@ TEST(PlotDataTest, BatchRoundsCarryStoppedRunsForwardAndCountRunsStillGoing) {
   EXPECT_THAT(figure.Caption, HasSubstr("Not shown: C_Alt 2.5, C_Alt 5.0, C_Alt 7.5, I_Alt 2.5"));
 }
 
+TEST(PlotDataTest, PartsOfAStudyMissingOrGivenTwiceAreReported) {
+  const ScratchDir dir;
+  ThreeRuns().Write(dir / "study.csv", dir / "rounds.csv");
+  PlotRequest request;
+  std::vector<std::string> problems;
+  request.StudyPaths = {(dir / "study.csv").string()};
+  StudyFigureOf(request, &problems);
+  EXPECT_THAT(problems, ::testing::IsEmpty());
+
+  request.StudyPaths.push_back((dir / "study.csv").string());
+  StudyFigureOf(request, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], HasSubstr("has 3 runs more than once"));
+}
+
 TEST(PlotDataTest, SweepOfOneSettingGivesMeansBandsAndSharesWonPerValue) {
   Study study;
   study.Varied = {"benefit"};

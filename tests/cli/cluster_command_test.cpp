@@ -1,0 +1,127 @@
+// batch and sweep started by mpirun against the same study in one process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "cli_process.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class ClusterCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // OpenMPI refuses to start as root without these; CI runs as root.
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+#ifdef ZANTREL_MPI_LEAKS
+    // In the sanitizer build: OpenMPI keeps memory it allocates until the process ends; only
+    // leaks inside its libraries are let through. They have no frame pointers, so allocations
+    // are traced the slow way, and its components stay loaded so that their frames are named.
+    setenv("LSAN_OPTIONS", "suppressions=" ZANTREL_MPI_LEAKS ":fast_unwind_on_malloc=0", 1);
+    setenv("OMPI_MCA_mca_base_component_disable_dlclose", "1", 1);
+#endif
+  }
+  // `ranks` is what follows mpirun's -np, such as "3 --oversubscribe".
+  static CliResult Mpirun(const ScratchDir& dir, const std::string& ranks,
+                          const std::string& arguments) {
+    return RunInDir(
+        dir, std::string(ZANTREL_MPIEXEC) + " -np " + ranks + " " + ZANTREL_CLI + " " + arguments);
+  }
+};
+
+const struct {
+  std::string name;
+  std::string command;
+} Studies[] = {
+    {"batch", "batch --runs 30 --seed 12 --rounds 6 --scenario C_Alt"},
+    {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
+};
+
+// The ranks write the rows, the trajectories and the summary that one process writes, byte for
+// byte, however many ranks and threads share the study.
+TEST_F(ClusterCommandTest, RanksWriteWhatOneProcessWrites) {
+  for (const auto& study : Studies) {
+    SCOPED_TRACE(study.name);
+    const ScratchDir dir;
+    const CliResult one =
+        RunCli(dir, study.command + " --jobs 1 --output one.csv --trajectories one-t.csv");
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    for (const std::string ranks : {"2 --jobs 1", "3 --oversubscribe --jobs 1", "2 --jobs 2"}) {
+      SCOPED_TRACE(ranks);
+      const std::string np = ranks.substr(0, ranks.find(" --jobs"));
+      const CliResult shared = Mpirun(
+          dir, np,
+          study.command + ranks.substr(np.size()) + " --output n.csv --trajectories n-t.csv");
+      ASSERT_EQ(shared.exitCode, 0) << shared.err;
+      EXPECT_EQ(shared.out, one.out);
+      EXPECT_EQ(ReadText(dir / "n.csv"), ReadText(dir / "one.csv"));
+      EXPECT_EQ(ReadText(dir / "n-t.csv"), ReadText(dir / "one-t.csv"));
+      EXPECT_THAT(shared.err, HasSubstr(" on each of " + np.substr(0, 1) + " ranks\n"));
+      EXPECT_THAT(shared.err, HasSubstr(study.name + ": "));  // the progress
+    }
+  }
+}
+
+// Resuming and running a part work across ranks as in one process.
+TEST_F(ClusterCommandTest, RanksResumeAndRunParts) {
+  const ScratchDir dir;
+  const std::string study = Studies[1].command + " --jobs 1";
+  ASSERT_EQ(RunCli(dir, study + " --output whole.csv").exitCode, 0);
+  const std::string whole = ReadText(dir / "whole.csv");
+  const auto lines = TextLines(whole);
+  WriteText(dir / "cut.csv", lines[0] + "\n" + lines[1] + "\n" + lines[2].substr(0, 30));
+  const CliResult resumed = Mpirun(dir, "2", study + " --output cut.csv --resume");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_THAT(resumed.err, HasSubstr("resume: 1 of 21 runs already in cut.csv, 20 to run\n"));
+  EXPECT_EQ(ReadText(dir / "cut.csv"), whole);
+
+  ASSERT_EQ(RunCli(dir, study + " --shard 2/3 --output part.csv").exitCode, 0);
+  const CliResult part = Mpirun(dir, "2", study + " --shard 2/3 --output shared-part.csv");
+  ASSERT_EQ(part.exitCode, 0) << part.err;
+  EXPECT_EQ(ReadText(dir / "shared-part.csv"), ReadText(dir / "part.csv"));
+}
+
+// What stops a shared study is said once, by rank 0, and ends every rank with its exit code.
+TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
+  const ScratchDir dir;
+  const std::string cli = ZANTREL_CLI;
+  struct Case {
+    std::string ranksAndArguments;  // after mpirun
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"-np 2 " + cli + " batch --runs 0", 2,
+       "zantrel-cli: --runs must be a whole number from 1 to 2147483647, not \"0\""},
+      {"-np 1 " + cli + " batch --runs 4 --seed 1 --rounds 2 : -np 1 " + cli +
+           " batch --runs 5 --seed 1 --rounds 2",
+       2, "zantrel-cli: rank 1 ("},
+      {"-np 2 " + cli + " batch --runs 50 --seed 1 --rounds 2 --output /dev/full", 1,
+       "zantrel-cli: writing the output file \"/dev/full\" failed"},
+      {"-np 2 " + cli + " run --rounds 2", 2,
+       "zantrel-cli: only batch and sweep share their work among the ranks"},
+      {"-np 2 " + cli + " batch --runs 3 --output missing/out.csv", 2,
+       "zantrel-cli: cannot write the output file \"missing/out.csv\": its folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ranksAndArguments);
+    const CliResult result =
+        RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " " + c.ranksAndArguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    // Once: the other ranks leave it to rank 0.
+    const auto first = result.err.find("zantrel-cli: ");
+    EXPECT_EQ(result.err.find("zantrel-cli: ", first + 1), std::string::npos) << result.err;
+  }
+  const CliResult disagree =
+      RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " " + cases[1].ranksAndArguments);
+  EXPECT_THAT(disagree.err, HasSubstr("was started for another study than rank 0"));
+  EXPECT_THAT(disagree.err, HasSubstr("runs 5, seed 1\" where rank 0 has"));
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing
