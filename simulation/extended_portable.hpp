@@ -1,0 +1,394 @@
+#pragma once
+
+// Extended-precision arithmetic in integers, for platforms whose long double is not the x87
+// format. Each operation gives what the x87 gives in its extended-precision mode: the exact
+// result rounded to a 64-bit significand (nearest, ties to even), then that rounded to double
+// (nearest, ties to even, with double subnormals and overflow to infinity) where it is stored.
+// The two roundings are done one after the other, exactly as the x87 does them, because rounding
+// the exact result to double at once differs in the rare cases that the first rounding lands on
+// a point halfway between two doubles.
+//
+// NaN results follow the x87 too: a NaN operand comes back quiet, of two NaNs the one with the
+// larger significand (on a tie the positive one, if either is), and an invalid operation gives
+// the x87's default NaN, negative with no payload.
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "extended_bits.hpp"
+#include "extended_decimal.hpp"
+#include "wide_integer.hpp"
+
+namespace zantrel::extended_portable {
+
+namespace detail {
+
+inline constexpr std::uint64_t SignBit = 1ULL << 63;
+inline constexpr std::uint64_t ExponentBits = 0x7ff0000000000000ULL;
+inline constexpr std::uint64_t FractionBits = 0x000fffffffffffffULL;
+inline constexpr std::uint64_t DoubleQuietBit = 1ULL << 51;
+inline constexpr std::uint64_t DefaultNaN = 0xfff8000000000000ULL;
+inline constexpr std::uint64_t TopBit = 1ULL << 63;
+
+constexpr std::uint64_t BitsOf(double x) {
+  return std::bit_cast<std::uint64_t>(x);
+}
+constexpr double DoubleOf(std::uint64_t bits) {
+  return std::bit_cast<double>(bits);
+}
+
+// Infinity or NaN.
+constexpr bool IsSpecial(std::uint64_t bits) {
+  return (bits & ExponentBits) == ExponentBits;
+}
+constexpr bool IsNaN(std::uint64_t bits) {
+  return (bits << 1) > (ExponentBits << 1);
+}
+constexpr bool IsZero(std::uint64_t bits) {
+  return (bits << 1) == 0;
+}
+
+// A finite nonzero number: Significand x 2^(Exponent - 63), the significand's top bit set.
+struct Finite {
+  std::uint64_t Significand;
+  int Exponent;
+  bool Negative;
+};
+
+// A finite nonzero double, subnormals normalised.
+constexpr Finite Unpack(std::uint64_t bits) {
+  const bool negative = (bits >> 63) != 0;
+  const auto field = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t fraction = bits & FractionBits;
+  if (field != 0) [[likely]] {
+    return {(fraction << 11) | TopBit, field - 1023, negative};
+  }
+  const int shift = std::countl_zero(fraction);
+  return {fraction << shift, -1011 - shift, negative};
+}
+
+// A finite nonzero extended number, subnormals normalised.
+constexpr Finite Unpack(const ExtendedBits& bits) {
+  const bool negative = (bits.SignExponent & extended_layout::SignFlag) != 0;
+  const int field = bits.SignExponent & extended_layout::ExponentField;
+  if (field != 0) return {bits.Significand, field - extended_layout::Bias, negative};
+  const int shift = std::countl_zero(bits.Significand);
+  return {bits.Significand << shift, 1 - extended_layout::Bias - shift, negative};
+}
+
+// The double nearest to a number already rounded to 64 bits. Exponents beyond the double range
+// need no care: those past 1023 give infinity, as the extended range's own overflow would, and
+// those far below -1074 zero, as its own underflow would.
+constexpr double Pack(bool negative, std::uint64_t significand, int exponent) {
+  const std::uint64_t sign = negative ? SignBit : 0;
+  if (exponent >= -1022) [[likely]] {
+    if (exponent > 1023) return DoubleOf(sign | ExponentBits);
+    std::uint64_t kept = significand >> 11;
+    const std::uint64_t below = significand << 53;
+    kept += (below > TopBit || (below == TopBit && (kept & 1) != 0)) ? 1 : 0;
+    // The integer bit carries into the exponent field, and so does a rounding up to 2^53.
+    std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1022) << 52) + kept;
+    if (bits >= ExponentBits) bits = ExponentBits;
+    return DoubleOf(sign | bits);
+  }
+  // Subnormal: a multiple of 2^-1074.
+  const int shift = 11 - 1022 - exponent;  // 12 and more
+  if (shift > 64) return DoubleOf(sign);   // below 2^-1075
+  std::uint64_t kept = (significand >> (shift - 1)) >> 1;
+  const std::uint64_t below = significand << (64 - shift);
+  kept += (below > TopBit || (below == TopBit && (kept & 1) != 0)) ? 1 : 0;
+  return DoubleOf(sign | kept);  // a rounding up to 2^-1022 lands in the exponent field
+}
+
+constexpr double Pack(const Finite& x) {
+  return Pack(x.Negative, x.Significand, x.Exponent);
+}
+
+// Rounds exact x 2^(exponent - 127) to 64 bits, exact nonzero.
+template <class W>
+constexpr Finite Round(bool negative, W exact, int exponent) {
+  const int zeros = CountLeadingZeros(exact);
+  exact = exact << zeros;
+  std::uint64_t significand = HighWord(exact);
+  const std::uint64_t below = LowWord(exact);
+  exponent -= zeros;
+  if (below > TopBit || (below == TopBit && (significand & 1) != 0)) {
+    if (++significand == 0) {
+      significand = TopBit;
+      ++exponent;
+    }
+  }
+  return {significand, exponent, negative};
+}
+
+// The sum rounded to 64 bits; a zero significand when the two cancel.
+template <class W>
+constexpr Finite AddFinite(Finite x, Finite y) {
+  if (y.Exponent > x.Exponent || (y.Exponent == x.Exponent && y.Significand > x.Significand)) {
+    std::swap(x, y);
+  }
+  // The larger at bits 62..125 of 128, the smaller aligned below it. Where the smaller reaches
+  // below bit 0, what falls off is kept as a set bit 0: rounding to 64 bits looks no further
+  // than bit 60 of a result that keeps its top at bit 124 or higher, so only whether anything
+  // fell off counts, for sums and differences alike.
+  const int distance = x.Exponent - y.Exponent;
+  const W larger = W(x.Significand) << 62;
+  W smaller;
+  if (distance <= 62) {
+    smaller = W(y.Significand) << (62 - distance);
+  } else if (distance < 126) {
+    const bool lost = (y.Significand << (126 - distance)) != 0;
+    smaller = W((y.Significand >> (distance - 62)) | (lost ? 1 : 0));
+  } else {
+    smaller = W(1);
+  }
+  const W sum = x.Negative == y.Negative ? larger + smaller : larger - smaller;
+  if (sum == W(0)) return {0, 0, false};
+  return Round<W>(x.Negative, sum, x.Exponent + 2);
+}
+
+template <class W>
+constexpr Finite MultiplyFinite(const Finite& x, const Finite& y) {
+  return Round<W>(x.Negative != y.Negative, MultiplyWide<W>(x.Significand, y.Significand),
+                  x.Exponent + y.Exponent + 1);
+}
+
+template <class W>
+constexpr Finite DivideFinite(const Finite& x, const Finite& y) {
+  const std::uint64_t a = x.Significand, b = y.Significand;
+  int exponent = x.Exponent - y.Exponent;
+  std::uint64_t significand = 0, remainder = 0;
+  bool roundBit = false, sticky = false;
+  if (a >= b) {
+    // The quotient in [1, 2): its integer bit, then 64 fraction bits from (a - b) / b, the last
+    // of them the rounding bit.
+    const std::uint64_t fraction = DivideWide<W>(MakeWide<W>(a - b, 0), b, remainder);
+    significand = TopBit | (fraction >> 1);
+    roundBit = (fraction & 1) != 0;
+    sticky = remainder != 0;
+  } else {
+    // The quotient in [1/2, 1): 64 bits, then the rounding bit from the remainder.
+    significand = DivideWide<W>(MakeWide<W>(a, 0), b, remainder);
+    --exponent;
+    roundBit = remainder >= b - remainder;
+    sticky = roundBit ? remainder != b - remainder : remainder != 0;
+  }
+  if (roundBit && (sticky || (significand & 1) != 0)) {
+    if (++significand == 0) {
+      significand = TopBit;
+      ++exponent;
+    }
+  }
+  return {significand, exponent, x.Negative != y.Negative};
+}
+
+// The NaN that an operation with NaN operands gives, as a double.
+constexpr double PropagateNaN(std::uint64_t a, std::uint64_t b) {
+  const bool aNaN = IsNaN(a), bNaN = IsNaN(b);
+  a |= DoubleQuietBit;
+  b |= DoubleQuietBit;
+  if (aNaN && bNaN) {
+    const std::uint64_t aMagnitude = a & ~SignBit, bMagnitude = b & ~SignBit;
+    if (aMagnitude != bMagnitude) return DoubleOf(aMagnitude > bMagnitude ? a : b);
+    return DoubleOf(a & b);  // negative only if both are
+  }
+  return DoubleOf(aNaN ? a : b);
+}
+
+// a + b with infinity or NaN among them.
+constexpr double AddSpecial(std::uint64_t a, std::uint64_t b) {
+  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+  if (IsSpecial(a) && IsSpecial(b)) return DoubleOf(a == b ? a : DefaultNaN);
+  return DoubleOf(IsSpecial(a) ? a : b);
+}
+
+// a + b of doubles in extended precision, rounded to double.
+template <class W>
+constexpr double AddBits(std::uint64_t a, std::uint64_t b) {
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    return AddSpecial(a, b);
+  }
+  if (IsZero(b)) return IsZero(a) ? DoubleOf(a & b) : DoubleOf(a);  // -0 only for -0 + -0
+  if (IsZero(a)) return DoubleOf(b);
+  const Finite sum = AddFinite<W>(Unpack(a), Unpack(b));
+  return sum.Significand == 0 ? 0.0 : Pack(sum);
+}
+
+// The x87's product of two doubles before it is stored: a NaN or infinity (as double bits, which
+// hold them without loss), a signed zero, or a finite nonzero number rounded to 64 bits.
+struct Product {
+  bool IsFinite;  // finite and nonzero: Value holds it
+  std::uint64_t Bits;
+  Finite Value;
+};
+
+template <class W>
+constexpr Product MultiplyBits(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sign = (a ^ b) & SignBit;
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    if (IsNaN(a) || IsNaN(b)) return {false, BitsOf(PropagateNaN(a, b)), {}};
+    if (IsZero(a) || IsZero(b)) return {false, DefaultNaN, {}};
+    return {false, sign | ExponentBits, {}};
+  }
+  if (IsZero(a) || IsZero(b)) return {false, sign, {}};
+  return {true, 0, MultiplyFinite<W>(Unpack(a), Unpack(b))};
+}
+
+}  // namespace detail
+
+// The operations on doubles, on the 128-bit integer type W: the model uses Uint128 below; tests
+// compare the two types.
+template <class W>
+struct Arithmetic {
+  static constexpr double Add(double a, double b) {
+    return detail::AddBits<W>(detail::BitsOf(a), detail::BitsOf(b));
+  }
+
+  static constexpr double Subtract(double a, double b) {
+    // A NaN keeps its sign, as in the x87's subtraction.
+    const std::uint64_t bBits = detail::BitsOf(b);
+    return detail::AddBits<W>(detail::BitsOf(a),
+                              detail::IsNaN(bBits) ? bBits : bBits ^ detail::SignBit);
+  }
+
+  static constexpr double Multiply(double a, double b) {
+    const detail::Product product = detail::MultiplyBits<W>(detail::BitsOf(a), detail::BitsOf(b));
+    return product.IsFinite ? detail::Pack(product.Value) : detail::DoubleOf(product.Bits);
+  }
+
+  static constexpr double Divide(double a, double b) {
+    using namespace detail;
+    const std::uint64_t aBits = BitsOf(a), bBits = BitsOf(b);
+    const std::uint64_t sign = (aBits ^ bBits) & SignBit;
+    if (IsSpecial(aBits) || IsSpecial(bBits)) [[unlikely]] {
+      if (IsNaN(aBits) || IsNaN(bBits)) return PropagateNaN(aBits, bBits);
+      if (IsSpecial(aBits) && IsSpecial(bBits)) return DoubleOf(DefaultNaN);
+      return DoubleOf(IsSpecial(aBits) ? sign | ExponentBits : sign);
+    }
+    if (IsZero(bBits)) return DoubleOf(IsZero(aBits) ? DefaultNaN : sign | ExponentBits);
+    if (IsZero(aBits)) return DoubleOf(sign);
+    return Pack(DivideFinite<W>(Unpack(aBits), Unpack(bBits)));
+  }
+
+  // sum + weight x value with the product rounded to 64 bits, not to double, before the sum.
+  static constexpr double MultiplyAdd(double sum, double weight, double value) {
+    using namespace detail;
+    const std::uint64_t sumBits = BitsOf(sum);
+    const Product product = MultiplyBits<W>(BitsOf(weight), BitsOf(value));
+    if (!product.IsFinite) [[unlikely]] {
+      // A NaN, infinity or zero product behaves as that double would.
+      return AddBits<W>(sumBits, product.Bits);
+    }
+    if (IsSpecial(sumBits)) [[unlikely]] {
+      return DoubleOf(IsNaN(sumBits) ? sumBits | DoubleQuietBit : sumBits);
+    }
+    if (IsZero(sumBits)) return Pack(product.Value);
+    const Finite total = AddFinite<W>(Unpack(sumBits), product.Value);
+    return total.Significand == 0 ? 0.0 : Pack(total);
+  }
+
+  // w x factor, factor any extended number.
+  static constexpr double Scale(double w, const ExtendedBits& factor) {
+    using namespace detail;
+    const std::uint64_t wBits = BitsOf(w);
+    const bool factorNegative = (factor.SignExponent & extended_layout::SignFlag) != 0;
+    const int factorField = factor.SignExponent & extended_layout::ExponentField;
+    const std::uint64_t sign = (wBits & SignBit) ^ (factorNegative ? SignBit : 0);
+    const bool factorZero = factorField == 0 && factor.Significand == 0;
+    if (factorField == extended_layout::ExponentField || factorZero || IsSpecial(wBits) ||
+        IsZero(wBits)) [[unlikely]] {
+      const bool factorNaN =
+          factorField == extended_layout::ExponentField && factor.Significand != TopBit;
+      if (factorNaN) {
+        // Keep the NaN with the larger significand, comparing w's as the x87 holds it.
+        const std::uint64_t significand = factor.Significand | extended_layout::QuietBit;
+        const std::uint64_t asDouble =
+            (factorNegative ? SignBit : 0) | ExponentBits | ((significand >> 11) & FractionBits);
+        if (!IsNaN(wBits)) return DoubleOf(asDouble);
+        const std::uint64_t wSignificand = ((wBits | DoubleQuietBit) << 11) | TopBit;
+        if (wSignificand > significand) return DoubleOf(wBits | DoubleQuietBit);
+        if (wSignificand < significand) return DoubleOf(asDouble);
+        return DoubleOf(asDouble & (wBits | ~SignBit));  // negative only if both are
+      }
+      if (IsNaN(wBits)) return DoubleOf(wBits | DoubleQuietBit);
+      const bool factorInfinite = factorField == extended_layout::ExponentField;
+      if ((factorInfinite && IsZero(wBits)) || (factorZero && IsSpecial(wBits))) {
+        return DoubleOf(DefaultNaN);
+      }
+      return DoubleOf(factorInfinite || IsSpecial(wBits) ? sign | ExponentBits : sign);
+    }
+    return Pack(MultiplyFinite<W>(Unpack(wBits), Unpack(factor)));
+  }
+
+  // The double nearest to an extended number.
+  static constexpr double ToDouble(const ExtendedBits& x) {
+    using namespace detail;
+    const bool negative = (x.SignExponent & extended_layout::SignFlag) != 0;
+    const int field = x.SignExponent & extended_layout::ExponentField;
+    if (field == extended_layout::ExponentField) {
+      const std::uint64_t nan =
+          x.Significand != TopBit ? DoubleQuietBit | ((x.Significand >> 11) & FractionBits) : 0;
+      return DoubleOf((negative ? SignBit : 0) | ExponentBits | nan);
+    }
+    if (field == 0 && x.Significand == 0) return DoubleOf(negative ? SignBit : 0);
+    return Pack(Unpack(x));
+  }
+};
+
+// An extended-precision constant, such as the discount factor, read from text or taken from a
+// double.
+class Extended {
+ public:
+  constexpr Extended() = default;  // +0
+  static constexpr Extended FromDouble(double x) {
+    return Extended(extended_layout::FromDouble(x));
+  }
+  constexpr ExtendedBits Bits() const { return bits_; }
+  constexpr double ToDouble() const { return Arithmetic<Uint128>::ToDouble(bits_); }
+
+  // Equal values: +0 equals -0 and a NaN equals nothing.
+  friend constexpr bool operator==(const Extended& a, const Extended& b) {
+    const auto isNaN = [](const ExtendedBits& x) {
+      return (x.SignExponent & extended_layout::ExponentField) == extended_layout::ExponentField &&
+             x.Significand != extended_layout::IntegerBit;
+    };
+    if (isNaN(a.bits_) || isNaN(b.bits_)) return false;
+    if (a.bits_.Significand == 0 && b.bits_.Significand == 0) return true;
+    return a.bits_ == b.bits_;
+  }
+
+ private:
+  explicit constexpr Extended(const ExtendedBits& bits) : bits_(bits) {}
+  friend constexpr std::optional<Extended> ParseExtended(std::string_view decimal);
+
+  ExtendedBits bits_{};
+};
+
+constexpr double ExtendedAdd(double a, double b) {
+  return Arithmetic<Uint128>::Add(a, b);
+}
+constexpr double ExtendedSubtract(double a, double b) {
+  return Arithmetic<Uint128>::Subtract(a, b);
+}
+constexpr double ExtendedMultiply(double a, double b) {
+  return Arithmetic<Uint128>::Multiply(a, b);
+}
+constexpr double ExtendedDivide(double a, double b) {
+  return Arithmetic<Uint128>::Divide(a, b);
+}
+constexpr double ExtendedMultiplyAdd(double sum, double weight, double value) {
+  return Arithmetic<Uint128>::MultiplyAdd(sum, weight, value);
+}
+constexpr double ExtendedScale(double w, const Extended& factor) {
+  return Arithmetic<Uint128>::Scale(w, factor.Bits());
+}
+constexpr std::optional<Extended> ParseExtended(std::string_view decimal) {
+  const std::optional<ExtendedBits> bits = ParseExtendedBits(decimal);
+  if (!bits) return std::nullopt;
+  return Extended(*bits);
+}
+
+}  // namespace zantrel::extended_portable
