@@ -8,12 +8,18 @@
 // the exact result to double at once differs in the rare cases that the first rounding lands on
 // a point halfway between two doubles.
 //
+// The one floating-point operation used is the platform's own double addition (and
+// subtraction), where the exact result has at most 64 bits and so the extended rounding changes
+// nothing: IEEE 754 doubles rounding to nearest, as every platform has them unless told
+// otherwise (flush-to-zero modes, -ffast-math).
+//
 // NaN results follow the x87 too: a NaN operand comes back quiet, of two NaNs the one with the
 // larger significand (on a tie the positive one, if either is), and an invalid operation gives
 // the x87's default NaN, negative with no payload.
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -22,7 +28,18 @@
 #include "extended_decimal.hpp"
 #include "wide_integer.hpp"
 
+// The rare paths stay out of line, so that the common ones inline into the model's loops.
+#if defined(__GNUC__)
+#define ZANTREL_EXTENDED_NOINLINE [[gnu::noinline]]
+#elif defined(_MSC_VER)
+#define ZANTREL_EXTENDED_NOINLINE __declspec(noinline)
+#else
+#define ZANTREL_EXTENDED_NOINLINE
+#endif
+
 namespace zantrel::extended_portable {
+
+static_assert(std::numeric_limits<double>::is_iec559, "IEEE 754 doubles");
 
 namespace detail {
 
@@ -79,28 +96,32 @@ constexpr Finite Unpack(const ExtendedBits& bits) {
   return {bits.Significand << shift, 1 - extended_layout::Bias - shift, negative};
 }
 
-// The double nearest to a number already rounded to 64 bits. Exponents beyond the double range
-// need no care: those past 1023 give infinity, as the extended range's own overflow would, and
-// those far below -1074 zero, as its own underflow would.
-constexpr double Pack(bool negative, std::uint64_t significand, int exponent) {
+// The double nearest to a number already rounded to 64 bits, outside the normal range:
+// infinity past 1023 (as the extended range's own overflow would give far beyond), a subnormal
+// multiple of 2^-1074 below -1022, zero far below (as the extended range's own underflow would).
+constexpr double PackOutsideNormal(bool negative, std::uint64_t significand, int exponent) {
   const std::uint64_t sign = negative ? SignBit : 0;
-  if (exponent >= -1022) [[likely]] {
-    if (exponent > 1023) return DoubleOf(sign | ExponentBits);
-    std::uint64_t kept = significand >> 11;
-    const std::uint64_t below = significand << 53;
-    kept += (below > TopBit || (below == TopBit && (kept & 1) != 0)) ? 1 : 0;
-    // The integer bit carries into the exponent field, and so does a rounding up to 2^53.
-    std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1022) << 52) + kept;
-    if (bits >= ExponentBits) bits = ExponentBits;
-    return DoubleOf(sign | bits);
-  }
-  // Subnormal: a multiple of 2^-1074.
+  if (exponent > 1023) return DoubleOf(sign | ExponentBits);
   const int shift = 11 - 1022 - exponent;  // 12 and more
   if (shift > 64) return DoubleOf(sign);   // below 2^-1075
   std::uint64_t kept = (significand >> (shift - 1)) >> 1;
   const std::uint64_t below = significand << (64 - shift);
   kept += (below > TopBit || (below == TopBit && (kept & 1) != 0)) ? 1 : 0;
   return DoubleOf(sign | kept);  // a rounding up to 2^-1022 lands in the exponent field
+}
+
+// The double nearest to significand x 2^(exponent - 63), already rounded to 64 bits.
+constexpr double Pack(bool negative, std::uint64_t significand, int exponent) {
+  if (static_cast<unsigned>(exponent + 1022) > 2045u) [[unlikely]] {
+    return PackOutsideNormal(negative, significand, exponent);
+  }
+  std::uint64_t kept = significand >> 11;
+  const std::uint64_t below = significand << 53;
+  kept += (below > TopBit) | ((below == TopBit) & kept);
+  // The integer bit carries into the exponent field, and so does a rounding up to 2^53, which
+  // at the top of the range gives infinity.
+  const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1022) << 52) + kept;
+  return DoubleOf((negative ? SignBit : 0) | bits);
 }
 
 constexpr double Pack(const Finite& x) {
@@ -130,20 +151,21 @@ constexpr Finite AddFinite(Finite x, Finite y) {
   if (y.Exponent > x.Exponent || (y.Exponent == x.Exponent && y.Significand > x.Significand)) {
     std::swap(x, y);
   }
+  // y below a quarter of x's last place leaves x, whatever the signs: below a power of two the
+  // places are halved, and y stays below half of one.
+  const int distance = x.Exponent - y.Exponent;
+  if (distance > 65) return x;
   // The larger at bits 62..125 of 128, the smaller aligned below it. Where the smaller reaches
   // below bit 0, what falls off is kept as a set bit 0: rounding to 64 bits looks no further
   // than bit 60 of a result that keeps its top at bit 124 or higher, so only whether anything
   // fell off counts, for sums and differences alike.
-  const int distance = x.Exponent - y.Exponent;
   const W larger = W(x.Significand) << 62;
   W smaller;
   if (distance <= 62) {
     smaller = W(y.Significand) << (62 - distance);
-  } else if (distance < 126) {
+  } else {
     const bool lost = (y.Significand << (126 - distance)) != 0;
     smaller = W((y.Significand >> (distance - 62)) | (lost ? 1 : 0));
-  } else {
-    smaller = W(1);
   }
   const W sum = x.Negative == y.Negative ? larger + smaller : larger - smaller;
   if (sum == W(0)) return {0, 0, false};
@@ -205,16 +227,80 @@ constexpr double AddSpecial(std::uint64_t a, std::uint64_t b) {
   return DoubleOf(IsSpecial(a) ? a : b);
 }
 
-// a + b of doubles in extended precision, rounded to double.
+// a + b with a zero, a subnormal, an infinity or a NaN among them, |a| >= |b|.
 template <class W>
-constexpr double AddBits(std::uint64_t a, std::uint64_t b) {
-  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
-    return AddSpecial(a, b);
-  }
+constexpr double AddUnusual(std::uint64_t a, std::uint64_t b) {
+  if (IsSpecial(a)) return AddSpecial(a, b);
   if (IsZero(b)) return IsZero(a) ? DoubleOf(a & b) : DoubleOf(a);  // -0 only for -0 + -0
-  if (IsZero(a)) return DoubleOf(b);
   const Finite sum = AddFinite<W>(Unpack(a), Unpack(b));
   return sum.Significand == 0 ? 0.0 : Pack(sum);
+}
+
+// a + b of doubles in extended precision, rounded to double, for all but the case handled in
+// AddBits below.
+template <class W>
+ZANTREL_EXTENDED_NOINLINE constexpr double AddFull(std::uint64_t a, std::uint64_t b) {
+  if ((a << 1) < (b << 1)) std::swap(a, b);  // |a| >= |b|, NaN above infinity above the rest
+  const auto aField = static_cast<int>((a >> 52) & 0x7ff);
+  const auto bField = static_cast<int>((b >> 52) & 0x7ff);
+  if (aField == 0x7ff || bField == 0) return AddUnusual<W>(a, b);
+  const int distance = aField - bField;
+  // |b| below a quarter of a's last place: a + b rounds to a in 64 bits or to a point that
+  // rounds to a in double, whatever the signs (below a power of two the places are halved,
+  // and the point halfway there rounds to the even a).
+  if (distance > 54) return DoubleOf(a);
+
+  // Two normal doubles: the significands with their leading bits at bit 62, b's shifted right
+  // by the distance into a second word below; the sum's leading bit lands at 63 or lower.
+  const std::uint64_t larger = ((a & FractionBits) | (1ULL << 52)) << 10;
+  const std::uint64_t smaller = ((b & FractionBits) | (1ULL << 52)) << 10;
+  std::uint64_t high = smaller >> distance;
+  std::uint64_t low = (smaller << 1) << (63 - distance);
+  int exponent = aField - 1022;  // of bit 63
+  if (((a ^ b) >> 63) == 0) {
+    high += larger;
+  } else {
+    high = larger - high - (low != 0 ? 1 : 0);
+    low = 0 - low;
+    if (high == 0) {
+      if (low == 0) return 0.0;  // x - x is +0
+      high = low;
+      low = 0;
+      exponent -= 64;
+    }
+  }
+  const int zeros = std::countl_zero(high);
+  high = (high << zeros) | ((low >> 1) >> (63 - zeros));
+  low <<= zeros;
+  exponent -= zeros;
+  // To 64 bits; except from all ones, which round to double as 2^64 would.
+  high += ((low > TopBit) | ((low == TopBit) & high)) & (high != ~0ULL ? 1 : 0);
+  return Pack((a >> 63) != 0, high, exponent);
+}
+
+// a + b of doubles in extended precision, rounded to double. Where the exact sum has 64 bits
+// at most, the rounding to 64 bits changes nothing and the one rounding left is the double
+// addition's own: for finite doubles whose exponent fields differ by 10 or less (a subnormal's
+// field, 0, stands for the exponent of 1), and for a finite double and a zero, whose sum is
+// exact. That covers most of the model's sums, and is small enough to inline in its loops.
+constexpr bool SumFits64Bits(std::uint64_t a, std::uint64_t b) {
+  const auto aField = static_cast<unsigned>((a >> 52) & 0x7ff);
+  const auto bField = static_cast<unsigned>((b >> 52) & 0x7ff);
+  const bool close = aField - bField + 10 <= 20;
+  const bool zero = (a << 1) == 0 || (b << 1) == 0;
+  return aField != 0x7ff && bField != 0x7ff && (close || zero);
+}
+
+template <class W>
+constexpr double AddBits(std::uint64_t a, std::uint64_t b) {
+  if (SumFits64Bits(a, b)) return DoubleOf(a) + DoubleOf(b);
+  return AddFull<W>(a, b);
+}
+
+template <class W>
+constexpr double SubtractBits(std::uint64_t a, std::uint64_t b) {
+  if (SumFits64Bits(a, b)) return DoubleOf(a) - DoubleOf(b);
+  return AddFull<W>(a, IsNaN(b) ? b : b ^ SignBit);  // a NaN keeps its sign, as on the x87
 }
 
 // The x87's product of two doubles before it is stored: a NaN or infinity (as double bits, which
@@ -237,6 +323,77 @@ constexpr Product MultiplyBits(std::uint64_t a, std::uint64_t b) {
   return {true, 0, MultiplyFinite<W>(Unpack(a), Unpack(b))};
 }
 
+// sum + weight x value for any operands.
+template <class W>
+ZANTREL_EXTENDED_NOINLINE constexpr double MultiplyAddFull(std::uint64_t sum, std::uint64_t weight,
+                                                           std::uint64_t value) {
+  const Product product = MultiplyBits<W>(weight, value);
+  if (!product.IsFinite) {
+    // A NaN, infinity or zero product behaves as that double would.
+    return AddBits<W>(sum, product.Bits);
+  }
+  if (IsSpecial(sum)) return DoubleOf(IsNaN(sum) ? sum | DoubleQuietBit : sum);
+  if (IsZero(sum)) return Pack(product.Value);
+  const Finite total = AddFinite<W>(Unpack(sum), product.Value);
+  return total.Significand == 0 ? 0.0 : Pack(total);
+}
+
+// sum + weight x value. Normal factors and a normal or zero sum, the model's case, take the
+// short way: the product of the significands is 105 or 106 bits, so one shift of at most one
+// place brings its leading bit to the top.
+template <class W>
+constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight, std::uint64_t value) {
+  const auto sumField = static_cast<unsigned>((sum >> 52) & 0x7ff);
+  const auto weightField = static_cast<unsigned>((weight >> 52) & 0x7ff);
+  const auto valueField = static_cast<unsigned>((value >> 52) & 0x7ff);
+  const bool sumZero = (sum << 1) == 0;
+  if (!(weightField - 1 < 0x7fe && valueField - 1 < 0x7fe && (sumField - 1 < 0x7fe || sumZero)))
+      [[unlikely]] {
+    return MultiplyAddFull<W>(sum, weight, value);
+  }
+  const W product = MultiplyWide<W>(((weight & FractionBits) | (1ULL << 52)) << 11,
+                                    ((value & FractionBits) | (1ULL << 52)) << 11);
+  std::uint64_t high = HighWord(product), low = LowWord(product);
+  const int shift = static_cast<int>(~high >> 63);  // 1 when the leading bit is at 126
+  high = (high << shift) | ((low >> (63 - shift)) >> 1);
+  low <<= shift;
+  int exponent = static_cast<int>(weightField + valueField) - 2045 - shift;
+  high += (low > TopBit) | ((low == TopBit) & high & 1);  // to 64 bits
+  if (high == 0) [[unlikely]] {                           // from all ones
+    high = TopBit;
+    ++exponent;
+  }
+  const bool negative = ((weight ^ value) >> 63) != 0;
+  if (sumZero) return Pack(negative, high, exponent);
+  const std::uint64_t summand = ((sum & FractionBits) | (1ULL << 52)) << 11;
+  const int sumExponent = static_cast<int>(sumField) - 1023;
+  if (((sum >> 63) != 0) != negative) [[unlikely]] {  // a difference: it may cancel
+    const Finite total =
+        AddFinite<W>({summand, sumExponent, !negative}, {high, exponent, negative});
+    return total.Significand == 0 ? 0.0 : Pack(total);
+  }
+  // A sum of magnitudes: the larger at bits 63..126 of 128, the smaller below it, and the
+  // result's leading bit at 126 or 127.
+  const bool sumLarger = sumExponent >= exponent;
+  const std::uint64_t larger = sumLarger ? summand : high;
+  const std::uint64_t smaller = sumLarger ? high : summand;
+  const int top = sumLarger ? sumExponent : exponent;
+  const int distance = sumLarger ? sumExponent - exponent : exponent - sumExponent;
+  // The smaller below a quarter of the larger's last place leaves the larger.
+  if (distance > 65) return Pack(negative, larger, top);
+  W total = (W(larger) << 63) + ((W(smaller) << 63) >> distance);
+  // Shifted past 64 places the smaller loses its lowest bits: only whether any were set counts.
+  if (distance > 63 && (smaller << (127 - distance)) != 0) total = total | W(1);
+  const std::uint64_t totalHigh = HighWord(total), totalLow = LowWord(total);
+  const int carry = static_cast<int>(totalHigh >> 63);
+  std::uint64_t significand = (totalHigh << (1 - carry)) | ((totalLow >> 1) >> (62 + carry));
+  const std::uint64_t below = totalLow << (1 - carry);
+  // To 64 bits; except from all ones, which round to double as 2^64 would.
+  significand +=
+      ((below > TopBit) | ((below == TopBit) & significand)) & (significand != ~0ULL ? 1 : 0);
+  return Pack(negative, significand, top + carry);
+}
+
 }  // namespace detail
 
 // The operations on doubles, on the 128-bit integer type W: the model uses Uint128 below; tests
@@ -248,10 +405,7 @@ struct Arithmetic {
   }
 
   static constexpr double Subtract(double a, double b) {
-    // A NaN keeps its sign, as in the x87's subtraction.
-    const std::uint64_t bBits = detail::BitsOf(b);
-    return detail::AddBits<W>(detail::BitsOf(a),
-                              detail::IsNaN(bBits) ? bBits : bBits ^ detail::SignBit);
+    return detail::SubtractBits<W>(detail::BitsOf(a), detail::BitsOf(b));
   }
 
   static constexpr double Multiply(double a, double b) {
@@ -275,19 +429,8 @@ struct Arithmetic {
 
   // sum + weight x value with the product rounded to 64 bits, not to double, before the sum.
   static constexpr double MultiplyAdd(double sum, double weight, double value) {
-    using namespace detail;
-    const std::uint64_t sumBits = BitsOf(sum);
-    const Product product = MultiplyBits<W>(BitsOf(weight), BitsOf(value));
-    if (!product.IsFinite) [[unlikely]] {
-      // A NaN, infinity or zero product behaves as that double would.
-      return AddBits<W>(sumBits, product.Bits);
-    }
-    if (IsSpecial(sumBits)) [[unlikely]] {
-      return DoubleOf(IsNaN(sumBits) ? sumBits | DoubleQuietBit : sumBits);
-    }
-    if (IsZero(sumBits)) return Pack(product.Value);
-    const Finite total = AddFinite<W>(Unpack(sumBits), product.Value);
-    return total.Significand == 0 ? 0.0 : Pack(total);
+    return detail::MultiplyAddBits<W>(detail::BitsOf(sum), detail::BitsOf(weight),
+                                      detail::BitsOf(value));
   }
 
   // w x factor, factor any extended number.
