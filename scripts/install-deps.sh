@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, and only when one is
-# missing, so a machine that has them all is left alone and needs no network.
+# missing, so a machine that has them all is left alone and needs no network. Packages named
+# as arguments are installed along with them (scripts/portable-check.sh adds its own).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
+  "$@"
 )
 
 missing=()
