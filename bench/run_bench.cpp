@@ -16,6 +16,13 @@ constexpr std::uint64_t Seed = 1;
 struct Case {
   int Scenario;
   int Rounds;
+
+  ModelSettings Settings() const {
+    ModelSettings settings;
+    settings.Start.Scenario = Scenario;
+    settings.RoundLimit = Rounds;
+    return settings;
+  }
 };
 
 std::uint64_t CountDraws(const Case& c) {
@@ -23,7 +30,7 @@ std::uint64_t CountDraws(const Case& c) {
   Xoshiro256 source(Seed);
   CountingRandom counting(source);
   Run run(population, counting);
-  run.Execute({c.Scenario, c.Rounds});
+  run.Execute(c.Settings());
   return counting.Draws();
 }
 
@@ -31,11 +38,12 @@ void BM_Run(benchmark::State& state) {
   const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   const std::uint64_t draws = CountDraws(c);
   int rounds = 0;
+  const ModelSettings settings = c.Settings();
   for (auto _ : state) {
     Population population;
     Xoshiro256 random(Seed);
     Run run(population, random);
-    run.Execute({c.Scenario, c.Rounds});
+    run.Execute(settings);
     rounds = run.State().Round;
     benchmark::DoNotOptimize(population.StrategyCount);
   }
@@ -75,45 +83,57 @@ void ScenarioArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Run)->Apply(ScenarioArguments);
 BENCHMARK(BM_BareDraws)->Apply(ScenarioArguments);
 
-// One round in which every agent is a C_Alt of variant 1 and so thins 99 candidates to 8 in
-// every iteration after the first: the worst case of thinning.
+// One round in which all N agents are C_Alt of variant 1 and so thin N - 1 candidates to 8 in
+// every iteration after the first: the worst case of thinning, and the cost of a round as the
+// population grows (about N^2 draws).
+ModelSettings ThinningSettings(int agents) {
+  ModelSettings settings;
+  SetSettings(settings, {{"start", "21:" + std::to_string(agents)}, {"stop", "none"}});
+  settings.RoundLimit = 1;
+  return settings;
+}
+
 template <RandomSource Random>
-void ThinningRound(Random& random) {
+void ThinningRound(Random& random, const ModelSettings& settings) {
   Population population;
-  population.DefaultValues(0, 0);
-  population.AgentStrategy.fill(21);
-  population.Recount();
-  RunState run;
-  run.Round = 1;
-  for (run.Iteration = 1; run.Iteration <= IterationsPerRound; ++run.Iteration) {
-    run.GiftMatrix.Clear();
-    GiveAll(population, run, random);
-    SettleIteration(run);
-  }
-  run.Iteration = IterationsPerRound;
-  EndRound(population, run, random);
+  Run run(population, random);
+  run.Execute(settings);
   benchmark::DoNotOptimize(population.AgentStrategy);
 }
 
-std::uint64_t ThinningRoundDraws() {
+std::uint64_t ThinningRoundDraws(const ModelSettings& settings) {
   Xoshiro256 source(Seed);
   CountingRandom counting(source);
-  ThinningRound(counting);
+  ThinningRound(counting, settings);
   return counting.Draws();
 }
 
 void BM_ThinningRound(benchmark::State& state) {
+  const ModelSettings settings = ThinningSettings(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Xoshiro256 random(Seed);
-    ThinningRound(random);
+    ThinningRound(random, settings);
   }
-  state.counters["draws"] = static_cast<double>(ThinningRoundDraws());
+  state.counters["draws"] = static_cast<double>(ThinningRoundDraws(settings));
 }
-BENCHMARK(BM_ThinningRound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinningRound)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Bare draws over the ranges a round of N agents thins: N - 1 down to 9.
 void BM_ThinningRoundBareDraws(benchmark::State& state) {
-  TimeBareDraws(state, ThinningRoundDraws());
+  const int agents = static_cast<int>(state.range(0));
+  const std::uint64_t draws = ThinningRoundDraws(ThinningSettings(agents));
+  for (auto _ : state) {
+    Xoshiro256 random(Seed);
+    int n = agents - 1;
+    std::uint64_t sum = 0;
+    for (std::uint64_t k = 0; k < draws; ++k) {
+      sum += static_cast<std::uint64_t>(random.UniformInt(n));
+      n = (n == 9) ? agents - 1 : n - 1;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["draws"] = static_cast<double>(draws);
 }
-BENCHMARK(BM_ThinningRoundBareDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinningRoundBareDraws)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

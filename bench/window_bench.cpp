@@ -16,12 +16,18 @@ using namespace zantrel;
 constexpr int Scenario = 0;
 constexpr std::uint64_t Seed = 1;
 
+ModelSettings Settings() {
+  ModelSettings settings;
+  settings.ApplyChoices(Scenario, 0);
+  return settings;
+}
+
 void BM_RunHeadless(benchmark::State& state) {
   for (auto _ : state) {
     Population population;
     Xoshiro256 random(Seed);
     zantrel::Run<Xoshiro256> run(population, random, nullptr);
-    run.Execute({Scenario, 50});
+    run.Execute(Settings());
     benchmark::DoNotOptimize(population.StrategyCount);
   }
 }
@@ -34,7 +40,7 @@ void BM_RunDrawnOffScreen(benchmark::State& state) {
     Xoshiro256 random(Seed);
     ChartObserver observer(canvas);
     zantrel::Run<Xoshiro256> run(population, random, &observer);
-    run.Execute({Scenario, 50});
+    run.Execute(Settings());
     benchmark::DoNotOptimize(population.StrategyCount);
   }
 }

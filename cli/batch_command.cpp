@@ -83,22 +83,25 @@ int BatchCommand(const BatchOptions& options) {
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
   std::cerr << "seed: " << seed << '\n'
-            << "scenario: " << ScenarioNames[options.ScenarioIndex]
-            << ", round limit: " << options.RoundLimit << ", runs: " << options.Runs << " (seeds "
-            << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs << std::endl;
+            << "scenario: " << options.Settings.Start.Text()
+            << ", round limit: " << options.Settings.RoundLimit << ", runs: " << options.Runs
+            << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << options.Jobs
+            << std::endl;
 
   rows.Write(OutcomeHeader() + '\n');
   StudyStatistics statistics;
   Progress progress(static_cast<std::uint64_t>(options.Runs), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now());
-  BatchCallbacks callbacks;
-  callbacks.Deliver = [&](int run, const RunOutcome& outcome) {
+  StudyCallbacks callbacks;
+  callbacks.Deliver = [&](std::int64_t run, const RunOutcome& outcome) {
     rows.Write(OutcomeRow(run, outcome));
     statistics.Add(outcome);
   };
-  callbacks.Tick = [&](int finished) { progress.Update(finished, Progress::Clock::now()); };
-  RunBatch({options.ScenarioIndex, options.RoundLimit, seed, options.Runs, options.Jobs},
-           callbacks);
+  callbacks.Tick = [&](std::int64_t finished) {
+    progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
+  };
+  const StudyPlan plan{{options.Settings}, seed, options.Runs, false};
+  RunStudy(plan, {0, 1, plan.JobCount()}, options.Jobs, callbacks);
   progress.Finish(statistics.Runs(), Progress::Clock::now());
   rows.Close();
 

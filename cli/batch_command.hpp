@@ -9,8 +9,7 @@
 namespace zantrel::cli {
 
 struct BatchOptions {
-  int ScenarioIndex = DefaultScenarioIndex;
-  int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
+  ModelSettings Settings;
   std::optional<std::uint64_t> Seed;  // the first run's; from the clock when absent
   int Runs = 1;
   int Jobs = 1;

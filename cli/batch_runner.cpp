@@ -11,25 +11,29 @@
 
 namespace zantrel::cli {
 
-void RunBatch(const BatchPlan& plan, const BatchCallbacks& callbacks) {
-  if (plan.Runs < 1) return;
+RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
+  return RunSeeded(plan.Points[static_cast<std::size_t>(plan.PointOf(job))], plan.SeedOf(job),
+                   nullptr, plan.Trajectories);
+}
+
+void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
+              const StudyCallbacks& callbacks) {
+  if (jobs.Count < 1) return;
   std::mutex mutex;
   std::condition_variable changed;
-  std::map<int, RunOutcome> waiting;  // finished, not yet delivered
-  int finished = 0;
+  std::map<std::int64_t, RunOutcome> waiting;  // finished, not yet delivered; by position
+  std::int64_t finished = 0;
   std::exception_ptr failure;
-  std::atomic<int> next{0};
+  std::atomic<std::int64_t> next{0};
 
   const auto work = [&](std::stop_token stop) {
     while (!stop.stop_requested()) {
-      const int run = next.fetch_add(1);
-      if (run >= plan.Runs) return;
+      const std::int64_t k = next.fetch_add(1);
+      if (k >= jobs.Count) return;
       try {
-        const RunOutcome outcome =
-            RunSeeded(plan.ScenarioIndex, plan.RoundLimit,
-                      plan.FirstSeed + static_cast<std::uint64_t>(run), nullptr);
+        RunOutcome outcome = RunJob(plan, jobs.Job(k));
         const std::lock_guard lock(mutex);
-        waiting.emplace(run, outcome);
+        waiting.emplace(k, std::move(outcome));
         ++finished;
       } catch (...) {
         const std::lock_guard lock(mutex);
@@ -42,30 +46,31 @@ void RunBatch(const BatchPlan& plan, const BatchCallbacks& callbacks) {
   // Declared after everything the workers use: on the way out, even by an exception, the
   // jthreads are asked to stop and joined before that state goes away.
   std::vector<std::jthread> workers;
-  const int threads = std::clamp(plan.Jobs, 1, plan.Runs);
-  workers.reserve(threads);
-  for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+  const auto count = static_cast<int>(std::clamp<std::int64_t>(threads, 1, jobs.Count));
+  workers.reserve(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) workers.emplace_back(work);
 
-  std::vector<std::pair<int, RunOutcome>> ready;
-  int delivered = 0;
-  while (delivered < plan.Runs) {
-    int finishedNow = 0;
+  std::vector<std::pair<std::int64_t, RunOutcome>> ready;
+  std::int64_t delivered = 0;
+  while (delivered < jobs.Count) {
+    std::int64_t finishedNow = 0;
     {
       std::unique_lock lock(mutex);
       changed.wait_for(lock, callbacks.TickInterval,
                        [&] { return failure || waiting.contains(delivered); });
       if (failure) std::rethrow_exception(failure);
-      // The map is ordered by run: take the unbroken sequence that starts at `delivered`.
+      // The map is ordered by position: take the unbroken sequence that starts at `delivered`.
       auto it = waiting.begin();
-      while (it != waiting.end() && it->first == delivered + static_cast<int>(ready.size())) {
-        ready.push_back(*it);
+      while (it != waiting.end() &&
+             it->first == delivered + static_cast<std::int64_t>(ready.size())) {
+        ready.emplace_back(it->first, std::move(it->second));
         it = waiting.erase(it);
       }
       finishedNow = finished;
     }
     // Outside the lock, so that slow output never holds up the workers.
-    for (const auto& [run, outcome] : ready) {
-      callbacks.Deliver(run, outcome);
+    for (const auto& [k, outcome] : ready) {
+      callbacks.Deliver(jobs.Job(k), outcome);
       ++delivered;
     }
     ready.clear();

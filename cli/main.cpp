@@ -56,8 +56,8 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
 
 RunOptions ToRunOptions(const RunArguments& arguments) {
   RunOptions options;
-  options.ScenarioIndex = ParseScenario(arguments.Scenario);
-  options.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
+  options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
+  options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
   if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
@@ -104,8 +104,8 @@ BatchOptions ToBatchOptions(const BatchArguments& arguments) {
   BatchOptions options;
   options.Runs = ParsePositive(arguments.Runs, "--runs");
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
-  options.ScenarioIndex = ParseScenario(arguments.Scenario);
-  options.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
+  options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
+  options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
   if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
   options.OutputPath = arguments.Output;
   return options;

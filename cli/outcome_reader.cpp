@@ -69,17 +69,18 @@ class RowReader {
 
     int groupSum = 0;
     for (int g = 1; g <= GroupTotal; ++g) {
-      outcome.GroupCount[g] = static_cast<std::uint8_t>(
-          Whole<int>(fields[3 + g], "g" + std::to_string(g), 0, AgentCount));
+      outcome.GroupCount[g] = static_cast<AgentTally>(
+          Whole<int>(fields[3 + g], "g" + std::to_string(g), 0, ScenarioAgentCount));
       groupSum += outcome.GroupCount[g];
     }
     for (int s = 1; s <= StrategyTotal; ++s) {
-      outcome.StrategyCount[s] = static_cast<std::uint8_t>(
-          Whole<int>(fields[3 + GroupTotal + s], "s" + std::to_string(s), 0, AgentCount));
+      outcome.StrategyCount[s] = static_cast<AgentTally>(
+          Whole<int>(fields[3 + GroupTotal + s], "s" + std::to_string(s), 0, ScenarioAgentCount));
     }
-    if (groupSum != AgentCount) {
+    outcome.Agents = groupSum;
+    if (groupSum != ScenarioAgentCount) {
       Fail("the group counts g1..g9 add up to " + std::to_string(groupSum) + ", not " +
-           std::to_string(AgentCount));
+           std::to_string(ScenarioAgentCount));
     }
     for (int g = 1; g <= GroupTotal; ++g) {
       int sum = 0;

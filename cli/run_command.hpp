@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "population.hpp"
 #include "run_observer.hpp"
@@ -11,11 +12,10 @@
 namespace zantrel::cli {
 
 struct RunOptions {
-  int ScenarioIndex = DefaultScenarioIndex;
-  int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
+  ModelSettings Settings;
   std::optional<std::uint64_t> Seed;  // from the clock when absent
-  bool Agents = false;                // add a1..a100
-  bool Payoffs = false;               // add p1..p100
+  bool Agents = false;                // add a1..aN
+  bool Payoffs = false;               // add p1..pN
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
 };
@@ -40,12 +40,17 @@ struct RunOutcome {
   std::uint64_t Seed = 0;
   int Rounds = 0;
   unsigned StopRules = 0;
-  OneBased<std::uint8_t, GroupTotal> GroupCount{};
-  OneBased<std::uint8_t, StrategyTotal> StrategyCount{};
+  int Agents = ScenarioAgentCount;
+  OneBased<AgentTally, GroupTotal> GroupCount{};
+  OneBased<AgentTally, StrategyTotal> StrategyCount{};
+  // The group counts after the set-up (round 0) and after every round, when asked for.
+  std::vector<OneBased<AgentTally, GroupTotal>> Trajectory;
 };
 
-// Runs one seeded run, reporting to `observer` (which may be null).
-RunOutcome RunSeeded(int scenarioIndex, int roundLimit, std::uint64_t seed, RunObserver* observer);
+// Runs one seeded run, reporting to `observer` (which may be null), and records the trajectory
+// of its group counts if asked to.
+RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
+                     bool trajectory = false);
 
 // The seed of a run, given or from the clock, printed on stderr before the run starts.
 std::uint64_t AnnounceSeed(const RunOptions& options);

@@ -81,7 +81,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
   ObserverPair observers(recorder, picture);
-  const RunOutcome outcome = RunSeeded(options.ScenarioIndex, options.RoundLimit, seed, &observers);
+  const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
   WritePng(canvas.Image(), png);
   output.Commit();
   png.Commit();

@@ -53,7 +53,7 @@ void StudyStatistics::Add(const RunOutcome& outcome) {
       ++most_[g];
       ++holders;
     }
-    if (count == AgentCount) ++all_[g];
+    if (count == outcome.Agents) ++all_[g];
   }
   if (holders > 1) ++tiedForMost_;
   rounds_.Add(outcome.Rounds);

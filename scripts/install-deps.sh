@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth

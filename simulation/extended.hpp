@@ -16,8 +16,12 @@
 //   std::optional<Extended> ParseExtended(std::string_view decimal)
 //                                                     decimal text, exactly as strtold reads it
 //                                                     on x86-64; nullopt for anything but
-//                                                     [+-]digits[.digits][e[+-]digits]
+//                                                     digits[.[digits]][e[+-]digits] or
+//                                                     .digits[e[+-]digits]
 //   double ExtendedScale(double w, Extended factor)   w x factor
+//
+// Extended::FromDouble(x) holds a double exactly; Extended compares by value with Extended and
+// double (<=>, ==); Bits() gives its x87 fields, ToString and << print them exactly.
 //
 // All are constexpr. Two implementations give the same bits: the x87's own long double where
 // the compiler has it (GCC or Clang on x86 and x86-64), and integer arithmetic everywhere else

@@ -120,18 +120,17 @@ inline constexpr std::int64_t ExponentCap = 1'000'000'000'000;
 // Rounds (quotient + fraction) x 2^binaryExponent to the extended format, the quotient of
 // 66 or 67 bits given as high (bits 64 and up) and low words, `inexact` telling whether the
 // fraction in [0, 1) is nonzero.
-constexpr ExtendedBits RoundToExtended(bool negative, std::uint64_t high, std::uint64_t low,
-                                       bool inexact, std::int64_t binaryExponent) {
+constexpr ExtendedBits RoundToExtended(std::uint64_t high, std::uint64_t low, bool inexact,
+                                       std::int64_t binaryExponent) {
   using namespace extended_layout;
-  const auto sign = static_cast<std::uint16_t>(negative ? SignFlag : 0);
-  const ExtendedBits infinity{static_cast<std::uint16_t>(sign | ExponentField), IntegerBit};
+  const ExtendedBits infinity{ExponentField, IntegerBit};
   const int length = 128 - (high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low));
   std::int64_t leading = length - 1 + binaryExponent;  // the exponent of the leading bit
   if (leading > Bias) return infinity;
   // Significant bits the result keeps: 64, fewer among the subnormals, none below them.
   const std::int64_t kept = leading >= 1 - Bias ? 64 : 64 - (1 - Bias - leading);
   const std::int64_t dropped = length - kept;  // at least 2
-  if (dropped > length) return {sign, 0};
+  if (dropped > length) return {0, 0};
 
   // The bit `dropped` places up, for a shift of 1..67 places.
   auto shifted = [&](std::int64_t places) {
@@ -151,24 +150,21 @@ constexpr ExtendedBits RoundToExtended(bool negative, std::uint64_t high, std::u
     }
   }
   if (kept < 64) {  // subnormal: significand x 2^-16445, unless rounding reached 2^-16382
-    return {static_cast<std::uint16_t>(sign | (significand >= IntegerBit ? 1 : 0)), significand};
+    return {static_cast<std::uint16_t>(significand >= IntegerBit ? 1 : 0), significand};
   }
-  return {static_cast<std::uint16_t>(sign | (leading + Bias)), significand};
+  return {static_cast<std::uint16_t>(leading + Bias), significand};
 }
 
 }  // namespace extended_decimal_detail
 
-// The nearest extended number to a decimal: an optional sign, digits with an optional point
-// (at least one digit on either side), and an optional exponent of e or E, an optional sign and
-// digits. Nothing else, not even spaces, is accepted. Values too large for the format give
-// infinity and values too small zero, as strtold gives them.
+// The nearest extended number to a plain decimal as a user types it: digits with an optional
+// point (at least one digit on either side), and an optional exponent of e or E, an optional
+// sign and digits. Nothing else, not a sign in front, not even spaces, is accepted. Values too
+// large for the format give infinity and values too small zero, as strtold gives them.
 constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   using namespace extended_decimal_detail;
   std::size_t at = 0;
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
 
   // The digits from the first nonzero one on, at most SignificantDigitLimit of them; the
   // place of the first (counted in digits after the point, negative before it); whether any
@@ -219,8 +215,7 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   }
   if (at != text.size()) return std::nullopt;
 
-  const auto sign = static_cast<std::uint16_t>(negative ? extended_layout::SignFlag : 0);
-  if (significant.empty()) return ExtendedBits{sign, 0};
+  if (significant.empty()) return ExtendedBits{0, 0};
 
   // When digits past the limit are not all zero, a 1 after the limit stands for them: no
   // halfway point lies between the two. Otherwise trailing zeros add nothing.
@@ -245,10 +240,9 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   const std::int64_t power = exponent - lastKeptPlace;
   const std::int64_t decade = kept + power - 1;  // the leading digit's power of ten
   if (decade >= OverflowDecade) {
-    return ExtendedBits{static_cast<std::uint16_t>(sign | extended_layout::ExponentField),
-                        extended_layout::IntegerBit};
+    return ExtendedBits{extended_layout::ExponentField, extended_layout::IntegerBit};
   }
-  if (decade < UnderflowDecade) return ExtendedBits{sign, 0};
+  if (decade < UnderflowDecade) return ExtendedBits{0, 0};
 
   // value = numerator / denominator x 2^power with the powers of five in the fraction.
   BigUnsigned& numerator = digits;
@@ -283,7 +277,7 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
     }
     denominator.ShiftRightOne();
   }
-  return RoundToExtended(negative, high, low, !numerator.IsZero(), binaryExponent);
+  return RoundToExtended(high, low, !numerator.IsZero(), binaryExponent);
 }
 
 }  // namespace zantrel

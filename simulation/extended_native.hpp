@@ -4,8 +4,10 @@
 // and x86-64: each operation is one x87 instruction and a store to double. Include only where
 // ZANTREL_X87_LONG_DOUBLE is defined (extended.hpp decides).
 
+#include <compare>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -130,9 +132,18 @@ class Extended {
   constexpr ExtendedBits Bits() const { return detail::BitsOf(value_); }
   constexpr double ToDouble() const { return static_cast<double>(value_); }
 
-  // Equal values: +0 equals -0 and a NaN equals nothing.
+  // By value, with each other and with doubles: +0 equals -0 and a NaN is unordered.
+  friend constexpr std::partial_ordering operator<=>(const Extended& a, const Extended& b) {
+    return a.value_ <=> b.value_;
+  }
   friend constexpr bool operator==(const Extended& a, const Extended& b) {
     return a.value_ == b.value_;
+  }
+  friend constexpr std::partial_ordering operator<=>(const Extended& a, double b) {
+    return a.value_ <=> static_cast<long double>(b);
+  }
+  friend constexpr bool operator==(const Extended& a, double b) {
+    return a.value_ == static_cast<long double>(b);
   }
 
  private:
@@ -142,6 +153,10 @@ class Extended {
 
   long double value_ = 0.0L;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Extended& x) {
+  return out << x.Bits();
+}
 
 // w x factor, rounded to double.
 constexpr double ExtendedScale(double w, const Extended& factor) {

@@ -18,7 +18,9 @@
 // the x87's default NaN, negative with no payload.
 
 #include <bit>
+#include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -492,23 +494,49 @@ class Extended {
   constexpr ExtendedBits Bits() const { return bits_; }
   constexpr double ToDouble() const { return Arithmetic<Uint128>::ToDouble(bits_); }
 
-  // Equal values: +0 equals -0 and a NaN equals nothing.
+  // By value, with each other and with doubles: +0 equals -0 and a NaN is unordered.
+  friend constexpr std::partial_ordering operator<=>(const Extended& a, const Extended& b) {
+    return Compare(a.bits_, b.bits_);
+  }
   friend constexpr bool operator==(const Extended& a, const Extended& b) {
-    const auto isNaN = [](const ExtendedBits& x) {
-      return (x.SignExponent & extended_layout::ExponentField) == extended_layout::ExponentField &&
-             x.Significand != extended_layout::IntegerBit;
-    };
-    if (isNaN(a.bits_) || isNaN(b.bits_)) return false;
-    if (a.bits_.Significand == 0 && b.bits_.Significand == 0) return true;
-    return a.bits_ == b.bits_;
+    return Compare(a.bits_, b.bits_) == 0;
+  }
+  friend constexpr std::partial_ordering operator<=>(const Extended& a, double b) {
+    return Compare(a.bits_, extended_layout::FromDouble(b));
+  }
+  friend constexpr bool operator==(const Extended& a, double b) {
+    return Compare(a.bits_, extended_layout::FromDouble(b)) == 0;
   }
 
  private:
   explicit constexpr Extended(const ExtendedBits& bits) : bits_(bits) {}
   friend constexpr std::optional<Extended> ParseExtended(std::string_view decimal);
 
+  static constexpr std::partial_ordering Compare(const ExtendedBits& a, const ExtendedBits& b) {
+    using namespace extended_layout;
+    const auto isNaN = [](const ExtendedBits& x) {
+      return (x.SignExponent & ExponentField) == ExponentField && x.Significand != IntegerBit;
+    };
+    if (isNaN(a) || isNaN(b)) return std::partial_ordering::unordered;
+    // Zeros of either sign are equal; otherwise the sign, then the exponent field and the
+    // significand, which order magnitudes (a subnormal's field is 0, below every normal's).
+    const bool aNegative = (a.SignExponent & SignFlag) != 0 && a.Significand != 0;
+    const bool bNegative = (b.SignExponent & SignFlag) != 0 && b.Significand != 0;
+    if (aNegative != bNegative) {
+      return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
+    }
+    const int aField = a.SignExponent & ExponentField, bField = b.SignExponent & ExponentField;
+    const std::partial_ordering magnitude =
+        aField != bField ? aField <=> bField : a.Significand <=> b.Significand;
+    return aNegative ? 0 <=> magnitude : magnitude;
+  }
+
   ExtendedBits bits_{};
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Extended& x) {
+  return out << x.Bits();
+}
 
 constexpr double ExtendedAdd(double a, double b) {
   return Arithmetic<Uint128>::Add(a, b);

@@ -16,36 +16,45 @@ namespace zantrel {
 // giver of a variant looks at the same agents but itself, so the lists are built once per
 // iteration instead of once per giver.
 struct CandidatePool {
-  static constexpr std::uint8_t Absent = 0xff;
-  std::array<std::uint8_t, AgentCount> Agent{};
-  OneBased<std::uint8_t, AgentCount> PositionOf{};  // Absent for agents not in the pool
+  static constexpr AgentIndex Absent = 0xffff;
+  std::vector<AgentIndex> Agent;       // [0..Size-1]
+  std::vector<AgentIndex> PositionOf;  // [1..N]: Absent for agents not in the pool
   int Size = 0;
+
+  explicit CandidatePool(int agents = 0)
+      : Agent(static_cast<std::size_t>(agents)),
+        PositionOf(static_cast<std::size_t>(agents) + 1, Absent) {}
 };
 
 // Every agent: no total is below 0.0, so the lowest threshold and the lowest standing level
 // leave nobody out.
-constexpr CandidatePool MakeEveryone() {
-  CandidatePool everyone;
-  for (int i = 1; i <= AgentCount; ++i) {
-    everyone.Agent[i - 1] = static_cast<std::uint8_t>(i);
-    everyone.PositionOf[i] = static_cast<std::uint8_t>(i - 1);
+inline CandidatePool MakeEveryone(int agents) {
+  CandidatePool everyone(agents);
+  for (int i = 1; i <= agents; ++i) {
+    everyone.Agent[i - 1] = static_cast<AgentIndex>(i);
+    everyone.PositionOf[i] = static_cast<AgentIndex>(i - 1);
   }
-  everyone.Size = AgentCount;
+  everyone.Size = agents;
   return everyone;
 }
-inline constexpr CandidatePool Everyone = MakeEveryone();
 
 struct CandidatePools {
+  explicit CandidatePools(int agents) : Everyone(MakeEveryone(agents)) {
+    Pool.fill(CandidatePool(agents));
+  }
+
   // [0..4]: GivenTotal at least 0.0, 2.5, 5.0, 7.5, 10.0 (C_Alt variants 1..5);
   // [5..8]: standing at levels 1..4 (I_Alt variants 2..5). I_Alt variant 1 considers
   // everyone, like C_Alt variant 1, whose threshold of 0.0 every agent passes: both use
   // Everyone, and Pool[0] stays unused.
-  std::array<CandidatePool, 9> Pool{};
+  std::array<CandidatePool, 9> Pool;
+  CandidatePool Everyone;
 
   // Fills the pools that the givers of the population look at; the others stay unused.
   void Build(const Population& population, const RunState& state) {
+    const int agents = state.Agents;
     std::array<bool, 9> needed{};
-    for (int a = 1; a <= AgentCount; ++a) {
+    for (int a = 1; a <= agents; ++a) {
       const int id = population.AgentStrategy[a];
       if (id >= 6 && id <= StrategyTotal) {
         const auto [group, variant] = GetStrategyId(id);
@@ -55,16 +64,19 @@ struct CandidatePools {
     for (int p = 1; p < static_cast<int>(Pool.size()); ++p) {
       if (!needed[p]) continue;
       CandidatePool& pool = Pool[p];
-      pool.Size = 0;
-      pool.PositionOf.fill(CandidatePool::Absent);
-      for (int i = 1; i <= AgentCount; ++i) {
+      AgentIndex* members = pool.Agent.data();
+      AgentIndex* positionOf = pool.PositionOf.data();
+      int size = 0;
+      std::fill(positionOf, positionOf + agents + 1, CandidatePool::Absent);
+      for (int i = 1; i <= agents; ++i) {
         const bool passes =
             p < 5 ? state.GivenTotal[i] >= p * GiftStep : state.StandingFlags[p - 4][i];
         if (passes) {
-          pool.PositionOf[i] = static_cast<std::uint8_t>(pool.Size);
-          pool.Agent[pool.Size++] = static_cast<std::uint8_t>(i);
+          positionOf[i] = static_cast<AgentIndex>(size);
+          members[size++] = static_cast<AgentIndex>(i);
         }
       }
+      pool.Size = size;
     }
   }
 
@@ -99,18 +111,19 @@ inline constexpr OneBased<GiftShares, 4> EighthShares = {
 template <RandomSource Random>
 void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& eighths,
                  double giftAmount) {
-  std::array<std::uint8_t, MaxRecipients> recipients{};
+  std::array<AgentIndex, MaxRecipients> recipients{};
+  const int agents = state.Agents;
   int count = 0;
   double sum = 0.0;
   do {
-    const int j = random.UniformInt(AgentCount) + 1;
+    const int j = random.UniformInt(agents) + 1;
     bool chosen = (j == agent);
     for (int k = 0; k < count && !chosen; ++k) chosen = (recipients[k] == j);
     if (!chosen) {
       // Insert in ascending order: recipients are written from the lowest index up.
       int k = count++;
       for (; k > 0 && recipients[k - 1] > j; --k) recipients[k] = recipients[k - 1];
-      recipients[k] = static_cast<std::uint8_t>(j);
+      recipients[k] = static_cast<AgentIndex>(j);
       sum = ExtendedAdd(sum, eighths.Unit);
     }
   } while (sum < giftAmount);
@@ -121,8 +134,8 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
 // of the remaining entries, r_k drawn from 0..n-1-k. The removals are drawn first, in their
 // order, and the eight survivors then followed back through them: a survivor at position p after
 // removing position r stood at p before it when p < r, and at p + 1 otherwise. The eight
-// positions sit in the byte lanes of one vector and move at once, a lane compare giving -1 where
-// p > r - 1; each r - 1 is stored already copied into all eight bytes.
+// positions sit in the lanes of one vector and move at once, a lane compare giving -1 where
+// p > r - 1; each r - 1 is stored already copied into all eight lanes.
 //
 // Following back is a chain of dependent steps as long as the draws. It runs interleaved with
 // the draws of the next thinning giver, one step per draw, so that the two chains overlap; the
@@ -130,6 +143,10 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
 // writing a row late changes nothing.
 class ThinningPipeline {
  public:
+  explicit ThinningPipeline(int agents) {
+    for (Thinning& thinning : thinning_) thinning.Below.resize(static_cast<std::size_t>(agents));
+  }
+
   template <RandomSource Random>
   void Thin(RunState& state, Random& random, int agent, int count, const CandidatePool& pool,
             int giverAt, const GiftShares& shares) {
@@ -138,17 +155,19 @@ class ThinningPipeline {
     Thinning& next = thinning_[current_];
     const int removals = count - MaxRecipients;
     next.Start(agent, removals, pool, giverAt, shares);
-    // Locals, the generator among them, so that the compiler can keep them in registers: stores
-    // of byte vectors may alias anything and would otherwise force every state update to memory.
+    // Locals, the generator among them, so that the compiler can keep them in registers
+    // instead of storing every state update back to memory.
     Random generator = random;
     Lanes position = previous.Position;
     int pending = previous.Removals;
+    Lanes* below = next.Below.data();
+    const Lanes* previousBelow = previous.Below.data();
     for (int k = 0, range = count; k < removals; ++k, --range) {
-      const auto r = static_cast<std::uint8_t>(generator.UniformInt(range) - 1);
-      next.Below[k] = reinterpret_cast<Lanes>(r * 0x0101010101010101ULL);
+      const auto r = static_cast<std::int16_t>(generator.UniformInt(range) - 1);
+      below[k] = Lanes{} + r;
       if (pending > 0) {
         --pending;
-        position -= (position > previous.Below[pending]);
+        position -= (position > previousBelow[pending]);
       }
     }
     random = generator;
@@ -161,7 +180,8 @@ class ThinningPipeline {
   void Finish(RunState& state) { Complete(state, thinning_[current_]); }
 
  private:
-  using Lanes = std::int8_t __attribute__((vector_size(8)));
+  // Positions in a list of up to 10000 candidates take 16 bits.
+  using Lanes = std::int16_t __attribute__((vector_size(16)));
 
   struct Thinning {
     int Agent = 0;
@@ -170,7 +190,7 @@ class ThinningPipeline {
     int GiverAt = 0;
     const GiftShares* Shares = nullptr;
     Lanes Position = {0, 1, 2, 3, 4, 5, 6, 7};
-    std::array<Lanes, AgentCount> Below;
+    std::vector<Lanes> Below;
 
     void Start(int agent, int removals, const CandidatePool& pool, int giverAt,
                const GiftShares& shares) {
@@ -187,7 +207,7 @@ class ThinningPipeline {
     if (thinning.Agent == 0) return;
     Lanes survivors = thinning.Position;  // a local, kept in a register
     for (int k = thinning.Removals - 1; k >= 0; --k) survivors -= (survivors > thinning.Below[k]);
-    std::array<std::uint8_t, MaxRecipients> recipients;
+    std::array<AgentIndex, MaxRecipients> recipients;
     for (int k = 0; k < MaxRecipients; ++k) {
       const int position = survivors[k];
       recipients[k] = thinning.Pool->Agent[position < thinning.GiverAt ? position : position + 1];
@@ -201,8 +221,9 @@ class ThinningPipeline {
   int current_ = 0;
 };
 
-// What the givers of one iteration share.
+// What the givers of an iteration share; made once per run, for its number of agents.
 struct GivingContext {
+  explicit GivingContext(int agents) : Pools(agents), Thinning(agents) {}
   CandidatePools Pools;
   ThinningPipeline Thinning;
 };
@@ -221,7 +242,7 @@ void GiveToCandidates(RunState& state, Random& random, int agent, const GiftShar
     thinning.Thin(state, random, agent, count, pool, giverAt, eighths);
     return;
   }
-  std::array<std::uint8_t, MaxRecipients> recipients{};
+  std::array<AgentIndex, MaxRecipients> recipients{};
   for (int k = 0; k < count; ++k) recipients[k] = pool.Agent[k < giverAt ? k : k + 1];
   GiftRow& row = state.GiftMatrix.Row(agent);
   if (count == MaxRecipients) {
@@ -266,12 +287,14 @@ void GiveByStanding(RunState& state, Random& random, int agent, int id,
   giving_detail::GiveByFamily(state, random, agent, group - 5, variant, group, context);
 }
 
-// Every agent in index order writes its row of the gift matrix.
+// Every agent in index order writes its row of the gift matrix. `context` is working space of a
+// run, made for its number of agents.
 template <RandomSource Random>
-void GiveAll(const Population& population, RunState& state, Random& random) {
-  giving_detail::GivingContext context;
+void GiveAll(const Population& population, RunState& state, Random& random,
+             giving_detail::GivingContext& context) {
   if (state.Iteration >= 2) context.Pools.Build(population, state);
-  for (int a = 1; a <= AgentCount; ++a) {
+  const int agents = state.Agents;
+  for (int a = 1; a <= agents; ++a) {
     const int id = population.AgentStrategy[a];
     if (id >= 1 && id <= 5) {
       GiveNone(state, a);
@@ -283,6 +306,12 @@ void GiveAll(const Population& population, RunState& state, Random& random) {
     // Any other id gives and keeps nothing: its row stays all zero.
   }
   context.Thinning.Finish(state);
+}
+
+template <RandomSource Random>
+void GiveAll(const Population& population, RunState& state, Random& random) {
+  giving_detail::GivingContext context(state.Agents);
+  GiveAll(population, state, random, context);
 }
 
 }  // namespace zantrel

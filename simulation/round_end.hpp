@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "population.hpp"
 #include "random.hpp"
@@ -9,22 +9,21 @@
 
 namespace zantrel {
 
-inline constexpr int SelectionSize = 5;
-inline constexpr double MutationRate = 0.015;
-
 struct RankEntry {
   double Payoff;
   int Agent;
 };
 
-// The agents ranked by round payoff, highest first, at positions 1..100. The exchange sort fixes
+// The agents ranked by round payoff, highest first, at positions 1..N. The exchange sort fixes
 // the order of equal payoffs, which decides who is paired with whom.
-inline OneBased<RankEntry, AgentCount> RankByPayoff(const RunState& state) {
-  OneBased<RankEntry, AgentCount> ranking{};
-  for (int k = 1; k <= AgentCount; ++k) ranking[k] = {state.Payoff[k], k};
-  for (int i = 1; i < AgentCount; ++i) {
-    for (int j = i + 1; j <= AgentCount; ++j) {
-      if (ranking[j].Payoff > ranking[i].Payoff) std::swap(ranking[i], ranking[j]);
+inline std::vector<RankEntry> RankByPayoff(const RunState& state) {
+  const int agents = state.Agents;
+  std::vector<RankEntry> ranking(static_cast<std::size_t>(agents) + 1);
+  for (int k = 1; k <= agents; ++k) ranking[k] = {state.Payoff[k], k};
+  RankEntry* entry = ranking.data();
+  for (int i = 1; i < agents; ++i) {
+    for (int j = i + 1; j <= agents; ++j) {
+      if (entry[j].Payoff > entry[i].Payoff) std::swap(entry[i], entry[j]);
     }
   }
   return ranking;
@@ -38,58 +37,59 @@ struct TieBlock {
   int Last;
 };
 
-inline TieBlock FindTieBlock(const OneBased<RankEntry, AgentCount>& ranking, int position) {
+inline TieBlock FindTieBlock(const std::vector<RankEntry>& ranking, int position) {
+  const int agents = static_cast<int>(ranking.size()) - 1;
   const double v = ranking[position].Payoff;
   int first = position;
   while (first > 1 && ranking[first - 1].Payoff == v) --first;
   int last = position;
-  while (last < AgentCount && ranking[last + 1].Payoff == v) ++last;
+  while (last < agents && ranking[last + 1].Payoff == v) ++last;
   return {first, last};
 }
 
-// Appends distinct agents of the tie block to `list` until it holds five. Draws that hit an
-// agent already taken are repeated; at least one number is always drawn.
+// Appends distinct agents of the tie block candidates[1..n] to `list` until it holds `size`
+// agents. Draws that hit an agent already taken are repeated; at least one number is always
+// drawn.
 template <RandomSource Random>
-void DrawFromTie(std::array<int, AgentCount + 1>& candidates, int n,
-                 std::array<int, SelectionSize>& list, int& size, Random& random) {
+void DrawFromTie(std::vector<int>& candidates, int n, std::vector<int>& list, int size,
+                 Random& random) {
   do {
     const int r = random.UniformInt(n) + 1;
     if (candidates[r] != 0) {
-      list[size++] = candidates[r];
+      list.push_back(candidates[r]);
       candidates[r] = 0;
     }
-  } while (size < SelectionSize);
+  } while (static_cast<int>(list.size()) < size);
 }
 
 }  // namespace round_end_detail
 
-// The five best agents (ties at position 5 broken at random), best first.
+// The `size` best agents (ties at position `size` broken at random), best first.
 template <RandomSource Random>
-std::array<int, SelectionSize> SelectTop(const OneBased<RankEntry, AgentCount>& ranking,
-                                         Random& random) {
+std::vector<int> SelectTop(const std::vector<RankEntry>& ranking, int size, Random& random) {
   using namespace round_end_detail;
-  const TieBlock block = FindTieBlock(ranking, SelectionSize);
-  std::array<int, SelectionSize> top{};
-  int size = 0;
-  for (int p = 1; p < block.First; ++p) top[size++] = ranking[p].Agent;
-  std::array<int, AgentCount + 1> candidates{};
+  const TieBlock block = FindTieBlock(ranking, size);
+  std::vector<int> top;
+  top.reserve(static_cast<std::size_t>(size));
+  for (int p = 1; p < block.First; ++p) top.push_back(ranking[p].Agent);
   const int n = block.Last - block.First + 1;
+  std::vector<int> candidates(static_cast<std::size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) candidates[k] = ranking[block.First + k - 1].Agent;
   DrawFromTie(candidates, n, top, size, random);
   return top;
 }
 
-// The five worst agents (ties at position 96 broken at random), worst first.
+// The `size` worst agents (ties at position N - size + 1 broken at random), worst first.
 template <RandomSource Random>
-std::array<int, SelectionSize> SelectBottom(const OneBased<RankEntry, AgentCount>& ranking,
-                                            Random& random) {
+std::vector<int> SelectBottom(const std::vector<RankEntry>& ranking, int size, Random& random) {
   using namespace round_end_detail;
-  const TieBlock block = FindTieBlock(ranking, AgentCount + 1 - SelectionSize);
-  std::array<int, SelectionSize> bottom{};
-  int size = 0;
-  for (int p = AgentCount; p > block.Last; --p) bottom[size++] = ranking[p].Agent;
-  std::array<int, AgentCount + 1> candidates{};
+  const int agents = static_cast<int>(ranking.size()) - 1;
+  const TieBlock block = FindTieBlock(ranking, agents + 1 - size);
+  std::vector<int> bottom;
+  bottom.reserve(static_cast<std::size_t>(size));
+  for (int p = agents; p > block.Last; --p) bottom.push_back(ranking[p].Agent);
   const int n = block.Last - block.First + 1;
+  std::vector<int> candidates(static_cast<std::size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) candidates[k] = ranking[block.Last - k + 1].Agent;
   DrawFromTie(candidates, n, bottom, size, random);
   return bottom;
@@ -98,12 +98,14 @@ std::array<int, SelectionSize> SelectBottom(const OneBased<RankEntry, AgentCount
 // Selection and the stop rules at the end of a round.
 template <RandomSource Random>
 void EndRound(Population& population, RunState& state, Random& random) {
+  const ModelSettings& settings = state.Settings;
+  const int agents = state.Agents;
   const auto ranking = RankByPayoff(state);
-  const auto top = SelectTop(ranking, random);
-  const auto bottom = SelectBottom(ranking, random);
+  const auto top = SelectTop(ranking, settings.Selection, random);
+  const auto bottom = SelectBottom(ranking, settings.Selection, random);
 
   // Read each donor's id at its turn: an agent in both lists passes on the id it just received.
-  for (int k = 0; k < SelectionSize; ++k) {
+  for (int k = 0; k < settings.Selection; ++k) {
     population.AgentStrategy[bottom[k]] = population.AgentStrategy[top[k]];
   }
 
@@ -112,15 +114,16 @@ void EndRound(Population& population, RunState& state, Random& random) {
   }
   population.Recount();
 
-  int change = 0;
+  long long change = 0;
   for (int s = 1; s <= population.ActiveStrategies; ++s) {
-    const int d = population.StrategyCount[s] - population.PrevStrategyCount[s];
+    const long long d = population.StrategyCount[s] - population.PrevStrategyCount[s];
     change += d * d;
   }
 
   // Two round ends in a row without a change in the strategy counts end the run.
+  const unsigned rules = settings.StopRules;
   if (change == 0) {
-    if (state.SteadyOnce) {
+    if (state.SteadyOnce && (rules & StopSteady)) {
       state.Finished = true;
       state.StopRules |= StopSteady;
     }
@@ -129,35 +132,40 @@ void EndRound(Population& population, RunState& state, Random& random) {
     state.SteadyOnce = false;
   }
 
-  if (state.Round == population.RoundLimit) {
+  if (state.Round == settings.RoundLimit) {
     state.Finished = true;
     state.StopRules |= StopRoundLimit;
   }
 
-  for (int g = 1; g <= GroupTotal; ++g) {
-    if (population.GroupCount[g] == AgentCount) {
-      state.Finished = true;
-      state.StopRules |= StopUniformGroup;
+  if (rules & StopUniformGroup) {
+    for (int g = 1; g <= GroupTotal; ++g) {
+      if (population.GroupCount[g] == agents) {
+        state.Finished = true;
+        state.StopRules |= StopUniformGroup;
+      }
     }
   }
 
   population.ComputeGiftLevelCount();
-  for (int level = 1; level <= GiftLevelTotal; ++level) {
-    if (population.GiftLevelCount[level] == AgentCount) {
-      state.Finished = true;
-      state.StopRules |= StopUniformGift;
+  if (rules & StopUniformGift) {
+    for (int level = 1; level <= GiftLevelTotal; ++level) {
+      if (population.GiftLevelCount[level] == agents) {
+        state.Finished = true;
+        state.StopRules |= StopUniformGift;
+      }
     }
   }
 }
 
-// Every agent switches to a random other strategy with probability 0.015, unless mutation is
-// off or the run is ending.
+// Every agent switches to a random other strategy with the run's mutation chance, unless that
+// is 0 or the run is ending.
 template <RandomSource Random>
 void Mutate(Population& population, const RunState& state, Random& random) {
-  if (population.MutationOn && !state.Finished) {
-    for (int a = 1; a <= AgentCount; ++a) {
+  const double chance = state.MutationChance;
+  if (chance > 0.0 && !state.Finished) {
+    for (int a = 1; a <= state.Agents; ++a) {
       const double x = random.UniformReal();
-      if (x < MutationRate) {
+      if (x < chance) {
         int r = 0;
         do {
           r = random.UniformInt(population.ActiveStrategies) + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "giving.hpp"
@@ -12,11 +13,6 @@
 
 namespace zantrel {
 
-struct RunSettings {
-  int ScenarioIndex = DefaultScenarioIndex;
-  int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];  // any whole number from 1
-};
-
 // One run of the simulation over a population the caller owns, drawing from a source the caller
 // owns. Runs share nothing, so any number of them can go on at once.
 template <RandomSource Random>
@@ -25,16 +21,17 @@ class Run {
   Run(Population& population, Random& random, RunObserver* observer = nullptr)
       : population_(population), random_(random), observer_(observer) {}
 
-  // A complete run: rounds of 300 iterations until a stop rule holds.
-  void Execute(const RunSettings& settings) {
+  // A complete run: rounds of the set number of iterations until a stop rule holds. The
+  // settings must have passed ValidateSettings.
+  void Execute(const ModelSettings& settings) {
     BeginRun(settings);
     do {
       BeginRound();
       do {
         BeginIteration();
-        GiveAll(population_, *state_, random_);
+        GiveAll(population_, *state_, random_, *giving_);
         SettleIteration(*state_);
-      } while (state_->Iteration < IterationsPerRound);
+      } while (state_->Iteration < settings.Iterations);
       EndRound(population_, *state_, random_);
       Mutate(population_, *state_, random_);
       ShowRound();
@@ -42,10 +39,13 @@ class Run {
     ShowFinal();
   }
 
-  void BeginRun(const RunSettings& settings) {
-    population_.DefaultValues(settings.ScenarioIndex, -1);
-    population_.RoundLimit = settings.RoundLimit;
-    state_ = std::make_unique<RunState>();
+  void BeginRun(const ModelSettings& settings) {
+    population_.DefaultValues(settings);
+    state_ = std::make_unique<RunState>(settings);
+    if (!giving_ || givingAgents_ != settings.Agents) {
+      giving_ = std::make_unique<giving_detail::GivingContext>(settings.Agents);
+      givingAgents_ = settings.Agents;
+    }
     state_->Round = 0;
     state_->Finished = false;
     state_->SteadyOnce = false;
@@ -56,8 +56,8 @@ class Run {
     RunState& state = *state_;
     ++state.Round;
     state.Iteration = 0;
-    state.Payoff.fill(0.0);
-    state.GivenTotal.fill(0.0);
+    std::fill(state.Payoff.begin(), state.Payoff.end(), 0.0);
+    std::fill(state.GivenTotal.begin(), state.GivenTotal.end(), 0.0);
     if (observer_) observer_->RoundBegun(population_, state);
   }
 
@@ -83,7 +83,9 @@ class Run {
   Population& population_;
   Random& random_;
   RunObserver* observer_;
-  std::unique_ptr<RunState> state_;  // about 14 kB: kept off the caller's stack
+  std::unique_ptr<RunState> state_;
+  std::unique_ptr<giving_detail::GivingContext> giving_;  // working space, kept between runs
+  int givingAgents_ = 0;
 };
 
 }  // namespace zantrel

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "extended.hpp"
+#include "model_settings.hpp"
 #include "strategy.hpp"
 
 namespace zantrel {
@@ -34,25 +37,30 @@ constexpr GiftShares MakeShares(double unit, int count) {
 // zeros, which never changes a sum of non-negative terms.
 struct GiftRow {
   std::uint8_t Count = 0;
-  std::array<std::uint8_t, MaxRecipients> Receiver{};
-  double Unit = 0.0;  // each recipient's entry; doubled once the iteration is settled
+  std::array<AgentIndex, MaxRecipients> Receiver{};
+  double Unit = 0.0;  // each recipient's entry; multiplied by the benefit once settled
   double Kept = 0.0;  // the diagonal entry: what the giver keeps of its endowment
-  std::array<double, MaxRecipients + 1> RunningTotal{};  // of the undoubled gifts
+  std::array<double, MaxRecipients + 1> RunningTotal{};  // of the gifts as given
 
-  void Give(const std::uint8_t* recipients, const GiftShares& shares) {
+  // `recipients` holds MaxRecipients entries, of which the first shares.Count are used. All are
+  // copied: a copy of fixed length is a few moves, one of variable length a call to memmove.
+  void Give(const AgentIndex* recipients, const GiftShares& shares) {
     Count = static_cast<std::uint8_t>(shares.Count);
-    for (int k = 0; k < shares.Count; ++k) Receiver[k] = recipients[k];
+    std::copy_n(recipients, MaxRecipients, Receiver.begin());
     Unit = shares.Unit;
     Kept = shares.Kept;
     RunningTotal = shares.RunningTotal;
   }
-  void Give(const std::uint8_t* recipients, int count, double unit) {
+  void Give(const AgentIndex* recipients, int count, double unit) {
     Give(recipients, MakeShares(unit, count));
   }
 };
 
+// The gift matrix of N agents, held as one row per giver.
 class GiftTable {
  public:
+  explicit GiftTable(int agents) : rows_(static_cast<std::size_t>(agents) + 1) {}
+
   GiftRow& Row(int giver) { return rows_[giver]; }
   const GiftRow& Row(int giver) const { return rows_[giver]; }
 
@@ -63,7 +71,7 @@ class GiftTable {
     }
   }
 
-  // The entry [giver, receiver] of the full 100 x 100 matrix.
+  // The entry [giver, receiver] of the full N x N matrix.
   double operator()(int giver, int receiver) const {
     const GiftRow& row = rows_[giver];
     if (giver == receiver) return row.Kept;
@@ -74,29 +82,52 @@ class GiftTable {
   }
 
  private:
-  OneBased<GiftRow, AgentCount> rows_{};
+  std::vector<GiftRow> rows_;
 };
 
-// Why a run ended; several rules can hold at the same round end.
-enum StopRule : unsigned {
-  StopSteady = 1u << 0,
-  StopRoundLimit = 1u << 1,
-  StopUniformGroup = 1u << 2,
-  StopUniformGift = 1u << 3,
+// A row of flags, as plain bools: std::vector<bool> packs them into bits that are slow to set one
+// by one, and bytes of a character type would make the compiler assume that every store to them
+// may change any other value.
+class FlagRow {
+ public:
+  explicit FlagRow(std::size_t size = 0) : flags_(size) {}
+  bool& operator[](std::size_t i) { return flags_[i].Value; }
+  bool operator[](std::size_t i) const { return flags_[i].Value; }
+  bool* Data() { return &flags_.data()->Value; }
+
+ private:
+  struct Flag {
+    bool Value = false;
+  };
+  std::vector<Flag> flags_;
 };
 
-// The per-run variables that the steps of a run share.
+// The per-run variables that the steps of a run share, and the settings the run was made with.
 struct RunState {
+  RunState() : RunState(ModelSettings{}) {}
+  explicit RunState(const ModelSettings& settings);
+
+  ModelSettings Settings;
+  int Agents;  // N: agents 1..N
   std::int32_t Round = 0;
   bool Finished = false;
   bool SteadyOnce = false;
   std::int32_t Iteration = 0;
-  OneBased<double, AgentCount> Payoff{};
-  OneBased<double, AgentCount> GivenTotal{};
-  GiftTable GiftMatrix{};
+  std::vector<double> Payoff;      // [1..N]
+  std::vector<double> GivenTotal;  // [1..N]
+  GiftTable GiftMatrix;
   // StandingFlags[level][agent] for levels 1..4.
-  OneBased<OneBased<bool, AgentCount>, StandingLevelTotal> StandingFlags{};
+  OneBased<FlagRow, StandingLevelTotal> StandingFlags;
   unsigned StopRules = 0;  // the StopRule bits that set Finished
+
+  // Weight[i]: the weight of iteration i's payoff, 1.0 multiplied i - 1 times in succession by
+  // the discount factor in extended precision, rounded to double after each multiplication.
+  std::vector<double> Weight;
+  double MutationChance;
+
+  // Working space of the settling, kept here so that a run allocates nothing after it starts.
+  std::vector<double> Received;
+  std::vector<std::uint8_t> Reached;
 };
 
 }  // namespace zantrel

@@ -1,5 +1,6 @@
 #include "settling.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "extended.hpp"
@@ -8,32 +9,18 @@ namespace zantrel {
 
 namespace {
 
-constexpr long double DiscountFactor = 0.95L;
-constexpr double GiftMultiplier = 2.0;
-
 // The standing thresholds, level 1..4: a level's gift amount less a tolerance, which is tight in
 // the first iteration of a round and loose afterwards.
 constexpr OneBased<double, StandingLevelTotal> FirstIterationThreshold = {0.0, 2.49999, 4.99999,
                                                                           7.49999, 9.99999};
 constexpr OneBased<double, StandingLevelTotal> LaterIterationThreshold = {0.0, 2.4, 4.9, 7.4, 9.9};
 
-struct WeightTable {
-  OneBased<double, IterationsPerRound> Weight{};
-  constexpr WeightTable() {
-    double w = 1.0;
-    for (int iteration = 1; iteration <= IterationsPerRound; ++iteration) {
-      Weight[iteration] = w;
-      w = static_cast<double>(static_cast<long double>(w) * DiscountFactor);
-    }
-  }
-};
-constexpr WeightTable Weights;
-
 void SetFirstIterationStanding(RunState& state) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = FirstIterationThreshold[level];
-    for (int j = 1; j <= AgentCount; ++j) {
-      state.StandingFlags[level][j] = state.GivenTotal[j] >= threshold;
+    bool* flags = state.StandingFlags[level].Data();
+    for (int j = 1; j <= state.Agents; ++j) {
+      flags[j] = state.GivenTotal[j] >= threshold;
     }
   }
 }
@@ -44,14 +31,15 @@ void SetFirstIterationStanding(RunState& state) {
 // for every level, how many of them pass it. A row's gifts are all equal, so what the giver gave
 // to the m recipients that pass is the running total of its first m gifts.
 void SetLaterIterationStanding(RunState& state) {
-  OneBased<std::uint8_t, AgentCount> reached{};
-  for (int k = 1; k <= AgentCount; ++k) {
+  const int agents = state.Agents;
+  std::uint8_t* reached = state.Reached.data();
+  for (int k = 1; k <= agents; ++k) {
     const double given = state.GivenTotal[k];
     reached[k] = static_cast<std::uint8_t>(
         (given >= LaterIterationThreshold[1]) + (given >= LaterIterationThreshold[2]) +
         (given >= LaterIterationThreshold[3]) + (given >= LaterIterationThreshold[4]));
   }
-  for (int j = 1; j <= AgentCount; ++j) {
+  for (int j = 1; j <= agents; ++j) {
     if (reached[j] == 0) {  // gave too little for any level, like every NonCoop agent
       for (int level = 1; level <= StandingLevelTotal; ++level)
         state.StandingFlags[level][j] = false;
@@ -72,12 +60,9 @@ void SetLaterIterationStanding(RunState& state) {
 
 }  // namespace
 
-double IterationWeight(int iteration) {
-  return Weights.Weight[iteration];
-}
-
 void SettleIteration(RunState& state) {
-  for (int i = 1; i <= AgentCount; ++i) {
+  const int agents = state.Agents;
+  for (int i = 1; i <= agents; ++i) {
     const GiftRow& row = state.GiftMatrix.Row(i);
     state.GivenTotal[i] = row.RunningTotal[row.Count];
   }
@@ -88,22 +73,26 @@ void SettleIteration(RunState& state) {
     SetLaterIterationStanding(state);
   }
 
-  // Column sums of the doubled matrix, diagonal included. Going through the givers in
+  // Column sums of the matrix of received values, diagonal included. Going through the givers in
   // ascending order adds each column's terms in ascending order of giver. (The sums are kept in
   // memory, where the extended additions can read and write them directly.)
-  OneBased<double, AgentCount> received{};
-  for (int r = 1; r <= AgentCount; ++r) {
+  double* received = state.Received.data();
+  std::fill(received, received + agents + 1, 0.0);
+  const double benefit = state.Settings.Benefit;
+  for (int r = 1; r <= agents; ++r) {
     GiftRow& row = state.GiftMatrix.Row(r);
     received[r] = ExtendedAdd(received[r], row.Kept);
-    row.Unit *= GiftMultiplier;
+    if (row.Count == 0) continue;  // keeps everything, like every NonCoop agent
+    const double unit = ExtendedMultiply(row.Unit, benefit);
+    row.Unit = unit;
     for (int k = 0; k < row.Count; ++k) {
       double& column = received[row.Receiver[k]];
-      column = ExtendedAdd(column, row.Unit);
+      column = ExtendedAdd(column, unit);
     }
   }
 
-  const double weight = IterationWeight(state.Iteration);
-  for (int c = 1; c <= AgentCount; ++c) {
+  const double weight = state.Weight[state.Iteration];
+  for (int c = 1; c <= agents; ++c) {
     state.Payoff[c] = ExtendedMultiplyAdd(state.Payoff[c], weight, received[c]);
   }
 }

@@ -6,6 +6,16 @@
 
 namespace zantrel {
 
+// Why a run ended; several rules can hold at the same round end. The round limit always applies;
+// the other three can be switched off.
+enum StopRule : unsigned {
+  StopSteady = 1u << 0,
+  StopRoundLimit = 1u << 1,
+  StopUniformGroup = 1u << 2,
+  StopUniformGift = 1u << 3,
+};
+inline constexpr unsigned OptionalStopRules = StopSteady | StopUniformGroup | StopUniformGift;
+
 // The names of the StopRule bits, in the order they are tested at a round end.
 inline constexpr std::string_view StopRuleNames[] = {"steady", "round-limit", "uniform-group",
                                                      "uniform-gift"};

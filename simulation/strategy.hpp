@@ -5,19 +5,19 @@
 
 namespace zantrel {
 
-inline constexpr int AgentCount = 100;
+// The population of the four scenarios and of the window's map.
+inline constexpr int ScenarioAgentCount = 100;
 inline constexpr int StrategyTotal = 45;
 inline constexpr int GroupTotal = 9;
 inline constexpr int VariantTotal = 5;
 inline constexpr int StandingLevelTotal = 4;
 inline constexpr int GiftLevelTotal = 5;
-inline constexpr int IterationsPerRound = 300;
 inline constexpr int MaxRecipients = 8;
 inline constexpr double Endowment = 10.0;
 inline constexpr double GiftStep = 2.5;
 
-// Arrays keep the model's bounds: index 0 is unused so that agents run 1..100,
-// strategy ids 1..45, groups 1..9 and so on.
+// Arrays keep the model's bounds: index 0 is unused so that strategy ids run 1..45, groups 1..9
+// and so on.
 template <class T, int Last>
 using OneBased = std::array<T, Last + 1>;
 
@@ -37,6 +37,11 @@ constexpr StrategyParts GetStrategyId(int id) {
   }
   return {group, variant};
 }
+
+// Agent indices in lists, and counts of agents: 16 bits hold every population size.
+using AgentIndex = std::uint16_t;
+using AgentTally = std::uint16_t;
+inline constexpr int MaxAgents = 10000;
 
 enum class Family { NonCoop, CAlt, IAlt };
 

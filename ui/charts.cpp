@@ -93,7 +93,8 @@ void DrawMap(Canvas& canvas, const Population& population) {
     canvas.Rectangle(x, y, x + 60, y + 15);
     canvas.TextOut(x, y, Number(population.GroupCount[group]));
   }
-  for (int agent = 1; agent <= AgentCount; ++agent) DrawAgentCell(canvas, population, agent);
+  for (int agent = 1; agent <= population.Agents(); ++agent)
+    DrawAgentCell(canvas, population, agent);
 }
 
 void DrawAgentCell(Canvas& canvas, const Population& population, int agent) {

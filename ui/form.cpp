@@ -231,7 +231,8 @@ void TForm1::PaintB() {
 
 void TForm1::SetUpAndRedraw() {
   PaintB();
-  population_.DefaultValues(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
+  settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
+  population_.DefaultValues(settings_);
   DrawAll(canvas_, population_);
   PaintBox1->update(canvas_.TakeDirty());
 }
@@ -262,7 +263,9 @@ void TForm1::BitBtn1Click() {
   {
     WindowRunObserver observer(*this, canvas_);
     Run<Xoshiro256> run(population_, random, &observer);
-    run.Execute({RadioGroup1->ItemIndex(), RoundLimitChoices[RadioGroup2->ItemIndex()]});
+    // A run sets up the scenario of the current choices, as every set-up does.
+    settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
+    run.Execute(settings_);
   }
   Memo1->appendPlainText(QStringLiteral("Normal End of Job"));
   running_ = false;

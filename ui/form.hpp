@@ -57,6 +57,8 @@ class TForm1 : public QWidget {
   std::function<std::uint64_t()> SeedSource;
 
   const Population& CurrentPopulation() const { return population_; }
+  // The settings of the two choices as the latest set-up applied them.
+  const ModelSettings& CurrentSettings() const { return settings_; }
   const Canvas& Surface() const { return canvas_; }
   const SystemColors& Colors() const { return colors_; }
   bool Running() const { return running_; }
@@ -77,6 +79,7 @@ class TForm1 : public QWidget {
   void FitFrame();
 
   SystemColors colors_;
+  ModelSettings settings_;
   Population population_;
   Canvas canvas_;
   bool running_ = false;

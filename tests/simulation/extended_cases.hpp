@@ -80,10 +80,10 @@ class OperandStream {
     }
   }
 
-  // A random decimal of up to 45 significant digits and any exponent the format meets, with a
-  // random sign: text for reading extended constants.
+  // A random decimal of up to 45 significant digits and any exponent the format meets: text for
+  // reading extended constants.
   std::string Decimal() {
-    std::string text = Chance(4) ? "-" : "";
+    std::string text;
     const int digits = Uniform(1, 45);
     const int point = Uniform(0, digits);
     for (int k = 0; k < digits; ++k) {
@@ -229,11 +229,10 @@ inline std::vector<std::string> DecimalSettings() {
           "0.8",
           "1",
           "0",
-          "-0",
           "0.123456789012345678901234",
           "0.5",
           "2",
-          "+7.25",
+          "7.25",
           "1e-4940",
           "3.6e-4951",
           "1.8225e-4951",

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "extended.hpp"
-#include "settling.hpp"
 
 namespace zantrel {
 namespace {
@@ -98,6 +97,7 @@ static_assert(ExtendedMultiplyAdd(0x1p-54, 0x1.0000002p0, 0x1.0000004p0) == 0x1.
 static_assert(ExtendedScale(1.0, *ParseExtended("0.95")) == 0.95);
 static_assert(ParseExtended("0.95")->Bits() == ExtendedBits{0x3ffe, 0xf333333333333333});
 static_assert(!ParseExtended("0,95"));
+static_assert(*ParseExtended("0.95") > 0.95 && *ParseExtended("0.95") <= 1);
 
 TEST(ExtendedTest, ReadsDecimalSettingsToTheNearestExtendedNumber) {
   struct Case {
@@ -111,12 +111,12 @@ TEST(ExtendedTest, ReadsDecimalSettingsToTheNearestExtendedNumber) {
       {"0.8", {0x3ffe, 0xcccccccccccccccd}},
       {"1", {0x3fff, 0x8000000000000000}},
       {"0", {0x0000, 0}},
-      {"-0", {0x8000, 0}},
+      {"0.000e+999999", {0x0000, 0}},
       {"0.5", {0x3ffe, 0x8000000000000000}},
       {".5", {0x3ffe, 0x8000000000000000}},
-      {"+5.e-1", {0x3ffe, 0x8000000000000000}},
+      {"5.e-1", {0x3ffe, 0x8000000000000000}},
       {"0005.000E-1", {0x3ffe, 0x8000000000000000}},
-      {"-2.5", {0xc000, 0xa000000000000000}},
+      {"2.5", {0x4000, 0xa000000000000000}},
       // The largest finite number, 0xffffffffffffffff x 2^16320, and one rounding to infinity.
       {"1.18973149535723176502e4932", {0x7ffe, 0xffffffffffffffff}},
       {"1.2e4932", {0x7fff, 0x8000000000000000}},
@@ -124,7 +124,7 @@ TEST(ExtendedTest, ReadsDecimalSettingsToTheNearestExtendedNumber) {
       // The smallest subnormal, 2^-16445 = 3.6452e-4951; half of it rounds to zero (even).
       {"3.6452e-4951", {0x0000, 1}},
       {"1.8e-4951", {0x0000, 0}},
-      {"-1e-999999999999999999999", {0x8000, 0}},
+      {"1e-999999999999999999999", {0x0000, 0}},
       // The smallest normal number, 2^-16382.
       {"3.36210314311209350626e-4932", {0x0001, 0x8000000000000000}},
   };
@@ -136,10 +136,10 @@ TEST(ExtendedTest, ReadsDecimalSettingsToTheNearestExtendedNumber) {
 }
 
 TEST(ExtendedTest, RejectsAnythingButPlainDecimals) {
-  const char* const rejected[] = {"",   "+",    "-",     ".",      "+.",    "e5",  ".e5",
-                                  "1e", "1e+",  "1e-",   "0x1p3",  "inf",   "nan", " 1",
-                                  "1 ", "1..2", "1.2.3", "1e5.5",  "--1",   "+-1", "1,5",
-                                  "1f", "1e 5", "1_000", "0.95\n", "1e+-5", "1d5", "١"};
+  const char* const rejected[] = {
+      "",      "+",     "-",   ".",   "+.",    "e5",    ".e5",    "1e",    "1e+", "1e-",
+      "-1",    "+1",    "-0",  "--1", "0x1p3", "inf",   "nan",    " 1",    "1 ",  "1..2",
+      "1.2.3", "1e5.5", "1,5", "1f",  "1e 5",  "1_000", "0.95\n", "1e+-5", "1d5", "١"};
   for (const char* text : rejected) EXPECT_FALSE(ParseExtended(text)) << '"' << text << '"';
 }
 
@@ -167,22 +167,49 @@ TEST(ExtendedTest, ConstantsFromDoublesAreExact) {
 
 TEST(ExtendedTest, ConstantsCompareByValueAndPrintExactly) {
   EXPECT_EQ(*ParseExtended("0.5"), Extended::FromDouble(0.5));
-  EXPECT_EQ(*ParseExtended("-0"), Extended::FromDouble(0.0));
+  EXPECT_EQ(*ParseExtended("0"), Extended::FromDouble(-0.0));
   EXPECT_NE(*ParseExtended("0.95"), Extended::FromDouble(0.95));
   const Extended nan = Extended::FromDouble(std::numeric_limits<double>::quiet_NaN());
   EXPECT_NE(nan, nan);
+  EXPECT_FALSE(nan < *ParseExtended("1") || nan >= *ParseExtended("1"));
+
+  // 0.95 and 0.8 in double are 4.4e-17 below and above them, in extended 1.1e-20 below and
+  // 1.8e-20 above.
+  const Extended discount = *ParseExtended("0.95");
+  EXPECT_GT(discount, 0.95);
+  EXPECT_GT(discount, Extended::FromDouble(0.95));
+  EXPECT_LT(*ParseExtended("0.8"), 0.8);
+  EXPECT_GT(discount, *ParseExtended("0.8"));
+  EXPECT_LE(discount, 1);
+  EXPECT_GT(*ParseExtended("1.0000000000000000001"), 1);
+  EXPECT_EQ(*ParseExtended("1e-2"), *ParseExtended("0.01"));
+  // Signs and magnitudes: negative below zero below subnormal below normal below infinity.
+  const Extended ordered[] = {Extended::FromDouble(-std::numeric_limits<double>::infinity()),
+                              Extended::FromDouble(-2.5),
+                              Extended::FromDouble(-0x1p-1074),
+                              *ParseExtended("0"),
+                              *ParseExtended("3.6452e-4951"),
+                              *ParseExtended("3.36210314311209350626e-4932"),
+                              Extended::FromDouble(0x1p-1074),
+                              discount,
+                              *ParseExtended("1e4932"),
+                              *ParseExtended("1e5000")};
+  for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+    EXPECT_LT(ordered[i], ordered[i + 1]) << i;
+    EXPECT_GT(ordered[i + 1], ordered[i]) << i;
+    EXPECT_NE(ordered[i], ordered[i + 1]) << i;
+  }
 
   EXPECT_EQ(ToString(*ParseExtended("0.95")), "0xf333333333333333p-64");
-  EXPECT_EQ(ToString(*ParseExtended("-2.5")), "-0xa000000000000000p-62");
+  EXPECT_EQ(ToString(Extended::FromDouble(-2.5)), "-0xa000000000000000p-62");
   EXPECT_EQ(ToString(*ParseExtended("3.6452e-4951")), "0x0000000000000001p-16445");
-  EXPECT_EQ(ToString(*ParseExtended("-0")), "-0");
+  EXPECT_EQ(ToString(Extended::FromDouble(-0.0)), "-0");
   EXPECT_EQ(ToString(*ParseExtended("1e5000")), "inf");
   EXPECT_EQ(ToString(Extended::FromDouble(-std::numeric_limits<double>::quiet_NaN())),
             "-nan(0xc000000000000000)");
 }
 
-// w x 0.95 with the factor in extended precision: 0.95 itself in double is 0.95 + 2^-54 x 0.6,
-// so the products differ.
+// w x factor with the factor's 64 bits.
 TEST(ExtendedTest, ScalingUsesTheExtendedFactor) {
   const Extended discount = *ParseExtended("0.95");
   EXPECT_EQ(ExtendedScale(1.0, discount), 0.95);
@@ -190,6 +217,11 @@ TEST(ExtendedTest, ScalingUsesTheExtendedFactor) {
   EXPECT_EQ(ExtendedScale(20.0, *ParseExtended("0.8")), 16.0);
   EXPECT_EQ(ExtendedScale(3.0, *ParseExtended("1")), 3.0);
   EXPECT_EQ(Bits(ExtendedScale(-3.0, *ParseExtended("0"))), Bits(-0.0));
+  EXPECT_EQ(ExtendedScale(3.0, Extended::FromDouble(-0.5)), -1.5);
+  // The third weight, 0.95^2 rounded, times 0.95: with the factor's 64 bits the product rounds
+  // up, with the double 0.95 down (worked out in exact rational arithmetic).
+  EXPECT_EQ(ExtendedScale(0x1.ce147ae147ae1p-1, discount), 0x1.b6f9db22d0e56p-1);
+  EXPECT_EQ(ExtendedMultiply(0x1.ce147ae147ae1p-1, 0.95), 0x1.b6f9db22d0e55p-1);
   // A factor beyond the double range still gives the product where it is in range: scaling w
   // by a power of two scales the result alike.
   const Extended huge = *ParseExtended("1e400");
@@ -199,16 +231,6 @@ TEST(ExtendedTest, ScalingUsesTheExtendedFactor) {
   EXPECT_EQ(product, ExtendedScale(0x1p-900, huge) * 0x1p-100);
   EXPECT_EQ(ExtendedScale(0x1p1000, *ParseExtended("1e-4000")), 0.0);
   EXPECT_EQ(ExtendedScale(0x1p-100, huge), std::numeric_limits<double>::infinity());
-}
-
-// The model's iteration weights are the successive products with the extended 0.95.
-TEST(ExtendedTest, IterationWeightsAreSuccessiveProductsWithTheExtendedDiscount) {
-  const Extended discount = *ParseExtended("0.95");
-  double weight = 1.0;
-  for (int iteration = 1; iteration <= IterationsPerRound; ++iteration) {
-    ASSERT_EQ(Bits(IterationWeight(iteration)), Bits(weight)) << iteration;
-    weight = ExtendedScale(weight, discount);
-  }
 }
 
 // The build picks the implementation that CMake, asking the compiler about long double, expects.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "giving.hpp"
@@ -14,7 +15,7 @@ struct GivingFixture {
   RunState state;
 
   explicit GivingFixture(int iteration) {
-    population.AgentStrategy.fill(1);
+    std::fill(population.AgentStrategy.begin(), population.AgentStrategy.end(), 1);
     population.AgentStrategy[0] = 0;
     state.Iteration = iteration;
   }
@@ -35,7 +36,7 @@ TEST(GivingTest, NonCoopKeepsItsWholeEndowmentAndDrawsNothing) {
     GivingFixture f(iteration);
     ScriptedRandom random;
     f.Give(random);
-    for (int a = 1; a <= AgentCount; ++a) {
+    for (int a = 1; a <= ScenarioAgentCount; ++a) {
       EXPECT_EQ(f.state.GiftMatrix(a, a), 10.0);
       EXPECT_EQ(f.state.GiftMatrix.Row(a).Count, 0);
     }
@@ -121,7 +122,7 @@ std::vector<int> ThinByRemoval(std::vector<int> list, const std::vector<int>& dr
 
 TEST(GivingTest, ThinningDrawsOverShrinkingRangesAndKeepsTheSurvivorsInOrder) {
   std::vector<int> others;
-  for (int a = 2; a <= AgentCount; ++a) others.push_back(a);
+  for (int a = 2; a <= ScenarioAgentCount; ++a) others.push_back(a);
   using Pattern = int (*)(int range, int k);
   const Pattern patterns[] = {
       [](int, int) { return 0; },                              // always the first
@@ -162,7 +163,7 @@ TEST(GivingTest, SuccessiveThinningGiversOfDifferentListLengthsEachGetTheirOwnSu
     std::vector<int> draws;
   };
   std::vector<Giver> givers = {{2, {}, {}}, {15, {}, {}}, {40, gaveEnough, {}}, {90, {}, {}}};
-  for (int a = 1; a <= AgentCount; ++a) {
+  for (int a = 1; a <= ScenarioAgentCount; ++a) {
     if (a != 2) givers[0].candidates.push_back(a);
     if (a != 90) givers[3].candidates.push_back(a);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "population.hpp"
+#include "scenario_settings.hpp"
 
 namespace zantrel {
 namespace {
@@ -55,9 +56,9 @@ TEST(DefaultValuesTest, SetsUpEachScenario) {
   };
   for (const Case& c : cases) {
     Population population;
-    population.DefaultValues(c.scenario, 0);
+    population.DefaultValues(ScenarioSettings(c.scenario));
     SCOPED_TRACE(c.scenario);
-    EXPECT_EQ(population.MutationOn, c.mutation);
+    EXPECT_EQ(ScenarioSettings(c.scenario).MutationRate() > 0, c.mutation);
     EXPECT_EQ(population.ActiveStrategies, c.active);
     EXPECT_THAT(Groups(population), ElementsAreArray(c.groups));
     EXPECT_THAT(Strategies(population), ElementsAreArray(c.strategies));
@@ -68,20 +69,20 @@ TEST(DefaultValuesTest, SetsUpEachScenario) {
 
 TEST(DefaultValuesTest, FillsAgentsInBlocksOfAscendingIds) {
   Population population;
-  population.DefaultValues(2, 0);
+  population.DefaultValues(ScenarioSettings(2));
   EXPECT_EQ(population.AgentStrategy[1], 1);
   EXPECT_EQ(population.AgentStrategy[12], 1);
   EXPECT_EQ(population.AgentStrategy[13], 2);
   EXPECT_EQ(population.AgentStrategy[60], 5);
   for (int a = 61; a <= 100; ++a) EXPECT_EQ(population.AgentStrategy[a], a - 55);
 
-  population.DefaultValues(0, 0);
+  population.DefaultValues(ScenarioSettings(0));
   EXPECT_EQ(population.AgentStrategy[61], 6);
   EXPECT_EQ(population.AgentStrategy[62], 6);
   EXPECT_EQ(population.AgentStrategy[99], 25);
   EXPECT_EQ(population.AgentStrategy[100], 25);
 
-  population.DefaultValues(1, 0);
+  population.DefaultValues(ScenarioSettings(1));
   EXPECT_EQ(population.AgentStrategy[19], 1);
   EXPECT_EQ(population.AgentStrategy[20], 2);
   EXPECT_EQ(population.AgentStrategy[96], 21);
@@ -90,8 +91,8 @@ TEST(DefaultValuesTest, FillsAgentsInBlocksOfAscendingIds) {
 
 TEST(DefaultValuesTest, SwitchingToFewerIdsLeavesNoTraceOfTheOthers) {
   Population population;
-  population.DefaultValues(2, 0);
-  population.DefaultValues(1, 0);
+  population.DefaultValues(ScenarioSettings(2));
+  population.DefaultValues(ScenarioSettings(1));
   for (int s = 26; s <= 45; ++s) EXPECT_EQ(population.StrategyCount[s], 0) << s;
   for (int g = 6; g <= 9; ++g) {
     EXPECT_EQ(population.GroupCount[g], 0);
@@ -102,21 +103,23 @@ TEST(DefaultValuesTest, SwitchingToFewerIdsLeavesNoTraceOfTheOthers) {
 }
 
 TEST(DefaultValuesTest, RoundLimitByIndexAndIndexesOutsideTheChoicesChangeNothing) {
-  Population population;
+  ModelSettings settings;
   for (int index = 0; index < 4; ++index) {
-    population.DefaultValues(2, index);
-    EXPECT_EQ(population.RoundLimit, RoundLimitChoices[index]);
+    settings.ApplyChoices(2, index);
+    EXPECT_EQ(settings.RoundLimit, RoundLimitChoices[index]);
   }
-  population.DefaultValues(0, 1);
-  population.DefaultValues(7, -1);
-  EXPECT_EQ(population.RoundLimit, 100);
+  settings.ApplyChoices(0, 1);
+  settings.ApplyChoices(7, -1);
+  EXPECT_EQ(settings.RoundLimit, 100);
+  Population population;
+  population.DefaultValues(settings);
   EXPECT_EQ(population.ActiveStrategies, 25);
   EXPECT_EQ(population.GroupCount[1], 60);
 }
 
 TEST(PopulationTest, GiftLevelsJoinTheTwoFamiliesOfOneAmount) {
   Population population;
-  population.DefaultValues(2, 0);
+  population.DefaultValues(ScenarioSettings(2));
   for (int a = 1; a <= 60; ++a) population.AgentStrategy[a] = 11;    // C_Alt 5.0
   for (int a = 61; a <= 100; ++a) population.AgentStrategy[a] = 33;  // I_Alt 5.0
   population.Recount();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "round_end.hpp"
+#include "scenario_settings.hpp"
 #include "scripted_random.hpp"
 
 namespace zantrel {
@@ -17,14 +18,13 @@ struct RoundEndFixture {
   Population population;
   RunState state;
 
-  RoundEndFixture() {
-    population.DefaultValues(0, 0);
-    for (int a = 1; a <= AgentCount; ++a) {
+  RoundEndFixture() : state(ScenarioSettings(0)) {
+    population.DefaultValues(state.Settings);
+    for (int a = 1; a <= ScenarioAgentCount; ++a) {
       population.AgentStrategy[a] = a % 25 + 1;
       state.Payoff[a] = 1000.0 - a;
     }
     population.Recount();
-    population.RoundLimit = 50;
     state.Round = 1;
   }
 };
@@ -59,8 +59,8 @@ TEST(EndRoundTest, TieAroundPositionFiveIsDrawnWithoutRepeats) {
   // Block of six: 2 picks agent 5, the repeat is redrawn, then agents 3 and 8.
   random.Int(6, 2).Int(6, 2).Int(6, 0).Int(6, 5).Int(1, 0);
   const auto ranking = RankByPayoff(f.state);
-  EXPECT_THAT(SelectTop(ranking, random), ElementsAre(1, 2, 5, 3, 8));
-  EXPECT_THAT(SelectBottom(ranking, random), ElementsAre(100, 99, 98, 97, 96));
+  EXPECT_THAT(SelectTop(ranking, 5, random), ElementsAre(1, 2, 5, 3, 8));
+  EXPECT_THAT(SelectBottom(ranking, 5, random), ElementsAre(100, 99, 98, 97, 96));
   EXPECT_TRUE(random.Exhausted());
 }
 
@@ -71,14 +71,14 @@ TEST(EndRoundTest, TieAroundPosition96IsTakenFromTheBottomUp) {
   // The block is listed from position 98 up to 94: 0 is agent 98, 4 is agent 94.
   random.Int(5, 4).Int(5, 0).Int(5, 4).Int(5, 1);
   const auto ranking = RankByPayoff(f.state);
-  EXPECT_THAT(SelectBottom(ranking, random), ElementsAre(100, 99, 94, 98, 97));
+  EXPECT_THAT(SelectBottom(ranking, 5, random), ElementsAre(100, 99, 94, 98, 97));
   EXPECT_TRUE(random.Exhausted());
 }
 
 TEST(EndRoundTest, AllPayoffsEqualDrawBothListsFromEveryoneAndAnAgentCanBeInBoth) {
   RoundEndFixture f;
-  f.state.Payoff.fill(7.0);
-  for (int a = 1; a <= AgentCount; ++a) f.population.AgentStrategy[a] = 1;
+  std::fill(f.state.Payoff.begin(), f.state.Payoff.end(), 7.0);
+  for (int a = 1; a <= ScenarioAgentCount; ++a) f.population.AgentStrategy[a] = 1;
   f.population.AgentStrategy[10] = 6;
   f.population.AgentStrategy[20] = 7;
   f.population.Recount();
@@ -109,10 +109,10 @@ TEST(EndRoundTest, SteadyRuleNeedsTwoUnchangedRoundEndsInARow) {
   };
   for (const Case& c : cases) {
     Population population;
-    population.DefaultValues(0, 3);
-    RunState state;
+    RunState state(ScenarioSettings(0, 500));
+    population.DefaultValues(state.Settings);
     for (std::size_t k = 0; k < c.unchanged.size(); ++k) {
-      for (int a = 1; a <= AgentCount; ++a) {
+      for (int a = 1; a <= ScenarioAgentCount; ++a) {
         population.AgentStrategy[a] = a % 5 == 0 ? 6 : 1;
         state.Payoff[a] = 1000.0 - a;
       }
@@ -142,9 +142,9 @@ TEST(EndRoundTest, RoundLimitUniformGroupAndUniformGiftEndTheRun) {
   };
   for (const Case& c : cases) {
     Population population;
-    population.DefaultValues(2, 0);
-    RunState state;
-    for (int a = 1; a <= AgentCount; ++a) {
+    RunState state(ScenarioSettings(2));
+    population.DefaultValues(state.Settings);
+    for (int a = 1; a <= ScenarioAgentCount; ++a) {
       population.AgentStrategy[a] = a <= 60 ? c.firstId : c.secondId;
       state.Payoff[a] = 1000.0 - a;
     }
@@ -161,11 +161,11 @@ TEST(EndRoundTest, RoundLimitUniformGroupAndUniformGiftEndTheRun) {
 
 TEST(MutateTest, MutatingAgentsRedrawUntilTheIdChanges) {
   RoundEndFixture f;
-  for (int a = 1; a <= AgentCount; ++a) f.population.AgentStrategy[a] = 7;
+  for (int a = 1; a <= ScenarioAgentCount; ++a) f.population.AgentStrategy[a] = 7;
   ScriptedRandom random;
   random.Real(0.0149999).Int(25, 6).Int(25, 6).Int(25, 0);  // agent 1: id 7 twice, then id 1
   random.Real(0.015);                                       // agent 2: not below the rate
-  for (int a = 3; a <= AgentCount; ++a) random.Real(0.9);
+  for (int a = 3; a <= ScenarioAgentCount; ++a) random.Real(0.9);
   Mutate(f.population, f.state, random);
   EXPECT_TRUE(random.Exhausted());
   EXPECT_EQ(f.population.AgentStrategy[1], 1);
@@ -177,7 +177,7 @@ TEST(MutateTest, MutatingAgentsRedrawUntilTheIdChanges) {
 TEST(MutateTest, DrawsNothingWithoutMutationOrOnceTheRunIsEnding) {
   for (bool mutationOn : {false, true}) {
     RoundEndFixture f;
-    f.population.MutationOn = mutationOn;
+    f.state.MutationChance = mutationOn ? 0.015 : 0.0;
     f.state.Finished = mutationOn;
     f.population.AgentStrategy[1] = 9;  // recounted all the same
     ScriptedRandom random;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run.hpp"
+#include "scenario_settings.hpp"
 
 namespace zantrel {
 namespace {
@@ -20,16 +21,16 @@ class TraceObserver : public RunObserver {
   void RoundBegun(const Population&, const RunState& state) override {
     events.push_back("round " + std::to_string(state.Round));
     EXPECT_EQ(state.Iteration, 0);
-    for (int a = 1; a <= AgentCount; ++a) EXPECT_EQ(state.Payoff[a], 0.0);
+    for (int a = 1; a <= ScenarioAgentCount; ++a) EXPECT_EQ(state.Payoff[a], 0.0);
   }
   void IterationBegun(const Population&, const RunState& state) override {
-    EXPECT_EQ(state.Iteration, lastIteration % IterationsPerRound + 1);
+    EXPECT_EQ(state.Iteration, lastIteration % 300 + 1);
     lastIteration = state.Iteration;
-    for (int a = 1; a <= AgentCount; ++a) EXPECT_EQ(state.GiftMatrix(a, a), 0.0);
+    for (int a = 1; a <= ScenarioAgentCount; ++a) EXPECT_EQ(state.GiftMatrix(a, a), 0.0);
   }
   void RoundShown(const Population& population, const RunState& state) override {
     events.push_back("shown " + std::to_string(state.Round));
-    EXPECT_EQ(lastIteration, IterationsPerRound);
+    EXPECT_EQ(lastIteration, 300);
     int previous = 0;
     int current = 0;
     for (int s = 1; s <= population.ActiveStrategies; ++s) {
@@ -50,7 +51,7 @@ TEST(RunTest, HandOverPointsComeInLoopOrder) {
   Xoshiro256 random(7);
   TraceObserver trace;
   zantrel::Run run(population, random, &trace);
-  run.Execute({2, 3});
+  run.Execute(ScenarioSettings(2, 3));
   const int rounds = run.State().Round;
   ASSERT_GE(rounds, 1);
   ASSERT_LE(rounds, 3);
@@ -67,7 +68,7 @@ TEST(RunTest, HandOverPointsComeInLoopOrder) {
 struct Outcome {
   int rounds;
   unsigned stopRules;
-  OneBased<std::int32_t, AgentCount> agents;
+  std::vector<std::int32_t> agents;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -75,7 +76,7 @@ Outcome RunOnce(int scenario, int rounds, std::uint64_t seed) {
   Population population;
   Xoshiro256 random(seed);
   zantrel::Run run(population, random);
-  run.Execute({scenario, rounds});
+  run.Execute(ScenarioSettings(scenario, rounds));
   return {run.State().Round, run.State().StopRules, population.AgentStrategy};
 }
 
@@ -100,13 +101,13 @@ TEST(RunTest, RoundLimitStopsTheRunAndASecondRunStartsAfresh) {
   Population population;
   Xoshiro256 random(3);
   zantrel::Run run(population, random);
-  run.Execute({0, 1});
+  run.Execute(ScenarioSettings(0, 1));
   EXPECT_EQ(run.State().Round, 1);
   EXPECT_TRUE(run.State().StopRules & StopRoundLimit);
   // The first round can never end on the steady rule.
   EXPECT_FALSE(run.State().StopRules & StopSteady);
 
-  run.Execute({0, 2});
+  run.Execute(ScenarioSettings(0, 2));
   EXPECT_EQ(run.State().Round, 2);
   EXPECT_EQ(population.InitialGroupCount[2], 10);
 }

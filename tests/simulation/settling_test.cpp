@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -14,13 +16,14 @@ struct SettleFixture {
 
   explicit SettleFixture(int iteration) {
     state.Iteration = iteration;
-    for (int a = 1; a <= AgentCount; ++a) state.GiftMatrix.Row(a).Kept = Endowment;
+    for (int a = 1; a <= ScenarioAgentCount; ++a) state.GiftMatrix.Row(a).Kept = Endowment;
   }
 
   // Gives `unit` to each of the ascending receivers; the giver keeps the rest.
   void Gives(int giver, std::initializer_list<int> receivers, double unit) {
-    const std::vector<std::uint8_t> list(receivers.begin(), receivers.end());
-    state.GiftMatrix.Row(giver).Give(list.data(), static_cast<int>(list.size()), unit);
+    std::array<AgentIndex, MaxRecipients> list{};
+    std::copy(receivers.begin(), receivers.end(), list.begin());
+    state.GiftMatrix.Row(giver).Give(list.data(), static_cast<int>(receivers.size()), unit);
   }
 
   bool Standing(int level, int agent) const { return state.StandingFlags[level][agent]; }
@@ -99,7 +102,7 @@ TEST(SettleTest, PayoffIsTheDiscountedSumWithExtendedPrecision) {
   };
   const Checkpoint checkpoints[] = {{1, 10.0}, {2, 19.5}, {300, 199.9999584939331}};
   int next = 0;
-  for (int iteration = 1; iteration <= IterationsPerRound; ++iteration) {
+  for (int iteration = 1; iteration <= 300; ++iteration) {
     f.state.Iteration = iteration;
     SettleIteration(f.state);
     if (iteration == checkpoints[next].iteration) {
@@ -116,8 +119,8 @@ TEST(SettleTest, AGiftInTheSecondIterationCountsWithWeightPointNineFive) {
   SettleIteration(f.state);
   EXPECT_EQ(f.state.Payoff[2], (10.0 + 2.5) * 0.95);
   EXPECT_EQ(f.state.Payoff[2] - 10.0 * 0.95, 2.375);
-  EXPECT_EQ(IterationWeight(1), 1.0);
-  EXPECT_EQ(IterationWeight(2), 0.95);
+  EXPECT_EQ(f.state.Weight[1], 1.0);
+  EXPECT_EQ(f.state.Weight[2], 0.95);
 }
 
 }  // namespace

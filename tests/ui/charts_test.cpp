@@ -41,9 +41,16 @@ void ExpectText(const Canvas& canvas, const TextCase& c) {
   EXPECT_EQ(actual, expected) << '"' << c.text.toStdString() << "\" at " << c.x << ", " << c.y;
 }
 
+// The settings that the window's two choices give.
+ModelSettings ChoiceSettings(int scenarioIndex, int roundLimitIndex) {
+  ModelSettings settings;
+  settings.ApplyChoices(scenarioIndex, roundLimitIndex);
+  return settings;
+}
+
 Canvas StartingPicture(int scenario) {
   Population population;
-  population.DefaultValues(scenario, 0);
+  population.DefaultValues(ChoiceSettings(scenario, 0));
   Canvas canvas;
   ClearSurface(canvas, colors::White);
   DrawAll(canvas, population);
@@ -126,7 +133,7 @@ TEST(ChartCounts, EmptyGroupsOfTheCAltStartShowTheirCountsInGray) {
 
 TEST(ChartCounts, CountColourFollowsTheSetUpCountNotTheCurrentOne) {
   Population population;
-  population.DefaultValues(0, 0);  // group 6 starts empty
+  population.DefaultValues(ChoiceSettings(0, 0));  // group 6 starts empty
   population.GroupCount[6] = 3;
   population.GroupCount[1] = 57;
   Canvas canvas;
@@ -224,7 +231,7 @@ TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
   Canvas canvas;
   ChartObserver observer(canvas);
   zantrel::Run<Xoshiro256> run(population, random, &observer);
-  run.Execute({3, 50});  // "5% I_Alt" ends long before 50 rounds
+  run.Execute(ChoiceSettings(3, 0));  // "5% I_Alt" ends long before 50 rounds
   const int rounds = run.State().Round;
   ASSERT_LT(rounds, 50);
   for (int column = 1; column <= 50; ++column) {
@@ -236,7 +243,7 @@ TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
       EXPECT_EQ(pixel, colors::White) << column;
     }
   }
-  for (int agent = 1; agent <= AgentCount; ++agent) {
+  for (int agent = 1; agent <= ScenarioAgentCount; ++agent) {
     const int group = GetStrategyId(population.AgentStrategy[agent]).group;
     const int x0 = 350 + 20 * ((agent - 1) % 10);
     const int y0 = 50 + 20 * ((agent - 1) / 10);

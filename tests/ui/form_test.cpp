@@ -26,11 +26,18 @@ std::unique_ptr<TForm1> MakeForm() {
   return form;
 }
 
+// The settings that the window's two choices give.
+ModelSettings ChoiceSettings(int scenarioIndex, int roundLimitIndex) {
+  ModelSettings settings;
+  settings.ApplyChoices(scenarioIndex, roundLimitIndex);
+  return settings;
+}
+
 // The surface as the window's set-up draws it: cleared in the window colour, then the starting
 // picture of the scenario.
 QImage StartingPicture(const TForm1& form, int scenario, int roundLimit) {
   Population population;
-  population.DefaultValues(scenario, roundLimit);
+  population.DefaultValues(ChoiceSettings(scenario, roundLimit));
   Canvas canvas;
   ClearSurface(canvas, form.Colors().Window.rgb());
   DrawAll(canvas, population);
@@ -48,12 +55,12 @@ HeadlessRun RunHeadless(const TForm1& form, int scenario, int roundLimitIndex) {
   HeadlessRun result;
   Canvas canvas;
   ClearSurface(canvas, form.Colors().Window.rgb());
-  result.population.DefaultValues(scenario, roundLimitIndex);
+  result.population.DefaultValues(ChoiceSettings(scenario, roundLimitIndex));
   DrawAll(canvas, result.population);
   Xoshiro256 random(Seed);
   ChartObserver observer(canvas);
   zantrel::Run<Xoshiro256> run(result.population, random, &observer);
-  run.Execute({scenario, RoundLimitChoices[roundLimitIndex]});
+  run.Execute(ChoiceSettings(scenario, roundLimitIndex));
   result.rounds = run.State().Round;
   result.picture = canvas.Image();
   return result;
@@ -240,9 +247,9 @@ TEST(Window, OpensOnTheCIAltStartWithTheFocusOnStart) {
   auto form = MakeForm();
   EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 2, 0));
   Population start;
-  start.DefaultValues(2, 0);
+  start.DefaultValues(ChoiceSettings(2, 0));
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, start.AgentStrategy);
-  EXPECT_EQ(form->CurrentPopulation().RoundLimit, 50);
+  EXPECT_EQ(form->CurrentSettings().RoundLimit, 50);
 
   ShowAndActivate(*form);
   EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
@@ -264,7 +271,7 @@ TEST(Window, PickingAChoiceSetsUpAndRedrawsAtOnce) {
   EXPECT_EQ(form->CurrentPopulation().InitialGroupCount[2], 10);
 
   form->RadioGroup2->Item(3)->click();  // "500"
-  EXPECT_EQ(form->CurrentPopulation().RoundLimit, 500);
+  EXPECT_EQ(form->CurrentSettings().RoundLimit, 500);
   EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 0, 3));
 }
 
@@ -308,7 +315,7 @@ TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
   form->RadioGroup2->Item(1)->click();
   EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 2, 1));
   Population start;
-  start.DefaultValues(2, 1);
+  start.DefaultValues(ChoiceSettings(2, 1));
   EXPECT_EQ(form->CurrentPopulation().StrategyCount, start.StrategyCount);
   EXPECT_EQ(form->Edit2->text(), QString::number(expected.rounds));
   EXPECT_EQ(form->Edit1->text(), "300");

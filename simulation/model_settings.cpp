@@ -1,0 +1,357 @@
+#include "model_settings.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace zantrel {
+
+namespace {
+
+constexpr int MinAgents = 9;  // the opening draw needs eight others
+constexpr int MaxIterations = 100000;
+constexpr double MaxBenefit = 100.0;
+constexpr double ScenarioMutation = 0.015;
+
+// Digits only: no sign, no spaces, no other base.
+template <class Number>
+std::optional<Number> ParseDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  Number value{};
+  const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A plain decimal number such as 2, 0.015, .5 or 1e-3, read as the nearest double. A leading
+// minus is read too, so that a negative value is refused for its range, not its form.
+std::optional<double> ParseDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view unsigned_part = negative ? text.substr(1) : text;
+  if (!ParseExtended(unsigned_part)) return std::nullopt;  // checks the form
+  double value = 0.0;
+  const auto [ptr, error] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  if (error != std::errc{} || ptr != unsigned_part.data() + unsigned_part.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+// The plain decimal text of a number that ParseExtended accepts, without an exponent and
+// without leading or trailing zeros ("0.80" and "8e-1" give "0.8", ".5" gives "0.5"), so
+// that equal decimals are written alike.
+std::string NormalizeDecimal(std::string_view text) {
+  std::string digits;
+  int pointAt = -1;  // digits before the point
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      pointAt = static_cast<int>(digits.size());
+    } else {
+      digits += text[i];
+    }
+  }
+  if (pointAt < 0) pointAt = static_cast<int>(digits.size());
+  if (i < text.size()) {
+    long exponent = 0;
+    std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(),
+                    exponent);
+    pointAt += static_cast<int>(std::clamp(exponent, -100000L, 100000L));
+  }
+  // Strip leading zeros, moving the point with them.
+  std::size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  digits.erase(0, lead);
+  pointAt -= static_cast<int>(lead);
+  while (!digits.empty() && digits.back() == '0' &&
+         static_cast<int>(digits.size()) > std::max(pointAt, 0)) {
+    digits.pop_back();
+  }
+  if (digits.empty()) return "0";
+  std::string result;
+  if (pointAt <= 0) {
+    result = "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+  } else if (pointAt >= static_cast<int>(digits.size())) {
+    result = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+  } else {
+    result = digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+             digits.substr(static_cast<std::size_t>(pointAt));
+  }
+  return result;
+}
+
+[[noreturn]] void Refuse(std::string_view name, std::string_view value, const std::string& range) {
+  throw SettingError("setting " + std::string(name) + "=" + std::string(value) + ": " + range);
+}
+
+int WholeSetting(std::string_view name, std::string_view value, int low, int high,
+                 const std::string& range) {
+  const auto number = ParseDigits<long long>(value);
+  if (!number || *number < low || *number > high) Refuse(name, value, range);
+  return static_cast<int>(*number);
+}
+
+double DecimalSetting(std::string_view name, std::string_view value, double low, double high,
+                      const std::string& range) {
+  const auto number = ParseDecimal(value);
+  if (!number || !(*number >= low && *number <= high)) Refuse(name, value, range);
+  return *number;
+}
+
+// Parts of a list value: joined by ',' as typed, or by '+' where a comma cannot stand (in a
+// list of varied values, in a CSV field).
+std::vector<std::string_view> ListParts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto separator = text.find_first_of(",+");
+    parts.push_back(text.substr(0, separator));
+    if (separator == std::string_view::npos) return parts;
+    text.remove_prefix(separator + 1);
+  }
+}
+
+const std::string StopRange =
+    "use any of steady, uniform-group and uniform-gift, each once, joined by ',' (or '+'), or "
+    "none; the round limit always applies";
+
+unsigned ParseStopSetting(std::string_view value) {
+  if (value == "none") return 0;
+  unsigned rules = 0;
+  for (const std::string_view part : ListParts(value)) {
+    unsigned bit = 0;
+    for (unsigned k = 0; k < std::size(StopRuleNames); ++k) {
+      if (StopRuleNames[k] == part && ((1u << k) & OptionalStopRules)) bit = 1u << k;
+    }
+    if (bit == 0 || (rules & bit)) Refuse("stop", value, StopRange);
+    rules |= bit;
+  }
+  return rules;
+}
+
+std::string StartRange() {
+  std::string names;
+  for (std::size_t i = 0; i < ScenarioNames.size(); ++i) {
+    names += (i ? ", \"" : "\"") + std::string(ScenarioNames[i]) + "\"";
+  }
+  return "use a scenario (" + names +
+         " or its index 0 to 3) or a population ID:COUNT,ID:COUNT,... with strategy ids 1..45 "
+         "in ascending order and counts of at least 1";
+}
+
+StartPopulation ParseStartSetting(std::string_view value) {
+  StartPopulation start;
+  if (const auto scenario = FindScenario(value)) {
+    start.Scenario = *scenario;
+    return start;
+  }
+  start.Scenario = -1;
+  long long total = 0;
+  for (const std::string_view part : ListParts(value)) {
+    const auto colon = part.find(':');
+    if (colon == std::string_view::npos) Refuse("start", value, StartRange());
+    const auto id = ParseDigits<int>(part.substr(0, colon));
+    const auto count = ParseDigits<int>(part.substr(colon + 1));
+    if (!id || *id < 1 || *id > StrategyTotal || !count || *count < 1 ||
+        (!start.Blocks.empty() && *id <= start.Blocks.back().Id)) {
+      Refuse("start", value, StartRange());
+    }
+    total += *count;
+    if (total > MaxAgents) {
+      Refuse("start", value,
+             "the population holds more than " + std::to_string(MaxAgents) +
+                 " agents; agents ranges from " + std::to_string(MinAgents) + " to " +
+                 std::to_string(MaxAgents));
+    }
+    start.Blocks.push_back({*id, *count});
+  }
+  return start;
+}
+
+std::string RangeOfAgents() {
+  return "a whole number from " + std::to_string(MinAgents) + " to " + std::to_string(MaxAgents);
+}
+
+}  // namespace
+
+std::optional<int> FindScenario(std::string_view nameOrIndex) {
+  for (int i = 0; i < static_cast<int>(ScenarioNames.size()); ++i) {
+    if (ScenarioNames[i] == nameOrIndex) return i;
+  }
+  const auto index = ParseDigits<int>(nameOrIndex);
+  if (index && *index < static_cast<int>(ScenarioNames.size())) return *index;
+  return std::nullopt;
+}
+
+int StartPopulation::Size() const {
+  if (!Explicit()) return ScenarioAgentCount;
+  int size = 0;
+  for (const Block& block : Blocks) size += block.Count;
+  return size;
+}
+
+int StartPopulation::ActiveStrategies() const {
+  if (!Explicit()) return Scenario == 0 || Scenario == 1 ? 25 : 45;
+  return !Blocks.empty() && Blocks.back().Id > 25 ? 45 : 25;
+}
+
+std::string StartPopulation::Text(char separator) const {
+  if (!Explicit()) return std::string(ScenarioNames[Scenario]);
+  std::string text;
+  for (const Block& block : Blocks) {
+    if (!text.empty()) text += separator;
+    text += std::to_string(block.Id) + ':' + std::to_string(block.Count);
+  }
+  return text;
+}
+
+double ModelSettings::MutationRate() const {
+  if (Mutation) return *Mutation;
+  return !Start.Explicit() && (Start.Scenario == 0 || Start.Scenario == 2) ? ScenarioMutation : 0.0;
+}
+
+void ModelSettings::ApplyChoices(int scenarioIndex, int roundLimitIndex) {
+  if (roundLimitIndex >= 0 && roundLimitIndex < static_cast<int>(RoundLimitChoices.size())) {
+    RoundLimit = RoundLimitChoices[roundLimitIndex];
+  }
+  if (scenarioIndex >= 0 && scenarioIndex < static_cast<int>(ScenarioNames.size())) {
+    Start = StartPopulation{};
+    Start.Scenario = scenarioIndex;
+  }
+}
+
+bool operator==(const ModelSettings& a, const ModelSettings& b) {
+  // The discount compares by value: "0.8" and "0.80" are the same setting.
+  return a.Agents == b.Agents && a.Iterations == b.Iterations && a.Discount == b.Discount &&
+         a.Benefit == b.Benefit && a.Selection == b.Selection &&
+         a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
+         a.RoundLimit == b.RoundLimit;
+}
+
+void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
+  if (value.empty()) throw SettingError("setting " + std::string(name) + " has an empty value");
+  if (name == "agents") {
+    settings.Agents = WholeSetting(name, value, MinAgents, MaxAgents, RangeOfAgents());
+  } else if (name == "iterations") {
+    settings.Iterations = WholeSetting(name, value, 1, MaxIterations,
+                                       "a whole number from 1 to " + std::to_string(MaxIterations));
+  } else if (name == "discount") {
+    const auto discount = ParseExtended(value);
+    if (!discount || !(*discount <= 1)) Refuse(name, value, "a decimal number d with 0 <= d <= 1");
+    settings.Discount = *discount;
+    settings.DiscountText = NormalizeDecimal(value);
+  } else if (name == "benefit") {
+    settings.Benefit =
+        DecimalSetting(name, value, 0.0, MaxBenefit, "a decimal number b with 0 <= b <= 100");
+  } else if (name == "selection") {
+    settings.Selection =
+        WholeSetting(name, value, 1, MaxAgents / 2,
+                     "a whole number from 1 to half the number of agents (rounded down)");
+  } else if (name == "mutation") {
+    settings.Mutation =
+        DecimalSetting(name, value, 0.0, 1.0, "a decimal number m with 0 <= m <= 1");
+  } else if (name == "stop") {
+    settings.StopRules = ParseStopSetting(value);
+  } else if (name == "start") {
+    settings.Start = ParseStartSetting(value);
+  } else {
+    std::string names;
+    for (const std::string_view known : SettingNames) {
+      names += (names.empty() ? "" : ", ") + std::string(known);
+    }
+    throw SettingError("unknown setting \"" + std::string(name) + "\": use one of " + names);
+  }
+}
+
+void SetSettings(ModelSettings& settings, const std::vector<SettingAssignment>& assignments) {
+  bool agentsGiven = false;
+  for (std::size_t k = 0; k < assignments.size(); ++k) {
+    const auto& [name, value] = assignments[k];
+    for (std::size_t j = 0; j < k; ++j) {
+      if (assignments[j].first == name) {
+        throw SettingError("setting " + name + " is given twice (" + name + "=" +
+                           assignments[j].second + " and " + name + "=" + value +
+                           "): give it once");
+      }
+    }
+    SetSetting(settings, name, value);
+    agentsGiven = agentsGiven || name == "agents";
+  }
+  if (!agentsGiven && settings.Start.Explicit()) settings.Agents = settings.Start.Size();
+  ValidateSettings(settings);
+}
+
+void ValidateSettings(const ModelSettings& settings) {
+  const int agents = settings.Agents;
+  if (agents < MinAgents || agents > MaxAgents) {
+    Refuse("agents", std::to_string(agents), RangeOfAgents());
+  }
+  if (settings.Selection < 1 || settings.Selection > agents / 2) {
+    Refuse("selection", std::to_string(settings.Selection),
+           "a whole number from 1 to " + std::to_string(agents / 2) +
+               " (half of agents=" + std::to_string(agents) + ", rounded down)");
+  }
+  const StartPopulation& start = settings.Start;
+  if (!start.Explicit() && agents != ScenarioAgentCount) {
+    throw SettingError("setting start=" + start.Text() + ": a scenario starts " +
+                       std::to_string(ScenarioAgentCount) +
+                       " agents, not agents=" + std::to_string(agents) +
+                       "; give an explicit population ID:COUNT,... of that size");
+  }
+  if (start.Explicit() && start.Size() != agents) {
+    throw SettingError("setting start=" + start.Text() + " holds " + std::to_string(start.Size()) +
+                       " agents but agents=" + std::to_string(agents) +
+                       ": the counts must add up to the number of agents");
+  }
+}
+
+std::string SettingText(const ModelSettings& settings, std::string_view name, char separator) {
+  if (name == "agents") return std::to_string(settings.Agents);
+  if (name == "iterations") return std::to_string(settings.Iterations);
+  if (name == "discount") return settings.DiscountText;
+  if (name == "benefit") return DecimalText(settings.Benefit);
+  if (name == "selection") return std::to_string(settings.Selection);
+  if (name == "mutation") return DecimalText(settings.MutationRate());
+  if (name == "stop") {
+    if ((settings.StopRules & OptionalStopRules) == 0) return "none";
+    std::string text = StopRulesText(settings.StopRules & OptionalStopRules);
+    for (char& c : text) {
+      if (c == '+') c = separator;
+    }
+    return text;
+  }
+  if (name == "start") return settings.Start.Text(separator);
+  throw SettingError("unknown setting \"" + std::string(name) + "\"");
+}
+
+std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelSettings& settings,
+                                                                    char separator) {
+  // Compared with the defaults of the same start, so that a scenario's own mutation chance
+  // counts as a default.
+  ModelSettings defaults;
+  defaults.Start = settings.Start;
+  const bool differs[] = {
+      settings.Agents != defaults.Agents,       settings.Iterations != defaults.Iterations,
+      settings.Discount != defaults.Discount,   settings.Benefit != defaults.Benefit,
+      settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
+      settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
+  };
+  std::vector<std::pair<std::string, std::string>> result;
+  for (std::size_t k = 0; k < SettingNames.size(); ++k) {
+    if (differs[k]) {
+      result.emplace_back(SettingNames[k], SettingText(settings, SettingNames[k], separator));
+    }
+  }
+  return result;
+}
+
+std::string DecimalText(double value) {
+  char buffer[32];
+  const auto [ptr, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc{} ? std::string(buffer, ptr) : std::to_string(value);
+}
+
+}  // namespace zantrel

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model_settings.hpp"
+#include "random.hpp"
+#include "reference_model.hpp"
+#include "run.hpp"
+#include "stop_rules.hpp"
+
+namespace zantrel {
+namespace {
+
+using reference::RunRecord;
+using reference::Snapshot;
+
+// Records what the engine shows at its hand-over points in the reference's terms.
+class SnapshotRecorder : public RunObserver {
+ public:
+  void RunBegun(const Population& population, const RunState& state) override {
+    record.Snapshots.push_back(Take(population, state));
+  }
+  void RoundShown(const Population& population, const RunState& state) override {
+    record.Snapshots.push_back(Take(population, state));
+  }
+
+  RunRecord record;
+
+ private:
+  static Snapshot Take(const Population& population, const RunState& state) {
+    Snapshot snapshot;
+    snapshot.Round = state.Round;
+    snapshot.Finished = state.Finished;
+    const int agents = population.Agents();
+    snapshot.Strategy.assign(static_cast<std::size_t>(agents) + 1, 0);
+    snapshot.Payoff.assign(static_cast<std::size_t>(agents) + 1, 0.0);
+    for (int a = 1; a <= agents; ++a) {
+      snapshot.Strategy[a] = population.AgentStrategy[a];
+      snapshot.Payoff[a] = state.Payoff[a];
+    }
+    snapshot.StrategyCount.assign(StrategyTotal + 1, 0);
+    snapshot.PrevStrategyCount.assign(StrategyTotal + 1, 0);
+    for (int s = 1; s <= StrategyTotal; ++s) {
+      snapshot.StrategyCount[s] = population.StrategyCount[s];
+      snapshot.PrevStrategyCount[s] = population.PrevStrategyCount[s];
+    }
+    snapshot.GroupCount.assign(GroupTotal + 1, 0);
+    for (int g = 1; g <= GroupTotal; ++g) snapshot.GroupCount[g] = population.GroupCount[g];
+    return snapshot;
+  }
+};
+
+std::string Hex(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
+}
+
+// The first difference between two lists of the same meaning, or nothing.
+template <class T, class Show>
+std::string FirstDifference(const std::string& what, const std::vector<T>& engine,
+                            const std::vector<T>& expected, Show show) {
+  if (engine.size() != expected.size()) {
+    return what + ": engine holds " + std::to_string(engine.size()) + " entries, reference " +
+           std::to_string(expected.size());
+  }
+  for (std::size_t k = 0; k < engine.size(); ++k) {
+    if (!show.Same(engine[k], expected[k])) {
+      return what + "[" + std::to_string(k) + "]: engine " + show.Text(engine[k]) + ", reference " +
+             show.Text(expected[k]);
+    }
+  }
+  return {};
+}
+
+struct ShowInt {
+  static bool Same(int a, int b) { return a == b; }
+  static std::string Text(int a) { return std::to_string(a); }
+};
+
+// Payoffs must agree to the last bit, so they compare by their bits and print in hex.
+struct ShowBits {
+  static bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+  static std::string Text(double a) { return Hex(a); }
+};
+
+// Where the two runs first part, in words; empty when they agree in everything recorded.
+std::string Disagreement(const RunRecord& engine, const RunRecord& expected) {
+  const std::size_t shared = std::min(engine.Snapshots.size(), expected.Snapshots.size());
+  for (std::size_t k = 0; k < shared; ++k) {
+    const Snapshot& e = engine.Snapshots[k];
+    const Snapshot& r = expected.Snapshots[k];
+    const std::string at =
+        k == 0 ? "at the run's start: " : "after round " + std::to_string(k) + ": ";
+    if (e.Round != r.Round) {
+      return at + "round engine " + std::to_string(e.Round) + ", reference " +
+             std::to_string(r.Round);
+    }
+    if (e.Finished != r.Finished) {
+      return at + "finished engine " + std::to_string(e.Finished) + ", reference " +
+             std::to_string(r.Finished);
+    }
+    for (const std::string& difference :
+         {FirstDifference("payoff", e.Payoff, r.Payoff, ShowBits{}),
+          FirstDifference("strategy", e.Strategy, r.Strategy, ShowInt{}),
+          FirstDifference("strategy count", e.StrategyCount, r.StrategyCount, ShowInt{}),
+          FirstDifference("previous strategy count", e.PrevStrategyCount, r.PrevStrategyCount,
+                          ShowInt{}),
+          FirstDifference("group count", e.GroupCount, r.GroupCount, ShowInt{})}) {
+      if (!difference.empty()) return at + difference;
+    }
+  }
+  if (engine.Snapshots.size() != expected.Snapshots.size()) {
+    return "engine showed " + std::to_string(engine.Snapshots.size()) + " snapshots, reference " +
+           std::to_string(expected.Snapshots.size());
+  }
+  if (engine.Rounds != expected.Rounds) {
+    return "rounds run: engine " + std::to_string(engine.Rounds) + ", reference " +
+           std::to_string(expected.Rounds);
+  }
+  if (engine.StopRules != expected.StopRules) {
+    return "stop rules: engine " + StopRulesText(engine.StopRules) + ", reference " +
+           StopRulesText(expected.StopRules);
+  }
+  return {};
+}
+
+struct ComparisonCase {
+  std::string name;
+  std::vector<SettingAssignment> settings;  // on top of the defaults
+  int roundLimit;
+  std::vector<std::uint64_t> seeds;
+  // A stop rule that must end at least one seed's run, so that the case reaches the edge it is
+  // there for; 0 when the case has no such aim.
+  unsigned mustStopBy = 0;
+};
+
+void PrintTo(const ComparisonCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EngineMatchesReference : public testing::TestWithParam<ComparisonCase> {};
+
+TEST_P(EngineMatchesReference, RunByRunToTheLastBit) {
+  const ComparisonCase& c = GetParam();
+  ModelSettings settings;
+  SetSettings(settings, c.settings);
+  settings.RoundLimit = c.roundLimit;
+
+  unsigned stoppedBy = 0;
+  for (const std::uint64_t seed : c.seeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    Population population;
+    Xoshiro256 engineRandom(seed);
+    SnapshotRecorder recorder;
+    zantrel::Run run(population, engineRandom, &recorder);
+    run.Execute(settings);
+    recorder.record.Rounds = run.State().Round;
+    recorder.record.StopRules = run.State().StopRules;
+
+    Xoshiro256 referenceRandom(seed);
+    const RunRecord expected = reference::RunReferenceModel(settings, referenceRandom);
+
+    EXPECT_EQ(Disagreement(recorder.record, expected), "");
+    // Both took the same number of random numbers: their sources are still in step.
+    EXPECT_EQ(engineRandom.Next(), referenceRandom.Next()) << "the runs drew differently";
+    stoppedBy |= expected.StopRules;
+  }
+  if (c.mustStopBy != 0) {
+    EXPECT_NE(stoppedBy & c.mustStopBy, 0u)
+        << "no seed's run ended by " << StopRulesText(c.mustStopBy) << "; it ended by "
+        << StopRulesText(stoppedBy);
+  }
+}
+
+const std::vector<std::uint64_t> ThreeSeeds = {1, 20250101, 987654321};
+const std::vector<std::uint64_t> FourSeeds = {7, 42, 31337, 4000000007};
+
+// A population of C_Alt and I_Alt agents of one variant: three agents of each of the eight
+// groups that give, and one NonCoop agent.
+std::string OneVariantOfBothFamilies(int variant) {
+  std::string text = "1:1";
+  for (int group = 2; group <= 9; ++group) {
+    text += "," + std::to_string(5 * (group - 1) + variant) + ":3";
+  }
+  return text;
+}
+
+// Each case sets what it is there for and keeps the rest small: the reference costs about
+// N^2 operations per iteration.
+const ComparisonCase Cases[] = {
+    // The four scenarios as designed.
+    {"ScenarioCAlt", {{"start", "C_Alt"}}, 3, ThreeSeeds},
+    {"ScenarioFivePercentCAlts", {{"start", "5% C_Alts"}}, 3, ThreeSeeds},
+    {"ScenarioCIAlt", {{"start", "C/I_Alt"}}, 3, ThreeSeeds},
+    {"ScenarioFivePercentIAlt", {{"start", "5% I_Alt"}}, 3, ThreeSeeds},
+    {"ScenarioCAltTwelveRounds", {{"start", "C_Alt"}}, 12, {2024}},
+    // 100 agents over many rounds, with mutation.
+    {"ManyRoundsCIAlt", {{"start", "C/I_Alt"}, {"iterations", "20"}}, 60, {5, 6}},
+    {"ManyRoundsCAltNoStop",
+     {{"start", "C_Alt"}, {"iterations", "25"}, {"stop", "none"}},
+     50,
+     {11}},
+    {"HundredExplicitAgents",
+     {{"start", "1:40,7:10,14:10,24:10,28:10,37:10,45:10"}, {"mutation", "0.05"}},
+     3,
+     {3, 4}},
+
+    // The smallest populations, with `selection` up to half of them.
+    {"NineAgentsHalfSelected",
+     {{"start", "1:2,8:2,23:1,33:2,44:2"}, {"selection", "4"}, {"iterations", "60"}},
+     30,
+     FourSeeds},
+    {"NineAgentsOneSelected",
+     {{"start", "2:1,11:2,21:2,32:2,41:2"}, {"selection", "1"}, {"iterations", "60"}},
+     30,
+     FourSeeds},
+    {"NineAgentsMutatingNoStop",
+     {{"start", "1:2,8:2,23:1,33:2,44:2"},
+      {"selection", "4"},
+      {"iterations", "40"},
+      {"mutation", "0.25"},
+      {"stop", "none"}},
+     40,
+     FourSeeds},
+    {"TenAgentsHalfSelected",
+     {{"start", "2:2,11:2,25:2,30:2,41:2"}, {"selection", "5"}, {"iterations", "60"}},
+     30,
+     FourSeeds},
+    {"TenAgentsHalfSelectedNoStop",
+     {{"start", "6:2,16:2,26:2,36:2,45:2"},
+      {"selection", "5"},
+      {"stop", "none"},
+      {"mutation", "0.1"}},
+     12,
+     FourSeeds},
+    // Small odd populations.
+    {"ThirteenAgents",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"}, {"selection", "3"}, {"iterations", "80"}},
+     20,
+     FourSeeds},
+    {"ThirteenAgentsMutatingNoStop",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "6"},
+      {"iterations", "50"},
+      {"mutation", "0.1"},
+      {"stop", "none"}},
+     40,
+     FourSeeds},
+    {"SeventeenAgents",
+     {{"start", "3:4,6:2,12:2,20:2,26:2,34:2,38:1,42:2"}, {"iterations", "80"}},
+     20,
+     FourSeeds},
+    {"ThirtyOneAgents",
+     {{"start", "1:6,10:5,15:5,21:5,35:5,41:5"}, {"selection", "15"}, {"iterations", "80"}},
+     15,
+     FourSeeds},
+    {"ThirtyOneAgentsMutatingNoStop",
+     {{"start", "1:6,10:5,15:5,21:5,35:5,41:5"},
+      {"iterations", "50"},
+      {"mutation", "0.05"},
+      {"stop", "none"}},
+     25,
+     ThreeSeeds},
+
+    // Iterations per round: the opening draw alone, and one iteration after it.
+    {"OneIterationPerRound", {{"start", "C/I_Alt"}, {"iterations", "1"}}, 40, ThreeSeeds},
+    {"TwoIterationsPerRound", {{"start", "C_Alt"}, {"iterations", "2"}}, 40, ThreeSeeds},
+
+    // The weight of later iterations: none at all, or as much as the first.
+    {"DiscountZero",
+     {{"start", "C/I_Alt"}, {"discount", "0"}, {"iterations", "40"}},
+     8,
+     ThreeSeeds},
+    {"DiscountOne", {{"start", "C/I_Alt"}, {"discount", "1"}, {"iterations", "40"}}, 8, ThreeSeeds},
+    {"DiscountNotADouble",
+     {{"start", "1:10,13:10,33:10"}, {"discount", "0.7"}, {"iterations", "50"}},
+     10,
+     ThreeSeeds},
+
+    // What a gift is worth: nothing (only what is kept counts, so payoffs tie), or more than
+    // twice and not exactly representable.
+    {"BenefitZero",
+     {{"start", "1:8,11:8,16:8,31:8,41:8"}, {"benefit", "0"}, {"iterations", "40"}},
+     10,
+     FourSeeds},
+    {"BenefitThreePointSeven",
+     {{"start", "C_Alt"}, {"benefit", "3.7"}, {"iterations", "60"}},
+     5,
+     ThreeSeeds},
+
+    // Mutation: every agent mutates in every round, over 25 and over 45 ids.
+    {"MutationCertainFortyFiveIds",
+     {{"start", "C/I_Alt"}, {"mutation", "1"}, {"iterations", "20"}},
+     10,
+     ThreeSeeds},
+    {"MutationCertainTwentyFiveIds",
+     {{"start", "1:10,6:5,25:5"}, {"mutation", "1"}, {"iterations", "30"}},
+     15,
+     FourSeeds},
+
+    // Stop rules switched off, or only the steady rule on.
+    {"StopNone", {{"start", "5% C_Alts"}, {"stop", "none"}, {"iterations", "50"}}, 12, ThreeSeeds},
+    {"StopSteadyOnly",
+     {{"start", "1:12,21:4,41:4"}, {"stop", "steady"}, {"iterations", "50"}},
+     30,
+     FourSeeds,
+     StopSteady},
+    {"StopSteadyOneStrategy", {{"start", "3:20"}, {"stop", "steady"}}, 10, ThreeSeeds, StopSteady},
+
+    // Populations that are uniform from the start.
+    {"UniformGroupFromStart", {{"start", "21:15,22:15"}}, 10, ThreeSeeds, StopUniformGroup},
+    {"UniformGiftFromStart", {{"start", "16:10,36:10"}}, 10, ThreeSeeds, StopUniformGift},
+    {"UniformGiversWithoutStops",
+     {{"start", "26:25"}, {"stop", "none"}, {"iterations", "30"}},
+     10,
+     ThreeSeeds},
+    {"UniformNonCoopAllTied", {{"start", "4:12"}, {"stop", "none"}}, 10, ThreeSeeds},
+    // NonCoop agents of several ids all keep 10.0 and tie: both lists are drawn from everyone,
+    // agents land in both, and the order of the replacements decides who ends with which id.
+    {"NonCoopIdsAllTied",
+     {{"start", "1:3,2:3,3:2,4:2,5:2"}, {"selection", "6"}, {"stop", "none"}, {"iterations", "5"}},
+     30,
+     FourSeeds},
+    {"UniformWithMutation",
+     {{"start", "41:20"}, {"mutation", "0.2"}, {"stop", "none"}, {"iterations", "30"}},
+     15,
+     ThreeSeeds},
+
+    // One agent of some id among many others.
+    {"OneAgentOfAnIAltId",
+     {{"start", "1:40,45:1"}, {"iterations", "60"}},
+     10,
+     ThreeSeeds,
+     StopUniformGroup},
+    {"OneAgentOfAnIAltIdMutating",
+     {{"start", "1:40,45:1"}, {"iterations", "60"}, {"mutation", "0.05"}, {"stop", "steady"}},
+     15,
+     ThreeSeeds},
+    {"OneAgentOfEachFamily",
+     {{"start", "3:20,17:1,30:1,36:20"}, {"iterations", "60"}},
+     10,
+     ThreeSeeds},
+
+    // Seven recipients of 7.5 / 7 each make a total of 7.499999999999999: enough for standing at
+    // level 3 (threshold 7.4), too little for a C_Alt threshold of 7.5.
+    {"ShortOfTheLevelByRounding",
+     {{"start", "1:1,17:3,19:1,39:4"}, {"selection", "2"}, {"stop", "none"}, {"iterations", "30"}},
+     10,
+     FourSeeds},
+
+    // C_Alt and I_Alt agents of one variant each.
+    {"BothFamiliesVariant1",
+     {{"start", OneVariantOfBothFamilies(1)}, {"iterations", "100"}},
+     8,
+     ThreeSeeds},
+    {"BothFamiliesVariant2",
+     {{"start", OneVariantOfBothFamilies(2)}, {"iterations", "100"}},
+     8,
+     ThreeSeeds},
+    {"BothFamiliesVariant3",
+     {{"start", OneVariantOfBothFamilies(3)}, {"iterations", "100"}},
+     8,
+     ThreeSeeds},
+    {"BothFamiliesVariant4",
+     {{"start", OneVariantOfBothFamilies(4)}, {"iterations", "100"}},
+     8,
+     ThreeSeeds},
+    {"BothFamiliesVariant5",
+     {{"start", OneVariantOfBothFamilies(5)}, {"iterations", "100"}},
+     8,
+     ThreeSeeds},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, EngineMatchesReference, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<ComparisonCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace zantrel

@@ -1,0 +1,141 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model_settings.hpp"
+
+namespace zantrel {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string Refusal(const std::vector<SettingAssignment>& assignments) {
+  ModelSettings settings;
+  try {
+    SetSettings(settings, assignments);
+  } catch (const SettingError& error) {
+    return error.what();
+  }
+  return "accepted";
+}
+
+TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
+  ModelSettings settings;
+  SetSettings(settings, {{"iterations", "1"},
+                         {"discount", "0.8"},
+                         {"benefit", "3.7"},
+                         {"selection", "50"},
+                         {"mutation", "1"},
+                         {"stop", "uniform-gift,steady"}});
+  EXPECT_EQ(settings.Agents, 100);
+  EXPECT_EQ(settings.Iterations, 1);
+  // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
+  EXPECT_EQ(settings.Discount.Bits(), (ExtendedBits{0x3ffe, 0xcccccccccccccccd}));
+  EXPECT_NE(settings.Discount, Extended::FromDouble(0.8));
+  EXPECT_EQ(settings.Benefit, 3.7);
+  EXPECT_EQ(settings.Selection, 50);
+  EXPECT_EQ(settings.MutationRate(), 1.0);
+  EXPECT_EQ(settings.StopRules, unsigned{StopSteady | StopUniformGift});
+  EXPECT_EQ(settings.Start.Scenario, DefaultScenarioIndex);
+}
+
+TEST(ModelSettingsTest, MutationDefaultsFollowTheStart) {
+  struct Case {
+    std::string start;
+    double mutation;
+  };
+  const Case cases[] = {
+      {"C_Alt", 0.015}, {"1", 0.0}, {"C/I_Alt", 0.015}, {"5% I_Alt", 0.0}, {"1:95,21:5", 0.0}};
+  for (const Case& c : cases) {
+    ModelSettings settings;
+    SetSettings(settings, {{"start", c.start}});
+    EXPECT_EQ(settings.MutationRate(), c.mutation) << c.start;
+  }
+}
+
+TEST(ModelSettingsTest, AnExplicitStartFillsBlocksAndSetsTheSizeAndIdsInPlay) {
+  struct Case {
+    std::string start;
+    int agents;
+    int active;
+  };
+  const Case cases[] = {{"1:5,25:4", 9, 25}, {"1:60+26:40", 100, 45}, {"45:13", 13, 45}};
+  for (const Case& c : cases) {
+    ModelSettings settings;
+    SetSettings(settings, {{"start", c.start}, {"selection", "4"}});
+    EXPECT_EQ(settings.Agents, c.agents) << c.start;
+    EXPECT_EQ(settings.ActiveStrategies(), c.active) << c.start;
+  }
+  ModelSettings settings;
+  SetSettings(settings, {{"start", "2:3,7:1,30:6"}});
+  EXPECT_EQ(settings.Start.Text('+'), "2:3+7:1+30:6");
+}
+
+TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
+  struct Case {
+    std::vector<SettingAssignment> assignments;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"agents", "8"}}, "agents=8: a whole number from 9 to 10000"},
+      {{{"agents", "+10"}}, "agents=+10: a whole number"},
+      {{{"iterations", "0"}}, "iterations=0: a whole number from 1 to 100000"},
+      {{{"discount", "1.01"}}, "discount=1.01: a decimal number d with 0 <= d <= 1"},
+      {{{"discount", "-0.5"}}, "discount=-0.5"},
+      {{{"discount", "0x1p-1"}}, "discount=0x1p-1"},
+      {{{"benefit", "100.5"}}, "benefit=100.5: a decimal number b with 0 <= b <= 100"},
+      {{{"benefit", "nan"}}, "benefit=nan"},
+      {{{"mutation", "-0.1"}}, "mutation=-0.1: a decimal number m with 0 <= m <= 1"},
+      {{{"selection", "51"}}, "selection=51: a whole number from 1 to 50"},
+      {{{"start", "1:5,25:4"}, {"selection", "5"}}, "selection=5: a whole number from 1 to 4"},
+      {{{"stop", "steady,steady"}}, "stop=steady,steady: use any of steady"},
+      {{{"stop", "round-limit"}}, "the round limit always applies"},
+      {{{"start", "2:50,1:50"}}, "ids 1..45 in ascending order"},
+      {{{"start", "1:50,46:50"}}, "start=1:50,46:50"},
+      {{{"start", "1:0,2:100"}}, "counts of at least 1"},
+      {{{"start", "C/I"}}, "\"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\""},
+      {{{"agents", "50"}}, "a scenario starts 100 agents, not agents=50"},
+      {{{"start", "1:60,21:40"}, {"agents", "99"}}, "holds 100 agents but agents=99"},
+      {{{"benefit", "1"}, {"benefit", "2"}}, "benefit is given twice"},
+      {{{"bonus", "1"}}, "unknown setting \"bonus\": use one of agents, iterations"},
+      {{{"benefit", ""}}, "benefit has an empty value"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(Refusal(c.assignments), HasSubstr(c.expected)) << c.assignments[0].second;
+  }
+}
+
+TEST(ModelSettingsTest, TheDiscountIsShownAsAPlainDecimal) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{"0.80", "0.8"},   {"8e-1", "0.8"}, {".5", "0.5"},  {"1", "1"},
+                        {"1.000", "1"},    {"0", "0"},      {"0.000", "0"}, {"00.95", "0.95"},
+                        {"5E-3", "0.005"}, {"0.1e1", "1"},  {"1e0", "1"}};
+  for (const Case& c : cases) {
+    ModelSettings settings;
+    SetSettings(settings, {{"discount", c.typed}});
+    EXPECT_EQ(SettingText(settings, "discount"), c.shown) << c.typed;
+  }
+}
+
+TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
+  ModelSettings settings;
+  EXPECT_TRUE(NonDefaultSettings(settings).empty());
+  SetSettings(settings,
+              {{"start", "C_Alt"}, {"mutation", "0.015"}, {"discount", "0.80"}, {"stop", "none"}});
+  const std::vector<SettingAssignment> expected = {{"discount", "0.8"}, {"stop", "none"}};
+  EXPECT_EQ(NonDefaultSettings(settings), expected);
+
+  ModelSettings same;
+  SetSettings(same, {{"start", "0"}, {"discount", "0.8"}, {"stop", "none"}});
+  EXPECT_EQ(settings, same);
+  same.Benefit = 2.5;
+  EXPECT_NE(settings, same);
+}
+
+}  // namespace
+}  // namespace zantrel
