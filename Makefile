@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run screenshot bench clean
+.PHONY: all deps configure build test run screenshot bench portable-check clean
 
 all: build
 
@@ -29,6 +29,11 @@ screenshot: build
 
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench
+
+# The same runs with the integer extended arithmetic, with a 64-bit long double and on 64-bit
+# ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.
+portable-check:
+	bash scripts/portable-check.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

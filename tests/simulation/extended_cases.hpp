@@ -39,6 +39,9 @@ inline bool IsSignallingNaN(double x) {
   return std::isnan(x) && (bits & (1ULL << 51)) == 0;
 }
 
+// Every draw is a statement of its own or an element of a braced list, which C++ evaluates in
+// order: two draws in one call's arguments or one expression's operands would be made in an
+// order the compiler picks, and the stream would differ between platforms.
 class OperandStream {
  public:
   static constexpr int FamilyCount = 11;
@@ -117,8 +120,8 @@ class OperandStream {
     return Sign() * std::ldexp(significand, exponent);
   }
   double ModelMagnitude() {
-    const double x =
-        std::ldexp(1.0 + static_cast<double>(random_.Next() >> 12) * 0x1p-52, Uniform(-30, 15));
+    const double significand = 1.0 + static_cast<double>(random_.Next() >> 12) * 0x1p-52;
+    const double x = std::ldexp(significand, Uniform(-30, 15));
     return Chance(8) ? -x : x;
   }
   // An odd number of exactly `bits` bits, as a double times 2^shift.
@@ -140,20 +143,25 @@ class OperandStream {
     // (r x 2^11 + 1) x 2^(e - 64 + s): the last bit 64 places below a's leading bit (s = 0),
     // or one place to either side, the others within a's 53 bits and the 11 below them.
     const auto r = static_cast<double>(random_.Next() >> 54);
-    const double b = Sign() * std::ldexp(r * 2048.0 + 1.0, std::ilogb(a) - 64 + Uniform(-1, 1));
+    const double sign = Sign();
+    const double b = sign * std::ldexp(r * 2048.0 + 1.0, std::ilogb(a) - 64 + Uniform(-1, 1));
     return {a, b, ModelMagnitude()};
   }
 
   Operands NearMidpoint() {
     const double a = Chance(2) ? ModelMagnitude() : WithExponent(Uniform(-1000, 1000));
     // Half an ulp of a, less or more by 2^-k of it.
-    const double offset = std::ldexp(1.0, -Uniform(1, 52)) * Sign();
-    const double b = Sign() * std::ldexp(1.0 + offset, std::ilogb(a) - 53 + Uniform(-1, 0));
+    const double offset = std::ldexp(1.0, -Uniform(1, 52));
+    const double offsetSign = Sign();
+    const double sign = Sign();
+    const double b =
+        sign * std::ldexp(1.0 + offset * offsetSign, std::ilogb(a) - 53 + Uniform(-1, 0));
     return {a, b, ModelMagnitude()};
   }
 
   Operands Subnormal() {
-    const double tiny = Sign() * FromBits(random_.Next() >> 12);  // exponent field 0
+    const double sign = Sign();
+    const double tiny = sign * FromBits(random_.Next() >> 12);  // exponent field 0
     if (Chance(3)) return {tiny, WithExponent(Uniform(-1074, 10)), tiny};
     // Exponents that put a product or a quotient just around the subnormal range.
     const int target = Uniform(-1140, -1010);
@@ -171,8 +179,11 @@ class OperandStream {
     for (int k = 0; k < 5; ++k) inverse *= 2 - a * inverse;
     const std::uint64_t tail = ((1ULL << 51) - 1) ^ ((random_.Next() >> 26) << 1);  // odd
     const std::uint64_t b = ((tail * inverse) & ((1ULL << 52) - 1)) | (1ULL << 52);
-    return {Sign() * std::ldexp(static_cast<double>(a), Uniform(-60, 0)),
-            Sign() * std::ldexp(static_cast<double>(b), Uniform(-60, 0)), ModelMagnitude()};
+    const double aSign = Sign();
+    const double aScaled = aSign * std::ldexp(static_cast<double>(a), Uniform(-60, 0));
+    const double bSign = Sign();
+    const double bScaled = bSign * std::ldexp(static_cast<double>(b), Uniform(-60, 0));
+    return {aScaled, bScaled, ModelMagnitude()};
   }
 
   Operands Cancelling() {

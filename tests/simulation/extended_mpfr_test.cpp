@@ -155,7 +155,9 @@ void CompareWithMpfr(const std::vector<Operands>& operands, Counts (&counts)[Ope
   int reported = 0;
   for (const Operands& in : operands) {
     if (!std::isfinite(in.A) || !std::isfinite(in.B) || !std::isfinite(in.C)) continue;
-    const double direct[] = {in.A + in.B, in.A - in.B, in.A * in.B, in.A / in.B, NAN};
+    // The same operations rounded once, straight to double.
+    const double direct[] = {in.A + in.B, in.A - in.B, in.A * in.B, in.A / in.B,
+                             std::fma(in.A, in.B, in.C)};
     for (int op = 0; op < OperationCount; ++op) {
       bool tie = false;
       const double expected = reference.Compute(Operation(op), in, tie);
@@ -213,7 +215,7 @@ TEST(ExtendedMpfrTest, OperationsMatchMpfrAtPrecision64ThenDouble) {
   for (Operation op : {Add, Subtract, Multiply, MultiplyAdd}) {
     EXPECT_GT(counts[op].Ties, triples / 1000) << OperationNames[op];
   }
-  for (Operation op : {Add, Subtract, Multiply, Divide}) {
+  for (int op = 0; op < OperationCount; ++op) {
     EXPECT_GT(counts[op].DoubleRounding, triples / 10000) << OperationNames[op];
   }
 }
