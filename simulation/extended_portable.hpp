@@ -33,10 +33,13 @@
 // The rare paths stay out of line, so that the common ones inline into the model's loops.
 #if defined(__GNUC__)
 #define ZANTREL_EXTENDED_NOINLINE [[gnu::noinline]]
+#define ZANTREL_EXTENDED_INLINE [[gnu::always_inline]] inline
 #elif defined(_MSC_VER)
 #define ZANTREL_EXTENDED_NOINLINE __declspec(noinline)
+#define ZANTREL_EXTENDED_INLINE __forceinline
 #else
 #define ZANTREL_EXTENDED_NOINLINE
+#define ZANTREL_EXTENDED_INLINE inline
 #endif
 
 namespace zantrel::extended_portable {
@@ -325,6 +328,21 @@ constexpr Product MultiplyBits(std::uint64_t a, std::uint64_t b) {
   return {true, 0, MultiplyFinite<W>(Unpack(a), Unpack(b))};
 }
 
+// a x b of doubles. Where the exact product has 64 bits at most, the one rounding left is the
+// double multiplication's own: for finite doubles whose significands (subnormal or zero ones
+// count as if of 53 bits) have trailing zeros that add up to at least 42, 106 - 64.
+constexpr bool ProductFits64Bits(std::uint64_t a, std::uint64_t b) {
+  const bool finite = (a & ExponentBits) != ExponentBits && (b & ExponentBits) != ExponentBits;
+  const int zeros = std::countr_zero(a | (1ULL << 52)) + std::countr_zero(b | (1ULL << 52));
+  return finite && zeros >= 42;
+}
+
+template <class W>
+ZANTREL_EXTENDED_NOINLINE constexpr double MultiplyFull(std::uint64_t a, std::uint64_t b) {
+  const Product product = MultiplyBits<W>(a, b);
+  return product.IsFinite ? Pack(product.Value) : DoubleOf(product.Bits);
+}
+
 // sum + weight x value for any operands.
 template <class W>
 ZANTREL_EXTENDED_NOINLINE constexpr double MultiplyAddFull(std::uint64_t sum, std::uint64_t weight,
@@ -344,7 +362,8 @@ ZANTREL_EXTENDED_NOINLINE constexpr double MultiplyAddFull(std::uint64_t sum, st
 // short way: the product of the significands is 105 or 106 bits, so one shift of at most one
 // place brings its leading bit to the top.
 template <class W>
-constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight, std::uint64_t value) {
+ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight,
+                                                         std::uint64_t value) {
   const auto sumField = static_cast<unsigned>((sum >> 52) & 0x7ff);
   const auto weightField = static_cast<unsigned>((weight >> 52) & 0x7ff);
   const auto valueField = static_cast<unsigned>((value >> 52) & 0x7ff);
@@ -374,26 +393,27 @@ constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight, std::u
         AddFinite<W>({summand, sumExponent, !negative}, {high, exponent, negative});
     return total.Significand == 0 ? 0.0 : Pack(total);
   }
-  // A sum of magnitudes: the larger at bits 63..126 of 128, the smaller below it, and the
-  // result's leading bit at 126 or 127.
+  // A sum of magnitudes, in two words: the larger, and the smaller shifted right by the
+  // distance into a word below it; a carry out of the first moves everything one place down.
   const bool sumLarger = sumExponent >= exponent;
   const std::uint64_t larger = sumLarger ? summand : high;
   const std::uint64_t smaller = sumLarger ? high : summand;
-  const int top = sumLarger ? sumExponent : exponent;
+  int top = sumLarger ? sumExponent : exponent;
   const int distance = sumLarger ? sumExponent - exponent : exponent - sumExponent;
-  // The smaller below a quarter of the larger's last place leaves the larger.
-  if (distance > 65) return Pack(negative, larger, top);
-  W total = (W(larger) << 63) + ((W(smaller) << 63) >> distance);
-  // Shifted past 64 places the smaller loses its lowest bits: only whether any were set counts.
-  if (distance > 63 && (smaller << (127 - distance)) != 0) total = total | W(1);
-  const std::uint64_t totalHigh = HighWord(total), totalLow = LowWord(total);
-  const int carry = static_cast<int>(totalHigh >> 63);
-  std::uint64_t significand = (totalHigh << (1 - carry)) | ((totalLow >> 1) >> (62 + carry));
-  const std::uint64_t below = totalLow << (1 - carry);
+  // The smaller below half the larger's last place leaves the larger.
+  if (distance > 64) return Pack(negative, larger, top);
+  const std::uint64_t aligned = distance < 64 ? smaller >> distance : 0;
+  std::uint64_t below = distance < 64 ? (smaller << 1) << (63 - distance) : smaller;
+  std::uint64_t significand = larger + aligned;
+  if (significand < larger) {  // carried out
+    below = (significand << 63) | (below >> 1) | (below & 1);
+    significand = (significand >> 1) | TopBit;
+    ++top;
+  }
   // To 64 bits; except from all ones, which round to double as 2^64 would.
   significand +=
       ((below > TopBit) | ((below == TopBit) & significand)) & (significand != ~0ULL ? 1 : 0);
-  return Pack(negative, significand, top + carry);
+  return Pack(negative, significand, top);
 }
 
 }  // namespace detail
@@ -411,8 +431,9 @@ struct Arithmetic {
   }
 
   static constexpr double Multiply(double a, double b) {
-    const detail::Product product = detail::MultiplyBits<W>(detail::BitsOf(a), detail::BitsOf(b));
-    return product.IsFinite ? detail::Pack(product.Value) : detail::DoubleOf(product.Bits);
+    const std::uint64_t aBits = detail::BitsOf(a), bBits = detail::BitsOf(b);
+    if (detail::ProductFits64Bits(aBits, bBits)) return a * b;
+    return detail::MultiplyFull<W>(aBits, bBits);
   }
 
   static constexpr double Divide(double a, double b) {
@@ -430,7 +451,8 @@ struct Arithmetic {
   }
 
   // sum + weight x value with the product rounded to 64 bits, not to double, before the sum.
-  static constexpr double MultiplyAdd(double sum, double weight, double value) {
+  ZANTREL_EXTENDED_INLINE static constexpr double MultiplyAdd(double sum, double weight,
+                                                              double value) {
     return detail::MultiplyAddBits<W>(detail::BitsOf(sum), detail::BitsOf(weight),
                                       detail::BitsOf(value));
   }
@@ -550,7 +572,8 @@ constexpr double ExtendedMultiply(double a, double b) {
 constexpr double ExtendedDivide(double a, double b) {
   return Arithmetic<Uint128>::Divide(a, b);
 }
-constexpr double ExtendedMultiplyAdd(double sum, double weight, double value) {
+ZANTREL_EXTENDED_INLINE constexpr double ExtendedMultiplyAdd(double sum, double weight,
+                                                             double value) {
   return Arithmetic<Uint128>::MultiplyAdd(sum, weight, value);
 }
 constexpr double ExtendedScale(double w, const Extended& factor) {

@@ -44,7 +44,7 @@ inline bool IsSignallingNaN(double x) {
 // order the compiler picks, and the stream would differ between platforms.
 class OperandStream {
  public:
-  static constexpr int FamilyCount = 11;
+  static constexpr int FamilyCount = 12;
 
   explicit OperandStream(std::uint64_t seed) : random_(seed) {}
 
@@ -77,6 +77,8 @@ class OperandStream {
         return Cancelling();
       case 9:  // products whose 64-bit rounding lands halfway between two doubles
         return ProductNearMidpoint();
+      case 10:  // c + a x b with c up to 70 binades either side of the product
+        return SumAroundProduct();
       default:  // quotients of the model's gift amounts and small counts, and nearby
         return {Chance(2) ? Pick(GiftAmounts()) : ModelMagnitude(),
                 static_cast<double>(Uniform(1, 10000)), ModelMagnitude()};
@@ -184,6 +186,12 @@ class OperandStream {
     const double bSign = Sign();
     const double bScaled = bSign * std::ldexp(static_cast<double>(b), Uniform(-60, 0));
     return {aScaled, bScaled, ModelMagnitude()};
+  }
+
+  Operands SumAroundProduct() {
+    const double a = ModelMagnitude(), b = ModelMagnitude();
+    const int offset = Uniform(-70, 70);
+    return {a, b, WithExponent(std::ilogb(a * b) + offset)};
   }
 
   Operands Cancelling() {
