@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -169,7 +168,7 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   // The digits from the first nonzero one on, at most SignificantDigitLimit of them; the
   // place of the first (counted in digits after the point, negative before it); whether any
   // digit past the limit is nonzero.
-  std::string significant;
+  std::vector<char> significant;  // (std::string is not constexpr with every compiler yet)
   std::int64_t firstPlace = 0;
   bool moreNonzero = false;
   auto takeDigit = [&](char c, std::int64_t place) {
@@ -178,7 +177,7 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
       firstPlace = place;
     }
     if (static_cast<std::int64_t>(significant.size()) < SignificantDigitLimit) {
-      significant += c;
+      significant.push_back(c);
     } else {
       moreNonzero |= c != '0';
     }
@@ -220,7 +219,7 @@ constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   // When digits past the limit are not all zero, a 1 after the limit stands for them: no
   // halfway point lies between the two. Otherwise trailing zeros add nothing.
   if (moreNonzero) {
-    significant += '1';
+    significant.push_back('1');
   } else {
     while (significant.back() == '0') significant.pop_back();
   }

@@ -87,9 +87,9 @@ constexpr ExtendedBits BitsOf(long double x) {
     return bits;
   }
   // In a constant expression: take the value apart by exact scaling.
-  const auto sign =
-      static_cast<std::uint16_t>(__builtin_signbit(x) ? extended_layout::SignFlag : 0);
-  long double magnitude = __builtin_signbit(x) ? -x : x;
+  const bool negative = __builtin_copysignl(1.0L, x) < 0;  // also for -0
+  const auto sign = static_cast<std::uint16_t>(negative ? extended_layout::SignFlag : 0);
+  long double magnitude = negative ? -x : x;
   if (magnitude != magnitude) {
     return {static_cast<std::uint16_t>(sign | extended_layout::ExponentField),
             extended_layout::IntegerBit | extended_layout::QuietBit};

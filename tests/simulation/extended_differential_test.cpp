@@ -218,7 +218,9 @@ TEST(ExtendedDifferentialTest, ScalingByAnExtendedFactorMatchesTheX87) {
   }
   std::uint64_t compared = 0, mismatches = 0;
   const std::uint64_t perFactor = extended_cases::OperandCount(DefaultTriples) / 3000;
-  for (const auto& [n, p] : factors) {
+  for (const auto& pair : factors) {
+    const native::Extended& n = pair.first;
+    const portable::Extended& p = pair.second;
     ASSERT_EQ(n.Bits(), p.Bits());
     auto check = [&](double w) {
       const double expected = native::ExtendedScale(w, n), actual = portable::ExtendedScale(w, p);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "extended.hpp"
+#include "extended_portable.hpp"
 
 namespace zantrel {
 namespace {
@@ -98,6 +99,18 @@ static_assert(ExtendedScale(1.0, *ParseExtended("0.95")) == 0.95);
 static_assert(ParseExtended("0.95")->Bits() == ExtendedBits{0x3ffe, 0xf333333333333333});
 static_assert(!ParseExtended("0,95"));
 static_assert(*ParseExtended("0.95") > 0.95 && *ParseExtended("0.95") <= 1);
+
+// The integer implementation in constant expressions too, whichever one the build uses, and on
+// either 128-bit type.
+namespace portable = extended_portable;
+static_assert(portable::ExtendedDivide(10.0, 8) == 1.25);
+static_assert(portable::ExtendedDivide(7.5, 3) == 2.5);
+static_assert(portable::ExtendedAdd(0x1.0000000000001p0, 0x1.fffp-54) == 0x1.0000000000002p0);
+static_assert(portable::Arithmetic<Uint128Halves>::MultiplyAdd(0x1p-54, 0x1.0000002p0,
+                                                               0x1.0000004p0) ==
+              0x1.0000006000001p0);
+static_assert(portable::ExtendedScale(0x1.ce147ae147ae1p-1, *portable::ParseExtended("0.95")) ==
+              0x1.b6f9db22d0e56p-1);
 
 TEST(ExtendedTest, ReadsDecimalSettingsToTheNearestExtendedNumber) {
   struct Case {
