@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` opens the program, `make test` runs every test.
 # Both install what is missing, configure and build first.
 BUILD_DIR ?= build
+BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test run screenshot bench portable-check clean
@@ -11,7 +12,7 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# How `zantrel-cli batch` scales with threads: times the same study with --jobs 1 and with
-# --jobs J, in turn (1, J, 1, J, ...), so that a machine whose speed drifts affects both alike,
-# and prints each pair's wall times, their ratio and the median ratio.
+# How `zantrel-cli batch` (or `sweep`) scales with threads: times the same study with --jobs 1
+# and with --jobs J, in turn (1, J, 1, J, ...), so that a machine whose speed drifts affects both
+# alike, and prints each pair's wall times, their ratio and the median ratio.
 #
 #   bench/batch_scaling.sh ZANTREL_CLI [REPETITIONS]
-#   environment: RUNS (200), JOBS (2), SCENARIO (C/I_Alt), ROUNDS (50), SEED (1)
+#   environment: RUNS (200), JOBS (2), SCENARIO (C/I_Alt), ROUNDS (50), SEED (1),
+#                COMMAND (batch, or sweep), VARY (for a sweep, e.g. "benefit=1.5,2,2.5,3")
 set -euo pipefail
 
 if (($# < 1)) || [[ ! -x "$1" ]]; then
@@ -19,7 +20,11 @@ scenario=${SCENARIO:-C/I_Alt}
 rounds=${ROUNDS:-50}
 seed=${SEED:-1}
 
-study=(batch --runs "$runs" --seed "$seed" --scenario "$scenario" --rounds "$rounds")
+command=${COMMAND:-batch}
+study=("$command" --runs "$runs" --seed "$seed" --scenario "$scenario" --rounds "$rounds")
+if [[ -n "${VARY:-}" ]]; then
+  study+=(--vary "$VARY")
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

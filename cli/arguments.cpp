@@ -47,4 +47,10 @@ std::uint64_t ParseSeed(const std::string& text) {
   return value;
 }
 
+std::string ParseFileName(const std::string& text, const std::string& what) {
+  if (text.empty())
+    throw UsageError(what + " needs the name of a file to write, not an empty value");
+  return text;
+}
+
 }  // namespace zantrel::cli

@@ -23,4 +23,8 @@ int ParsePositive(const std::string& text, const std::string& what);
 // An unsigned 64-bit decimal number.
 std::uint64_t ParseSeed(const std::string& text);
 
+// The name of a file that the option `what` writes. An empty name is refused rather than taken
+// for "no file", so that an unset shell variable cannot silently send the data elsewhere.
+std::string ParseFileName(const std::string& text, const std::string& what);
+
 }  // namespace zantrel::cli

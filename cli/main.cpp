@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "batch_command.hpp"
+#include "experiment_file.hpp"
+#include "output_file.hpp"
 #include "run_command.hpp"
+#include "study_command.hpp"
 #include "summarize_command.hpp"
+#include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "run_picture.hpp"
 #endif
@@ -19,11 +22,17 @@ namespace {
 using namespace zantrel;
 using namespace zantrel::cli;
 
-// Options are taken as text and checked by the parsers of arguments.hpp, whose messages name
-// the valid values.
+// The model's settings as the options of every command that runs it give them: --scenario,
+// --rounds and any number of --set NAME=VALUE. Taken as text and checked by the settings'
+// parsers, whose messages name the valid values.
+struct ModelArguments {
+  std::string Scenario = ModelSettings{}.Start.Text();
+  std::string Rounds = std::to_string(ModelSettings{}.RoundLimit);
+  std::vector<std::string> Set;
+};
+
 struct RunArguments {
-  std::string Scenario = std::string(ScenarioNames[DefaultScenarioIndex]);
-  std::string Rounds = std::to_string(RoundLimitChoices[DefaultRoundLimitIndex]);
+  ModelArguments Model;
   std::string Seed;
   bool Agents = false;
   bool Payoffs = false;
@@ -31,46 +40,120 @@ struct RunArguments {
   std::string Png;
 };
 
+// A value that starts with "--" is an option whose value was left out before it, as in
+// `--output --agents`: taking it as the value would hide the mistake.
+CLI::Validator NotAnOption(const std::string& typeName) {
+  const bool file = typeName == "FILE";
+  return CLI::Validator(
+      [typeName, file](std::string& value) -> std::string {
+        if (value.rfind("--", 0) != 0) return {};
+        return "expected " + typeName + " but got the option \"" + value + "\"" +
+               (file ? "; for a file of that name write ./" + value : std::string());
+      },
+      "", "not an option");
+}
+
+// An option that takes one value: its placeholder in the help, and a value that looks like an
+// option refused. A repetition is kept for main to refuse with a plain message.
+template <class Target>
+CLI::Option* AddValue(CLI::App& command, const std::string& name, Target& target,
+                      const std::string& typeName, const std::string& description) {
+  return command.add_option(name, target, description)
+      ->type_name(typeName)
+      ->check(NotAnOption(typeName))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 // The options that every command running the model takes.
-void AddScenarioOptions(CLI::App& command, std::string& scenario, std::string& rounds) {
+void AddModelOptions(CLI::App& command, ModelArguments& arguments) {
+  AddValue(command, "--scenario", arguments.Scenario, "NAME|INDEX",
+           "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
+           "or the index 0..3")
+      ->capture_default_str();
+  AddValue(command, "--rounds", arguments.Rounds, "N", "Round limit, a whole number from 1")
+      ->capture_default_str();
   command
-      .add_option("--scenario", scenario,
-                  "Starting scenario: \"C_Alt\", \"5% C_Alts\", \"C/I_Alt\", \"5% I_Alt\" "
-                  "or the index 0..3")
-      ->capture_default_str();
-  command.add_option("--rounds", rounds, "Round limit, a whole number from 1")
-      ->capture_default_str();
+      .add_option("--set", arguments.Set,
+                  "A setting of the model, repeatable: agents, iterations, discount, benefit, "
+                  "selection, mutation, stop or start (see the README's Experiments)")
+      ->type_name("NAME=VALUE")
+      ->check(NotAnOption("NAME=VALUE"))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// NAME=VALUE, with NAME a setting.
+SettingAssignment ParseAssignment(const std::string& text, const char* option) {
+  const auto equals = text.find('=');
+  const std::string name = text.substr(0, equals == std::string::npos ? 0 : equals);
+  if (equals == std::string::npos || name.empty()) {
+    throw UsageError(std::string(option) + " \"" + text + "\": write NAME=VALUE");
+  }
+  if (!IsVariableName(name)) {
+    std::string names;
+    for (const std::string_view known : SettingNames) {
+      names += (names.empty() ? "" : ", ") + std::string(known);
+    }
+    throw UsageError(std::string(option) + ": unknown setting \"" + name + "\": use one of " +
+                     names);
+  }
+  return {name, text.substr(equals + 1)};
+}
+
+// The settings that the options name: --scenario and --rounds where given, then every --set.
+std::vector<SettingAssignment> FixedSettings(const CLI::App& command,
+                                             const ModelArguments& arguments) {
+  std::vector<SettingAssignment> fixed;
+  // Checked here first, so that a message names the option as it was given.
+  if (command.count("--scenario") > 0) {
+    fixed.emplace_back("scenario", std::to_string(ParseScenario(arguments.Scenario)));
+  }
+  if (command.count("--rounds") > 0) {
+    fixed.emplace_back("rounds", std::to_string(ParsePositive(arguments.Rounds, "--rounds")));
+  }
+  for (const std::string& text : arguments.Set) fixed.push_back(ParseAssignment(text, "--set"));
+  return fixed;
 }
 
 void AddRunOptions(CLI::App& command, RunArguments& arguments) {
-  AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
-  command.add_option("--seed", arguments.Seed,
-                     "Seed of the random source (unsigned 64-bit); default: the clock");
-  command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..a100)");
-  command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..p100)");
-  command.add_option("--output", arguments.Output, "Write the CSV into FILE instead of stdout");
-  command.add_option("--png", arguments.Png,
-                     "Also draw the run as the window does and write the 600 x 600 picture of "
-                     "its end into FILE as a PNG");
+  AddModelOptions(command, arguments.Model);
+  AddValue(command, "--seed", arguments.Seed, "U64",
+           "Seed of the random source (unsigned 64-bit); default: drawn from the system's "
+           "entropy source");
+  command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..aN)");
+  command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..pN)");
+  AddValue(command, "--output", arguments.Output, "FILE",
+           "Write the CSV into FILE instead of stdout");
+  AddValue(command, "--png", arguments.Png, "FILE",
+           "Also draw the run as the window does and write the 600 x 600 picture of its end "
+           "into FILE as a PNG");
 }
 
-RunOptions ToRunOptions(const RunArguments& arguments) {
+RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) {
   RunOptions options;
-  options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
-  options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
-  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
+  options.Settings = SettingsOf(FixedSettings(command, arguments.Model));
+  if (command.count("--seed") > 0) options.Seed = ParseSeed(arguments.Seed);
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
-  options.OutputPath = arguments.Output;
-  options.PngPath = arguments.Png;
+  if (command.count("--output") > 0)
+    options.OutputPath = ParseFileName(arguments.Output, "--output");
+  if (command.count("--png") > 0) options.PngPath = ParseFileName(arguments.Png, "--png");
   return options;
 }
 
 // `run`, with the picture when --png is given: only then is Qt started.
 int Run(const CLI::App& command, const RunArguments& arguments) {
-  const RunOptions options = ToRunOptions(arguments);
-  if (command.count("--png") == 0) return RunCommand(options);
-  if (options.PngPath.empty()) throw UsageError("--png needs the name of the PNG file to write");
+  const RunOptions options = ToRunOptions(command, arguments);
+  if (options.PngPath.empty()) return RunCommand(options);
+  if (options.Settings.Agents != ScenarioAgentCount) {
+    throw UsageError("--png draws the window's map of " + std::to_string(ScenarioAgentCount) +
+                     " cells, one per agent, so it needs agents=100, not agents=" +
+                     std::to_string(options.Settings.Agents));
+  }
+  if (!options.OutputPath.empty() &&
+      SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.PngPath))) {
+    throw UsageError("--output \"" + options.OutputPath + "\" and --png \"" + options.PngPath +
+                     "\" name the same file: give each its own");
+  }
 #ifdef ZANTREL_CLI_PNG
   return RunCommandWithPicture(options);
 #else
@@ -80,35 +163,102 @@ int Run(const CLI::App& command, const RunArguments& arguments) {
 #endif
 }
 
-struct BatchArguments {
+// The options of batch and sweep.
+struct StudyArguments {
+  ModelArguments Model;
   std::string Runs;
   std::string Seed;
   std::string Jobs = std::to_string(DefaultJobs());
-  std::string Scenario = std::string(ScenarioNames[DefaultScenarioIndex]);
-  std::string Rounds = std::to_string(RoundLimitChoices[DefaultRoundLimitIndex]);
   std::string Output;
+  std::string Trajectories;
+  // sweep only
+  std::string Experiment;
+  std::vector<std::string> Vary;
+  bool Yes = false;
 };
 
-void AddBatchOptions(CLI::App& command, BatchArguments& arguments) {
-  command.add_option("--runs", arguments.Runs, "Number of runs, a whole number from 1")->required();
-  command.add_option("--seed", arguments.Seed,
-                     "Seed of run 0 (unsigned 64-bit); run i uses seed + i; default: the clock");
-  command.add_option("--jobs", arguments.Jobs, "Worker threads, a whole number from 1")
+void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
+  auto* runs = AddValue(
+      command, "--runs", arguments.Runs, "N",
+      sweep ? "Runs per point, a whole number from 1" : "Number of runs, a whole number from 1");
+  if (!sweep) runs->required();
+  AddValue(command, "--seed", arguments.Seed, "U64",
+           std::string(sweep ? "Seed of run 0 of every point" : "Seed of run 0") +
+               " (unsigned 64-bit); run i uses seed + i; default: drawn from the system's "
+               "entropy source");
+  AddValue(command, "--jobs", arguments.Jobs, "N", "Worker threads, a whole number from 1")
       ->capture_default_str();
-  AddScenarioOptions(command, arguments.Scenario, arguments.Rounds);
-  command.add_option("--output", arguments.Output,
-                     "Write one CSV row per run into FILE: run,seed,rounds,stop,g1..g9,s1..s45");
+  AddModelOptions(command, arguments.Model);
+  AddValue(command, "--output", arguments.Output, "FILE",
+           std::string("Write one CSV row per run into FILE: ") + (sweep ? "point," : "") +
+               "scenario,round_limit, the settings that differ from their defaults" +
+               (sweep ? " or are varied" : "") + ", run,seed,rounds,stopped_by,g1..g9,s1..s45");
+  AddValue(command, "--trajectories", arguments.Trajectories, "FILE",
+           std::string("Write every run's group counts after the set-up and after every round "
+                       "into FILE: ") +
+               (sweep ? "point," : "") + "run,round,g1..g9");
+  if (sweep) {
+    command
+        .add_option("experiment", arguments.Experiment,
+                    "An experiment file (TOML) with the settings, the varied settings, runs, "
+                    "rounds, seed and scenario; the options override it")
+        ->type_name("FILE")
+        ->check(NotAnOption("FILE"));
+    command
+        .add_option("--vary", arguments.Vary,
+                    "A varied setting, repeatable: NAME=V1,V2,... or NAME=FROM:STEP:TO (in "
+                    "decimal); the grid is the product, the last --vary varying fastest")
+        ->type_name("NAME=VALUES")
+        ->check(NotAnOption("NAME=VALUES"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_flag("--yes", arguments.Yes,
+                     "Run a sweep of more than 1,000,000 runs (points x runs) all the same");
+  }
 }
 
-BatchOptions ToBatchOptions(const BatchArguments& arguments) {
-  BatchOptions options;
-  options.Runs = ParsePositive(arguments.Runs, "--runs");
+StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& arguments, bool sweep) {
+  StudyOptions options;
+  options.Sweep = sweep;
+  std::optional<Experiment> experiment;
+  if (sweep && command.count("experiment") > 0) {
+    experiment = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
+  }
+  StudyDesign given;
+  given.Fixed = FixedSettings(command, arguments.Model);
+  for (const std::string& text : arguments.Vary) given.Varied.push_back(ParseVariation(text));
+  options.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
+
+  if (command.count("--runs") > 0) {
+    options.Runs = ParsePositive(arguments.Runs, "--runs");
+  } else if (experiment && experiment->Runs) {
+    options.Runs = ParsePositive(*experiment->Runs, "runs");
+  } else {
+    throw UsageError("--runs is required: how many runs each point of the sweep makes");
+  }
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
-  options.Settings.Start.Scenario = ParseScenario(arguments.Scenario);
-  options.Settings.RoundLimit = ParsePositive(arguments.Rounds, "--rounds");
-  if (!arguments.Seed.empty()) options.Seed = ParseSeed(arguments.Seed);
-  options.OutputPath = arguments.Output;
+  if (command.count("--seed") > 0) {
+    options.Seed = ParseSeed(arguments.Seed);
+  } else if (experiment && experiment->Seed) {
+    options.Seed = ParseSeed(*experiment->Seed);
+  }
+  if (command.count("--output") > 0) {
+    options.OutputPath = ParseFileName(arguments.Output, "--output");
+  }
+  if (command.count("--trajectories") > 0) {
+    options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
+  }
+  options.Yes = arguments.Yes;
   return options;
+}
+
+// CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
+void RefuseRepeatedOptions(const CLI::App& command) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_expected_max() == 1 && option->count() > 1) {
+      throw UsageError(option->get_name() + " is given " + std::to_string(option->count()) +
+                       " times: give it once");
+    }
+  }
 }
 
 }  // namespace
@@ -116,28 +266,39 @@ BatchOptions ToBatchOptions(const BatchArguments& arguments) {
 int main(int argc, char** argv) {
   CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "zantrel-cli " ZANTREL_VERSION);
 
   RunArguments runArguments;
   CLI::App* run = app.add_subcommand("run", "One run; its strategy counts per round as CSV");
   AddRunOptions(*run, runArguments);
 
-  BatchArguments batchArguments;
+  StudyArguments batchArguments;
   CLI::App* batch = app.add_subcommand(
-      "batch", "Many runs of one scenario in parallel; their summary, and a CSV row per run");
-  AddBatchOptions(*batch, batchArguments);
+      "batch", "Many runs of one setting in parallel; their summary, and a CSV row per run");
+  AddStudyOptions(*batch, batchArguments, false);
+
+  StudyArguments sweepArguments;
+  CLI::App* sweep = app.add_subcommand(
+      "sweep", "Runs over a grid of settings, the same seeds at every point; a summary per point");
+  AddStudyOptions(*sweep, sweepArguments, true);
 
   std::vector<std::string> summarizePaths;
   CLI::App* summarize = app.add_subcommand(
-      "summarize", "The summary of the CSVs of one or more batches, as batch prints it");
-  summarize->add_option("files", summarizePaths, "Study CSVs written by batch --output; - is stdin")
+      "summarize", "The summary of the CSVs of batches or sweeps, as batch and sweep print it");
+  summarize
+      ->add_option("files", summarizePaths,
+                   "Study CSVs written by batch or sweep --output; - is stdin")
+      ->type_name("FILE")
+      ->check(NotAnOption("FILE"))
       ->required();
 
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
-  if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) &&
+  if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
       !isCommand(summarize)) {
     std::cerr << "zantrel-cli: unknown command \"" << argv[1]
-              << "\": use run, batch or summarize\nRun 'zantrel-cli --help' for the commands.\n";
+              << "\": use run, batch, sweep or summarize\nRun 'zantrel-cli --help' for the "
+                 "commands.\n";
     return UsageExitCode;
   }
 
@@ -147,8 +308,11 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
+                       : sweep->parsed()     ? "sweep --help' for the options of a sweep"
                        : summarize->parsed() ? "summarize --help' for what it reads"
                                              : "run --help' for the options of a run";
     std::cerr << "zantrel-cli: " << error.what() << "\nRun 'zantrel-cli --help' for the commands "
@@ -157,8 +321,14 @@ int main(int argc, char** argv) {
   }
 
   try {
+    for (const CLI::App* command : {run, batch, sweep, summarize}) {
+      if (command->parsed()) RefuseRepeatedOptions(*command);
+    }
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed()) return BatchCommand(ToBatchOptions(batchArguments));
+    if (batch->parsed()) {
+      return StudyCommand(ToStudyOptions(*batch, batchArguments, false));
+    }
+    if (sweep->parsed()) return StudyCommand(ToStudyOptions(*sweep, sweepArguments, true));
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
   } catch (const UsageError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';

@@ -1,18 +1,91 @@
 #include "outcome_reader.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "outcome_row.hpp"
 #include "stop_rules.hpp"
+#include "sweep_grid.hpp"
 
 namespace zantrel::cli {
 
 namespace {
 
-const std::string HeaderOutline = "run,seed,rounds,stop,g1,...,g9,s1,...,s45";
+const std::string HeaderOutline =
+    "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45";
+
+// A row of a study is about 300 bytes; a line this long is no row, and reading no further keeps
+// the memory small whatever the input (a binary file, /dev/zero).
+constexpr std::size_t MaxLineLength = 4096;
+constexpr std::size_t QuotedPrefixLength = 40;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
+
+// A field as a message shows it: in quotes, cut to a short prefix at a character boundary, with
+// control bytes, quotes and backslashes escaped, so that a bad field can neither flood the
+// terminal nor write raw bytes to it.
+std::string Quote(std::string_view text) {
+  std::string_view shown = text;
+  if (shown.size() > QuotedPrefixLength) {
+    std::size_t cut = QuotedPrefixLength;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut);
+  }
+  std::string quoted = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      quoted += escaped;
+    } else {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  if (shown.size() < text.size()) {
+    quoted += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  return quoted;
+}
+
+// A message that quotes a field as it was read: cut short, with its control bytes escaped.
+std::string Printable(std::string_view text) {
+  constexpr std::size_t Limit = 240;
+  std::string shown;
+  for (const char c : text.substr(0, Limit)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  if (text.size() > Limit) shown += "...";
+  return shown;
+}
+
+// Reads one line without its end into `line`; false at the end of the input. A line longer than
+// MaxLineLength stops the reading with `tooLong`.
+bool ReadLine(std::streambuf& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  for (;;) {
+    const int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) return !line.empty();
+    if (c == '\n') return true;
+    if (line.size() == MaxLineLength) {
+      tooLong = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+}
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -24,11 +97,70 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   }
 }
 
+// Digits only: from_chars alone would take a sign, as in "-0".
 template <class Number>
 bool ParseWhole(std::string_view text, Number& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
   const char* end = text.data() + text.size();
   auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc{} && ptr == end;
+  return error == std::errc{} && ptr == end;
+}
+
+// What a header line says about the rows below it.
+struct Layout {
+  bool Sweep = false;
+  bool Legacy = false;  // run,seed,... with nothing naming the study
+  std::vector<std::string> Settings;
+  std::size_t Fields = 0;
+  std::string Header;
+};
+
+std::optional<Layout> ParseHeader(std::string_view line) {
+  const auto fields = SplitFields(line);
+  const std::vector<std::string> outcome = OutcomeColumnNames();
+  Layout layout;
+  layout.Header = std::string(line);
+  layout.Fields = fields.size();
+  std::size_t at = 0;
+  if (fields.size() == outcome.size()) {
+    // Older CSVs: the same columns, the stop rules under the name "stop".
+    layout.Legacy = true;
+    std::vector<std::string> legacy = outcome;
+    legacy[3] = "stop";
+    for (std::size_t k = 0; k < legacy.size(); ++k) {
+      if (fields[k] != legacy[k]) return std::nullopt;
+    }
+    return layout;
+  } else {
+    layout.Sweep = fields[0] == "point";
+    at = layout.Sweep ? 1 : 0;
+    if (fields.size() < at + 2 || fields[at] != "scenario" || fields[at + 1] != "round_limit") {
+      return std::nullopt;
+    }
+    at += 2;
+    // Setting columns come in the order of SettingNames, each once.
+    std::size_t next = 0;
+    while (at < fields.size() && fields[at] != "run") {
+      while (next < SettingNames.size() && SettingNames[next] != fields[at]) ++next;
+      if (next == SettingNames.size() || fields[at] == "start") return std::nullopt;
+      layout.Settings.emplace_back(fields[at++]);
+      ++next;
+    }
+  }
+  if (fields.size() - at != outcome.size()) return std::nullopt;
+  for (std::size_t k = 0; k < outcome.size(); ++k) {
+    if (fields[at + k] != outcome[k]) return std::nullopt;
+  }
+  return layout;
+}
+
+// The key that is equal for equal settings: every setting written as the settings write it.
+std::string StudyKey(const ModelSettings& settings) {
+  std::string key = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
+  for (const std::string_view name : SettingNames) {
+    if (name != "start") key += ',' + SettingText(settings, name, '+');
+  }
+  return key;
 }
 
 class RowReader {
@@ -44,43 +176,41 @@ class RowReader {
     Number value{};
     if (!ParseWhole(text, value) || value < low || value > high) {
       Fail(column + " must be a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high) + ", not \"" + std::string(text) + "\"");
+           std::to_string(high) + ", not " + Quote(text));
     }
     return value;
   }
 
-  RunOutcome Parse(std::string_view line) const {
-    const auto fields = SplitFields(line);
-    if (fields.size() != OutcomeFieldCount) {
-      Fail("expected " + std::to_string(OutcomeFieldCount) + " fields (" + HeaderOutline +
-           "), found " + std::to_string(fields.size()));
-    }
+  // The outcome columns, from `at` on, of a row of a study of `agents` agents.
+  RunOutcome ParseOutcome(const std::vector<std::string_view>& fields, std::size_t at, int agents,
+                          std::int64_t& run) const {
     RunOutcome outcome;
-    Whole<long long>(fields[0], "run", 0, std::numeric_limits<long long>::max());
+    run = Whole<std::int64_t>(fields[at], "run", 0, std::numeric_limits<std::int64_t>::max());
     outcome.Seed =
-        Whole<std::uint64_t>(fields[1], "seed", 0, std::numeric_limits<std::uint64_t>::max());
-    outcome.Rounds = Whole<int>(fields[2], "rounds", 1, std::numeric_limits<int>::max());
-    const auto stop = ParseStopRules(fields[3]);
+        Whole<std::uint64_t>(fields[at + 1], "seed", 0, std::numeric_limits<std::uint64_t>::max());
+    outcome.Rounds = Whole<int>(fields[at + 2], "rounds", 1, std::numeric_limits<int>::max());
+    const auto stop = ParseStopRules(fields[at + 3]);
     if (!stop) {
-      Fail("unknown stop rules \"" + std::string(fields[3]) +
-           "\": use steady, round-limit, uniform-group and uniform-gift, joined by '+'");
+      Fail("unknown stop rules " + Quote(fields[at + 3]) +
+           ": use steady, round-limit, uniform-group and uniform-gift, each at most once, in "
+           "this order, joined by '+'");
     }
     outcome.StopRules = *stop;
+    outcome.Agents = agents;
 
     int groupSum = 0;
     for (int g = 1; g <= GroupTotal; ++g) {
       outcome.GroupCount[g] = static_cast<AgentTally>(
-          Whole<int>(fields[3 + g], "g" + std::to_string(g), 0, ScenarioAgentCount));
+          Whole<int>(fields[at + 3 + g], "g" + std::to_string(g), 0, agents));
       groupSum += outcome.GroupCount[g];
     }
     for (int s = 1; s <= StrategyTotal; ++s) {
       outcome.StrategyCount[s] = static_cast<AgentTally>(
-          Whole<int>(fields[3 + GroupTotal + s], "s" + std::to_string(s), 0, ScenarioAgentCount));
+          Whole<int>(fields[at + 3 + GroupTotal + s], "s" + std::to_string(s), 0, agents));
     }
-    outcome.Agents = groupSum;
-    if (groupSum != ScenarioAgentCount) {
+    if (groupSum != agents) {
       Fail("the group counts g1..g9 add up to " + std::to_string(groupSum) + ", not " +
-           std::to_string(ScenarioAgentCount));
+           std::to_string(agents) + ", the study's number of agents");
     }
     for (int g = 1; g <= GroupTotal; ++g) {
       int sum = 0;
@@ -94,6 +224,27 @@ class RowReader {
     return outcome;
   }
 
+  // The study that the columns in front of a row's run name.
+  std::shared_ptr<const StudyIdentity> ParseIdentity(const Layout& layout,
+                                                     const std::vector<std::string_view>& fields,
+                                                     std::size_t at) const {
+    auto identity = std::make_shared<StudyIdentity>();
+    std::vector<SettingAssignment> assignments = {{"scenario", std::string(fields[at])},
+                                                  {"rounds", std::string(fields[at + 1])}};
+    for (std::size_t k = 0; k < layout.Settings.size(); ++k) {
+      assignments.emplace_back(layout.Settings[k], std::string(fields[at + 2 + k]));
+    }
+    try {
+      identity->Settings = SettingsOf(assignments);
+    } catch (const UsageError& error) {
+      // The message holds the field as it was: shown cut short and with its control bytes
+      // escaped, as Quote shows a field.
+      Fail("the row names no valid study: " + Printable(error.what()));
+    }
+    identity->Key = StudyKey(identity->Settings);
+    return identity;
+  }
+
  private:
   const std::string& name_;
   long long line_;
@@ -101,28 +252,76 @@ class RowReader {
 
 }  // namespace
 
-void ReadOutcomes(std::istream& in, const std::string& name,
-                  const std::function<void(const RunOutcome&)>& take) {
-  const std::string header = OutcomeHeader();
+void ReadStudyRows(std::istream& in, const std::string& name,
+                   const std::function<void(const StudyRow&)>& take) {
   std::string line;
   long long number = 0;
-  bool headerSeen = false;
-  while (std::getline(in, line)) {
+  std::optional<Layout> layout;
+  bool tooLong = false;
+  // Rows of one study come together; its identity is read once and shared by them.
+  std::string lastIdentityText;
+  std::shared_ptr<const StudyIdentity> identity;
+  const auto legacy = std::make_shared<StudyIdentity>();
+  legacy->Key = "unnamed";
+  legacy->Named = false;
+  std::streambuf* buffer = in.rdbuf();
+  while (buffer && ReadLine(*buffer, line, tooLong)) {
     ++number;
+    const RowReader reader(name, number);
+    if (tooLong) {
+      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+                  " bytes: not a row of a study CSV");
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
+    // A byte-order mark opens a file, or a file joined to another with cat.
+    if (line.starts_with(ByteOrderMark)) line.erase(0, ByteOrderMark.size());
     if (line.empty()) continue;
-    if (line == header) {
-      headerSeen = true;
+    // A row starts with a number (a point or a run) or a scenario; a header with a column name.
+    if (line.starts_with("point,") || line.starts_with("scenario,") || line.starts_with("run,") ||
+        (!layout && !line.empty())) {
+      layout = ParseHeader(line);
+      identity.reset();  // the same values may name other settings under other columns
+      if (!layout) {
+        reader.Fail("not a study CSV: expected the header " + HeaderOutline + ", found " +
+                    Quote(line));
+      }
       continue;
     }
-    const RowReader reader(name, number);
-    if (!headerSeen) {
+    if (!layout) {
       reader.Fail("not a study CSV: its first line must be the header " + HeaderOutline);
     }
-    take(reader.Parse(line));
+    const auto fields = SplitFields(line);
+    if (fields.size() != layout->Fields) {
+      reader.Fail("expected " + std::to_string(layout->Fields) + " fields as the header " +
+                  Quote(layout->Header) + " says, found " + std::to_string(fields.size()));
+    }
+    StudyRow row;
+    row.Sweep = layout->Sweep;
+    std::size_t at = 0;
+    if (layout->Sweep) {
+      row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0,
+                                             std::numeric_limits<std::int64_t>::max());
+      at = 1;
+    }
+    if (layout->Legacy) {
+      row.Study = legacy;
+    } else {
+      const std::size_t identityFields = 2 + layout->Settings.size();
+      const std::string_view text(
+          fields[at].data(),
+          static_cast<std::size_t>(fields[at + identityFields - 1].end() - fields[at].begin()));
+      if (!identity || text != lastIdentityText) {
+        identity = reader.ParseIdentity(*layout, fields, at);
+        lastIdentityText = std::string(text);
+      }
+      row.Study = identity;
+      at += identityFields;
+    }
+    row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
+    take(row);
   }
   if (in.bad()) throw CsvError(name + ": cannot be read");
-  if (!headerSeen) {
+  if (!layout) {
     throw CsvError(name + ": empty, not a study CSV with the header " + HeaderOutline);
   }
 }

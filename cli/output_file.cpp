@@ -1,8 +1,14 @@
 #include "output_file.hpp"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -10,33 +16,233 @@
 
 namespace zantrel::cli {
 
+namespace {
+
+constexpr int MaxLinks = 40;  // as the kernel follows at most
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
+  throw UsageError("cannot write the output file \"" + path + "\": " + reason);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The links of /proc, such as /dev/stdout's /proc/self/fd/1, lead to open files rather than to
+// names; only opening them as they are reaches the file, pipe or terminal behind them.
+bool InProc(const std::string& folder) {
+  struct statfs filesystem {};
+  return statfs(folder.c_str(), &filesystem) == 0 && filesystem.f_type == PROC_SUPER_MAGIC;
+}
+
+// The temporary files being written, where the signal handler finds them: fixed slots, so that
+// the handler needs neither memory nor a lock. Slots are taken and given back on the main thread.
+struct TemporarySlot {
+  bool Taken = false;
+  std::atomic<bool> Made{false};  // the file exists under Path
+  char Path[PATH_MAX] = {};
+};
+TemporarySlot slots[4];
+constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool handlersInstalled = false;
+
+void RemoveTemporaryFiles(int signal) {
+  for (TemporarySlot& slot : slots) {
+    if (slot.Made.load()) unlink(slot.Path);
+  }
+  // End as the signal would have ended the program, so that the caller sees 128 + signal.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+void InstallHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  for (const int signal : CleanedSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // A signal that the caller has us ignore (nohup, a background job) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryFiles;
+    sigemptyset(&action.sa_mask);
+    for (const int other : CleanedSignals) sigaddset(&action.sa_mask, other);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// Holds the cleaned signals back while a temporary file is made and listed, so that no signal
+// falls between the two.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : CleanedSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void ReleaseSlot(int slot) {
+  slots[slot].Made.store(false);
+  slots[slot].Taken = false;
+}
+
+}  // namespace
+
+OutputTarget ResolveOutput(const std::string& path) {
+  OutputTarget target;
+  target.Path = path;
+  std::string current = path;
+  bool descriptorLink = false;
+  for (int links = 0;; ++links) {
+    struct stat link {};
+    if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (InProc(FolderOf(current))) {
+      descriptorLink = true;
+      break;
+    }
+    if (links == MaxLinks) Refuse(path, std::strerror(ELOOP));
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = readlink(current.c_str(), text.data(), text.size());
+    if (length <= 0) Refuse(path, std::strerror(length < 0 ? errno : ENOENT));
+    text.resize(static_cast<std::size_t>(length));
+    current = text.front() == '/' ? text : FolderOf(current) + '/' + text;
+  }
+  target.Resolved = current;
+
+  struct stat info {};
+  if (stat(current.c_str(), &info) == 0) {
+    target.Exists = true;
+    target.Mode = info.st_mode;
+    target.Device = info.st_dev;
+    target.Inode = info.st_ino;
+    if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    if (access(current.c_str(), W_OK) != 0) Refuse(path, std::strerror(errno));
+    target.Replace = S_ISREG(info.st_mode) && !descriptorLink;
+    if (target.Replace && access(FolderOf(current).c_str(), W_OK | X_OK) != 0) {
+      Refuse(path, "its folder does not take new files: " + std::string(std::strerror(errno)));
+    }
+    return target;
+  }
+  if (errno != ENOENT || descriptorLink) Refuse(path, std::strerror(errno));
+
+  // A file still to be made: its folder must exist and take new files.
+  const std::string folder = FolderOf(current);
+  struct stat folderInfo {};
+  if (stat(folder.c_str(), &folderInfo) != 0) {
+    Refuse(path, errno == ENOENT ? "its folder \"" + folder + "\" does not exist"
+                                 : std::string(std::strerror(errno)));
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) Refuse(path, std::strerror(errno));
+  target.Replace = true;
+  target.Device = folderInfo.st_dev;
+  target.Inode = folderInfo.st_ino;
+  target.NewName = NameOf(current);
+  return target;
+}
+
+bool SameFile(const OutputTarget& a, const OutputTarget& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.NewName == b.NewName;
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path_.empty()) {
     stream_ = stdout;
     return;
   }
-  temporaryPath_ = path_ + ".partial-XXXXXX";
-  const int descriptor = mkstemp(temporaryPath_.data());
-  if (descriptor < 0) {
-    throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(errno));
+  const OutputTarget target = ResolveOutput(path_);
+  if (target.Replace) {
+    OpenTemporary(target);
+  } else {
+    OpenDirectly(target);
   }
-  // mkstemp makes the file private; give it the permissions any new file of the user gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
+}
+
+void OutputFile::OpenDirectly(const OutputTarget& target) {
+  // A regular file behind a descriptor (/dev/stdout sent to a file) is added to, as writing to
+  // the descriptor itself would; devices and FIFOs take no position.
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(target.Mode) ? O_APPEND : 0);
+  const int descriptor = open(target.Resolved.c_str(), flags);
+  if (descriptor < 0) Refuse(path_, std::strerror(errno));
   stream_ = fdopen(descriptor, "w");
   if (stream_ == nullptr) {
     const int error = errno;
     close(descriptor);
-    std::remove(temporaryPath_.c_str());
-    throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
+    Refuse(path_, std::strerror(error));
+  }
+}
+
+void OutputFile::OpenTemporary(const OutputTarget& target) {
+  finalPath_ = target.Resolved;
+  const std::string name = finalPath_ + ".partial-XXXXXX";
+  if (name.size() >= PATH_MAX) Refuse(path_, std::strerror(ENAMETOOLONG));
+  InstallHandlers();
+  const SignalsHeld held;
+  for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) {
+    if (!slots[i].Taken) {
+      slot_ = i;
+      break;
+    }
+  }
+  if (slot_ < 0) throw std::logic_error("too many output files at once");
+  TemporarySlot& slot = slots[slot_];
+  slot.Taken = true;
+  std::memcpy(slot.Path, name.c_str(), name.size() + 1);
+  const int descriptor = mkstemp(slot.Path);
+  if (descriptor < 0) {
+    const int error = errno;
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    Refuse(path_, std::strerror(error));
+  }
+  slot.Made.store(true);
+  temporaryPath_ = slot.Path;
+
+  // mkstemp makes the file private. A replaced file keeps its permissions; a new one gets those
+  // any new file of the user gets.
+  mode_t mode = target.Mode & 0777;
+  if (!target.Exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(descriptor, mode);
+  stream_ = fdopen(descriptor, "w");
+  if (stream_ == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    unlink(temporaryPath_.c_str());
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    Refuse(path_, std::strerror(error));
   }
 }
 
 OutputFile::~OutputFile() {
   if (path_.empty() || committed_) return;
   std::fclose(stream_);
-  std::remove(temporaryPath_.c_str());
+  if (slot_ >= 0) {
+    unlink(temporaryPath_.c_str());
+    ReleaseSlot(slot_);
+  }
 }
 
 void OutputFile::Commit() {
@@ -46,12 +252,18 @@ void OutputFile::Commit() {
     }
     return;
   }
-  const bool writeFailed = std::fflush(stream_) != 0 || std::ferror(stream_);
-  const bool closeFailed = std::fclose(stream_) != 0;
+  int error = 0;
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) error = errno != 0 ? errno : EIO;
+  if (std::fclose(stream_) != 0 && error == 0) error = errno;
   committed_ = true;
-  if (writeFailed || closeFailed || std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporaryPath_.c_str());
+  if (slot_ >= 0) {
+    // Renamed before it leaves the list: a signal in between only removes a name that is gone.
+    if (error == 0 && std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) error = errno;
+    if (error != 0) unlink(temporaryPath_.c_str());
+    ReleaseSlot(slot_);
+  }
+  if (error != 0) {
     throw std::runtime_error("cannot write the output file \"" + path_ +
                              "\": " + std::strerror(error));
   }

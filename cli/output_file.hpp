@@ -1,16 +1,41 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstdio>
 #include <string>
 
 namespace zantrel::cli {
 
-// Where a command writes its data: stdout, or a file that appears under its name only once all
-// of it has been written. Until Commit the data goes to a temporary file beside it, which is
-// removed if the command fails, so a failed or interrupted run leaves no partial file behind.
+// Where an output path leads, found out before anything is written.
+struct OutputTarget {
+  std::string Path;      // as given
+  std::string Resolved;  // with its symbolic links followed
+  // A regular file, or one still to be made: written beside it and renamed into place. Anything
+  // else (a device, a FIFO, a descriptor such as /dev/stdout) is written into directly.
+  bool Replace = false;
+  bool Exists = false;
+  mode_t Mode = 0;  // of the existing file
+  // What the target is: the file itself, or for a file still to be made its folder and name.
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  std::string NewName;
+};
+
+// Follows `path` to what it names and checks that it can be written: a folder, a missing folder
+// or a missing permission throw UsageError naming the path, so that a run is refused before it
+// starts rather than failing at its end.
+OutputTarget ResolveOutput(const std::string& path);
+
+// Whether two outputs lead to the same file.
+bool SameFile(const OutputTarget& a, const OutputTarget& b);
+
+// Where a command writes its data: stdout, a regular file that appears under its name only once
+// all of it has been written, or a device or FIFO written into directly. A regular file's data
+// goes to a temporary file beside it until Commit; that file is removed if the command fails or
+// is stopped by SIGINT, SIGTERM or SIGHUP, so no partial file is ever left behind.
 class OutputFile {
  public:
-  // An empty path means stdout. Throws UsageError when the file cannot be created.
+  // An empty path means stdout. Throws UsageError when the output cannot be written.
   explicit OutputFile(const std::string& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -18,12 +43,18 @@ class OutputFile {
 
   std::FILE* Stream() const { return stream_; }
 
-  // Flushes and moves the file into place. Throws std::runtime_error on a write error.
+  // Flushes and, for a regular file, moves it into place. Throws std::runtime_error on a write
+  // error.
   void Commit();
 
  private:
+  void OpenDirectly(const OutputTarget& target);
+  void OpenTemporary(const OutputTarget& target);
+
   std::string path_;
-  std::string temporaryPath_;
+  std::string finalPath_;      // where a temporary file is renamed to
+  std::string temporaryPath_;  // empty when written directly
+  int slot_ = -1;              // of the temporary file in the list the signal handler removes
   std::FILE* stream_ = nullptr;
   bool committed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "progress.hpp"
 
+#include <utility>
+
 namespace zantrel::cli {
 
 namespace {
@@ -21,8 +23,14 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start)
-    : total_(total), out_(out), terminal_(terminal), start_(start), lastReport_(start) {}
+Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start,
+                   std::string label)
+    : total_(total),
+      label_(std::move(label)),
+      out_(out),
+      terminal_(terminal),
+      start_(start),
+      lastReport_(start) {}
 
 Progress::~Progress() {
   if (lineOpen_) std::fputc('\n', out_);
@@ -53,7 +61,7 @@ void Progress::Update(std::uint64_t done, Clock::time_point now) {
     std::fprintf(out_, "\r[%s] %s\033[K", bar.c_str(), Text(done, now).c_str());
     lineOpen_ = true;
   } else {
-    std::fprintf(out_, "batch: %s\n", Text(done, now).c_str());
+    std::fprintf(out_, "%s: %s\n", label_.c_str(), Text(done, now).c_str());
   }
   std::fflush(out_);
 }

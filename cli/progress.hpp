@@ -17,7 +17,9 @@ class Progress {
   static constexpr Clock::duration TerminalInterval = std::chrono::milliseconds(200);
   static constexpr Clock::duration PlainInterval = std::chrono::seconds(5);
 
-  Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start);
+  // `label` opens each plain line ("batch: 10/100 runs, ...").
+  Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start,
+           std::string label = "batch");
   // Ends a bar left half-way by an error, so that the error's message starts a line of its own.
   ~Progress();
   Progress(const Progress&) = delete;
@@ -32,6 +34,7 @@ class Progress {
   std::string Text(std::uint64_t done, Clock::time_point now) const;
 
   std::uint64_t total_;
+  std::string label_;
   std::FILE* out_;
   bool terminal_;
   Clock::time_point start_;

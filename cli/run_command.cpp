@@ -5,52 +5,13 @@
 
 #include "observer_pair.hpp"
 #include "output_file.hpp"
-#include "random.hpp"
 #include "run.hpp"
 #include "stop_rules.hpp"
+#include "summary_table.hpp"
+#include "system_seed.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli {
-
-CsvRecorder::CsvRecorder(std::FILE* out, bool agents, bool payoffs)
-    : out_(out), agents_(agents), payoffs_(payoffs) {}
-
-void CsvRecorder::RunBegun(const Population& population, const RunState&) {
-  std::fputs("round", out_);
-  for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",s%d", s);
-  if (agents_) {
-    for (int a = 1; a <= population.Agents(); ++a) std::fprintf(out_, ",a%d", a);
-  }
-  if (payoffs_) {
-    for (int a = 1; a <= population.Agents(); ++a) std::fprintf(out_, ",p%d", a);
-  }
-  std::fputc('\n', out_);
-  WriteRow(0, population, nullptr);
-}
-
-void CsvRecorder::RoundShown(const Population& population, const RunState& state) {
-  WriteRow(state.Round, population, &state);
-}
-
-void CsvRecorder::WriteRow(int round, const Population& population, const RunState* state) {
-  std::fprintf(out_, "%d", round);
-  for (int s = 1; s <= StrategyTotal; ++s) std::fprintf(out_, ",%d", population.StrategyCount[s]);
-  if (agents_) {
-    for (int a = 1; a <= population.Agents(); ++a) {
-      std::fprintf(out_, ",%d", population.AgentStrategy[a]);
-    }
-  }
-  if (payoffs_) {
-    // Row 0 comes before any round, so its payoff fields stay empty.
-    for (int a = 1; a <= population.Agents(); ++a) {
-      if (state) {
-        std::fprintf(out_, ",%.17g", state->Payoff[a]);
-      } else {
-        std::fputc(',', out_);
-      }
-    }
-  }
-  std::fputc('\n', out_);
-}
 
 namespace {
 
@@ -97,18 +58,26 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
 }
 
 std::uint64_t AnnounceSeed(const RunOptions& options) {
-  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromSystem();
   // The seed goes out first, so that even a run cut short can be repeated.
   std::cerr << "seed: " << seed << std::endl;
   return seed;
 }
 
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
-  std::cerr << "scenario: " << options.Settings.Start.Text() << '\n'
-            << "rounds run: " << outcome.Rounds << '\n'
+  std::cerr << "version: zantrel-cli " ZANTREL_VERSION "\n"
+            << "scenario: " << options.Settings.Start.Text() << '\n';
+  std::string changed;
+  for (const auto& [name, value] : NonDefaultSettings(options.Settings)) {
+    if (name != "start") changed += (changed.empty() ? "" : ", ") + name + "=" + value;
+  }
+  if (!changed.empty()) std::cerr << "settings: " << changed << '\n';
+  std::cerr << "rounds run: " << outcome.Rounds << '\n'
             << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
             << "final group counts:";
-  for (int g = 1; g <= GroupTotal; ++g) std::cerr << ' ' << int{outcome.GroupCount[g]};
+  for (int g = 1; g <= GroupTotal; ++g) {
+    std::cerr << (g == 1 ? " " : ", ") << GroupName(g) << ' ' << int{outcome.GroupCount[g]};
+  }
   std::cerr << std::endl;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_recorder.hpp"
 #include "population.hpp"
 #include "run_observer.hpp"
 
@@ -13,26 +14,11 @@ namespace zantrel::cli {
 
 struct RunOptions {
   ModelSettings Settings;
-  std::optional<std::uint64_t> Seed;  // from the clock when absent
+  std::optional<std::uint64_t> Seed;  // from the system's entropy source when absent
   bool Agents = false;                // add a1..aN
   bool Payoffs = false;               // add p1..pN
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
-};
-
-// Writes the CSV of a run: row 0 after the set-up, then one row per round after its mutation.
-class CsvRecorder : public RunObserver {
- public:
-  CsvRecorder(std::FILE* out, bool agents, bool payoffs);
-  void RunBegun(const Population& population, const RunState& state) override;
-  void RoundShown(const Population& population, const RunState& state) override;
-
- private:
-  void WriteRow(int round, const Population& population, const RunState* state);
-
-  std::FILE* out_;
-  bool agents_;
-  bool payoffs_;
 };
 
 // The outcome of one run, as the summary reports it.
@@ -52,11 +38,12 @@ struct RunOutcome {
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
                      bool trajectory = false);
 
-// The seed of a run, given or from the clock, printed on stderr before the run starts.
+// The seed of a run, given or from the system's entropy source, printed on stderr before the run
+// starts.
 std::uint64_t AnnounceSeed(const RunOptions& options);
 
-// The summary of a run on stderr: seed aside, the scenario, the rounds run, the stop rules and
-// the final group counts.
+// The summary of a run on stderr: seed aside, the program's version, the scenario, the rounds
+// run, the stop rules and the final count of each group by name.
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome);
 
 // `zantrel-cli run`: the CSV to stdout or a file, the summary to stderr. Returns the exit code.

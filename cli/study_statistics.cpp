@@ -41,6 +41,7 @@ int Distribution::Percentile(int percent) const {
 
 void StudyStatistics::Add(const RunOutcome& outcome) {
   ++runs_;
+  agents_ = outcome.Agents;
   for (unsigned bit = 0; bit < stoppedBy_.size(); ++bit) {
     if (outcome.StopRules & (1u << bit)) ++stoppedBy_[bit];
   }

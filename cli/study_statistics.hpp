@@ -38,6 +38,8 @@ class StudyStatistics {
   void Add(const RunOutcome& outcome);
 
   std::uint64_t Runs() const { return runs_; }
+  // The number of agents of the runs, as the latest one added had them.
+  int Agents() const { return agents_; }
   // Runs that each stop rule ended; a run ended by several rules counts for each.
   std::uint64_t StoppedBy(unsigned ruleBit) const { return stoppedBy_[ruleBit]; }
   // Runs in which group g held the largest count at the end, ties included.
@@ -53,6 +55,7 @@ class StudyStatistics {
 
  private:
   std::uint64_t runs_ = 0;
+  int agents_ = ScenarioAgentCount;
   std::array<std::uint64_t, std::size(StopRuleNames)> stoppedBy_{};
   OneBased<std::uint64_t, GroupTotal> most_{};
   std::uint64_t tiedForMost_ = 0;

@@ -176,6 +176,28 @@ std::vector<std::string> DecimalRange(std::string_view fromText, std::string_vie
   return values;
 }
 
+StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given) {
+  const auto named = [&](std::string_view name) {
+    for (const auto& [fixed, value] : given.Fixed) {
+      if (Canonical(fixed) == Canonical(name)) return true;
+    }
+    for (const Variation& variation : given.Varied) {
+      if (Canonical(variation.Name) == Canonical(name)) return true;
+    }
+    return false;
+  };
+  StudyDesign result;
+  for (const auto& assignment : base.Fixed) {
+    if (!named(assignment.first)) result.Fixed.push_back(assignment);
+  }
+  for (const Variation& variation : base.Varied) {
+    if (!named(variation.Name)) result.Varied.push_back(variation);
+  }
+  result.Fixed.insert(result.Fixed.end(), given.Fixed.begin(), given.Fixed.end());
+  result.Varied.insert(result.Varied.end(), given.Varied.begin(), given.Varied.end());
+  return result;
+}
+
 ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
   ModelSettings settings;
   std::vector<SettingAssignment> model;

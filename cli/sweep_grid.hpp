@@ -34,6 +34,10 @@ struct StudyDesign {
   std::vector<Variation> Varied;         // in the order given; the last varies fastest
 };
 
+// `base` with what `given` names put in place: a setting that `given` fixes or varies replaces
+// the same setting, fixed or varied, of `base`. So the options override an experiment file.
+StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given);
+
 // The most points a grid may have.
 inline constexpr std::size_t MaxGridPoints = 1'000'000;
 

@@ -98,13 +98,21 @@ inline void GiveNone(RunState& state, int agent) {
 
 namespace giving_detail {
 
-// Eight gifts of an eighth of the gift amount, for the gift amounts 2.5, 5.0, 7.5 and 10.0
-// (index 1..4): the split of every opening draw and every thinned list.
-inline constexpr OneBased<GiftShares, 4> EighthShares = {
-    GiftShares{}, MakeShares(ExtendedDivide(1 * GiftStep, MaxRecipients), MaxRecipients),
-    MakeShares(ExtendedDivide(2 * GiftStep, MaxRecipients), MaxRecipients),
-    MakeShares(ExtendedDivide(3 * GiftStep, MaxRecipients), MaxRecipients),
-    MakeShares(ExtendedDivide(4 * GiftStep, MaxRecipients), MaxRecipients)};
+// How a gift amount of 2.5, 5.0, 7.5 or 10.0 (steps 1..4) is split among 0 to 8 recipients:
+// Shares[steps][count] gives each of `count` recipients the amount divided by `count`. With
+// eight, the split of every opening draw and every thinned list; with fewer, the re-division.
+// There are only these 36 splits, so they are worked out once, when the program is built.
+using SharesByCount = std::array<GiftShares, MaxRecipients + 1>;
+constexpr OneBased<SharesByCount, 4> MakeShareTable() {
+  OneBased<SharesByCount, 4> table{};
+  for (int steps = 1; steps <= 4; ++steps) {
+    for (int count = 1; count <= MaxRecipients; ++count) {
+      table[steps][count] = MakeShares(ExtendedDivide(steps * GiftStep, count), count);
+    }
+  }
+  return table;
+}
+inline constexpr OneBased<SharesByCount, 4> Shares = MakeShareTable();
 
 // First iteration of a round: distinct random others until the gift amount is placed, which
 // takes exactly eight of them because the unit gift is an eighth of the amount.
@@ -231,40 +239,33 @@ struct GivingContext {
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned
 // to eight, fewer than eight share the whole gift amount.
 template <RandomSource Random>
-void GiveToCandidates(RunState& state, Random& random, int agent, const GiftShares& eighths,
-                      double giftAmount, const CandidatePool& pool, ThinningPipeline& thinning) {
+void GiveToCandidates(RunState& state, Random& random, int agent, const SharesByCount& shares,
+                      const CandidatePool& pool, ThinningPipeline& thinning) {
   const int giverAt =
       pool.PositionOf[agent] == CandidatePool::Absent ? pool.Size : pool.PositionOf[agent];
   const int count = pool.Size - (giverAt < pool.Size ? 1 : 0);
   // count x unit gift is exact for counts up to 100, so comparing it with the gift amount is
   // comparing count with eight.
   if (count > MaxRecipients) {
-    thinning.Thin(state, random, agent, count, pool, giverAt, eighths);
+    thinning.Thin(state, random, agent, count, pool, giverAt, shares[MaxRecipients]);
     return;
   }
   std::array<AgentIndex, MaxRecipients> recipients{};
   for (int k = 0; k < count; ++k) recipients[k] = pool.Agent[k < giverAt ? k : k + 1];
-  GiftRow& row = state.GiftMatrix.Row(agent);
-  if (count == MaxRecipients) {
-    row.Give(recipients.data(), eighths);
-  } else if (count > 0) {
-    row.Give(recipients.data(), count, ExtendedDivide(giftAmount, count));
-  } else {
-    row.Give(recipients.data(), GiftShares{});
-  }
+  // No candidate: no gift, and the giver keeps its endowment (shares[0]).
+  state.GiftMatrix.Row(agent).Give(recipients.data(), shares[count]);
 }
 
 // steps: the gift amount in steps of 2.5, 1..4.
 template <RandomSource Random>
 void GiveByFamily(RunState& state, Random& random, int agent, int steps, int variant, int group,
                   GivingContext& context) {
-  const GiftShares& eighths = EighthShares[steps];
-  const double giftAmount = steps * GiftStep;
+  const SharesByCount& shares = Shares[steps];
   if (state.Iteration == 1) {
-    OpeningDraw(state, random, agent, eighths, giftAmount);
+    OpeningDraw(state, random, agent, shares[MaxRecipients], steps * GiftStep);
   } else {
-    GiveToCandidates(state, random, agent, eighths, giftAmount,
-                     context.Pools.ForStrategy(group, variant), context.Thinning);
+    GiveToCandidates(state, random, agent, shares, context.Pools.ForStrategy(group, variant),
+                     context.Thinning);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "extended.hpp"
 
@@ -39,21 +41,24 @@ void SetLaterIterationStanding(RunState& state) {
         (given >= LaterIterationThreshold[1]) + (given >= LaterIterationThreshold[2]) +
         (given >= LaterIterationThreshold[3]) + (given >= LaterIterationThreshold[4]));
   }
+  // An agent that gave too little for any level, like every NonCoop agent, stands nowhere: all
+  // flags start cleared, and only the agents that reach a level are looked at.
+  OneBased<bool*, StandingLevelTotal> flags{};
+  for (int level = 1; level <= StandingLevelTotal; ++level) {
+    flags[level] = state.StandingFlags[level].Data();
+    std::fill(flags[level], flags[level] + agents + 1, false);
+  }
   for (int j = 1; j <= agents; ++j) {
-    if (reached[j] == 0) {  // gave too little for any level, like every NonCoop agent
-      for (int level = 1; level <= StandingLevelTotal; ++level)
-        state.StandingFlags[level][j] = false;
-      continue;
-    }
+    const int levels = reached[j];
+    if (levels == 0) continue;
     const GiftRow& row = state.GiftMatrix.Row(j);
     // passing[level]: recipients whose own total reaches the level.
     std::array<int, StandingLevelTotal + 2> passing{};
     for (int k = 0; k < row.Count; ++k) ++passing[reached[row.Receiver[k]]];
     for (int level = StandingLevelTotal - 1; level >= 1; --level)
       passing[level] += passing[level + 1];
-    for (int level = 1; level <= StandingLevelTotal; ++level) {
-      state.StandingFlags[level][j] =
-          level <= reached[j] && row.RunningTotal[passing[level]] >= LaterIterationThreshold[level];
+    for (int level = 1; level <= levels; ++level) {
+      flags[level][j] = row.RunningTotal[passing[level]] >= LaterIterationThreshold[level];
     }
   }
 }
@@ -91,9 +96,24 @@ void SettleIteration(RunState& state) {
     }
   }
 
+  // Agents with the same payoff so far that receive the same value get the same new payoff, and
+  // most neighbours do: every NonCoop agent that nobody gives to keeps 10.0 each iteration from
+  // a payoff that started at 0.0 like the others'. So the last update is reused when its
+  // operands are the same bits, and the extended arithmetic runs only for the others.
   const double weight = state.Weight[state.Iteration];
+  double* payoff = state.Payoff.data();
+  std::uint64_t lastPayoff = ~std::uint64_t{0};  // no payoff has these bits: a NaN
+  std::uint64_t lastReceived = 0;
+  double lastResult = 0.0;
   for (int c = 1; c <= agents; ++c) {
-    state.Payoff[c] = ExtendedMultiplyAdd(state.Payoff[c], weight, received[c]);
+    const auto before = std::bit_cast<std::uint64_t>(payoff[c]);
+    const auto value = std::bit_cast<std::uint64_t>(received[c]);
+    if (before != lastPayoff || value != lastReceived) {
+      lastPayoff = before;
+      lastReceived = value;
+      lastResult = ExtendedMultiplyAdd(payoff[c], weight, received[c]);
+    }
+    payoff[c] = lastResult;
   }
 }
 

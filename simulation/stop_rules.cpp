@@ -15,9 +15,10 @@ std::string StopRulesText(unsigned stopRules) {
 
 std::optional<unsigned> ParseStopRules(std::string_view text) {
   unsigned rules = 0;
-  while (!text.empty()) {
-    const auto plus = text.find('+');
-    const std::string_view name = text.substr(0, plus);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto plus = rest.find('+');
+    const std::string_view name = rest.substr(0, plus);
     bool known = false;
     for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
       if (StopRuleNames[bit] == name) {
@@ -27,10 +28,10 @@ std::optional<unsigned> ParseStopRules(std::string_view text) {
     }
     if (!known) return std::nullopt;
     if (plus == std::string_view::npos) break;
-    text.remove_prefix(plus + 1);
-    if (text.empty()) return std::nullopt;
+    rest.remove_prefix(plus + 1);
   }
-  if (rules == 0) return std::nullopt;
+  // Each rule at most once and in the order StopRulesText writes them: the one text of a set.
+  if (rules == 0 || StopRulesText(rules) != text) return std::nullopt;
   return rules;
 }
 

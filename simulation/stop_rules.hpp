@@ -23,7 +23,8 @@ inline constexpr std::string_view StopRuleNames[] = {"steady", "round-limit", "u
 // The rules that ended a run, joined by '+', such as "steady+round-limit".
 std::string StopRulesText(unsigned stopRules);
 
-// The inverse of StopRulesText; nothing for an empty or unknown text.
+// The inverse of StopRulesText; nothing for any text it does not write: an empty or unknown
+// rule, a repeated one or rules out of order.
 std::optional<unsigned> ParseStopRules(std::string_view text);
 
 }  // namespace zantrel

@@ -60,19 +60,40 @@ void Panel::paintEvent(QPaintEvent*) {
   }
 }
 
+int RadioIndicatorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                     const QWidget* widget) const {
+  if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight) {
+    return IndicatorSize;
+  }
+  return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
                        QWidget* parent)
-    : QGroupBox(caption, parent), columns_(columns) {
+    : QGroupBox(caption, parent), indicatorStyle_(new RadioIndicatorStyle), columns_(columns) {
+  indicatorStyle_->setParent(this);
   for (const QString& text : items) {
     auto* button = new QRadioButton(text, this);
+    button->setStyle(indicatorStyle_);
     group_.addButton(button, static_cast<int>(buttons_.size()));
     buttons_.push_back(button);
   }
   // A click on the selected item changes nothing and raises no event.
   connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked && !updating_ && OnClick) OnClick();
+    if (!checked) return;
+    FollowSelection();
+    if (!updating_ && OnClick) OnClick();
   });
+  FollowSelection();
   Arrange();
+}
+
+void RadioGroup::FollowSelection() {
+  // Tab enters the group at its selected item and leaves it from there; the arrow keys still move
+  // between all items, and a click still focuses the item clicked.
+  for (QRadioButton* button : buttons_) {
+    button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 int RadioGroup::ItemIndex() const {

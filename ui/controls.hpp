@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QStringList>
 #include <QWidget>
@@ -62,8 +63,17 @@ class Panel : public QWidget {
   SystemColors colors_;
 };
 
+// Radio indicators of 12 pixels, as on the designed platform: the rows of "Strategies" are 13
+// to 14 pixels high, and the desktop style's larger indicators would overlap and be clipped there.
+class RadioIndicatorStyle : public QProxyStyle {
+ public:
+  static constexpr int IndicatorSize = 12;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override;
+};
+
 // A captioned group of radio buttons laid out column by column; OnClick runs when the user
-// selects another item.
+// selects another item. As one control it is a single tab stop, its selected item.
 class RadioGroup : public QGroupBox {
  public:
   RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent);
@@ -82,7 +92,9 @@ class RadioGroup : public QGroupBox {
 
  private:
   void Arrange();
+  void FollowSelection();
 
+  RadioIndicatorStyle* indicatorStyle_;
   std::vector<QRadioButton*> buttons_;
   QButtonGroup group_;
   int columns_;

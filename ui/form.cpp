@@ -1,15 +1,23 @@
 #include "form.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QWindow>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
+#include "csv_recorder.hpp"
 #include "random.hpp"
 #include "run.hpp"
 
@@ -88,23 +96,46 @@ class WindowRunObserver final : public ChartObserver {
   int iteration_ = 0;
 };
 
+// The wait cursor over the window while it runs and takes no input.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), SeedSource(SeedFromClock), colors_(SystemColors::FromPalette(palette())) {
   Form1 = this;
+  AskSaveFileName = [this](const QString& caption, const QString& suggested,
+                           const QString& filter) {
+    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+  };
   setWindowTitle(QStringLiteral("Zantrel"));
   move(DesignedPosition);
   resize(DesignedClientSize);
   SetColors(this, colors_.BtnFace, colors_.WindowText);
+  // The edit boxes and the memo take their insides from the base role: the window colour.
+  QPalette formPalette = palette();
+  formPalette.setColor(QPalette::Base, colors_.Window);
+  setPalette(formPalette);
   setFont(WindowFont{ProportionalGothicFace(), 12, false}.Font());
   CreateControls();
+  CreateSurfaceMenu();
   SetTabOrder();
   BitBtn1->setFocus();
+  focusFollower_ =
+      connect(qApp, &QApplication::focusChanged, this, [this] { ShowDefaultButton(); });
+  ShowDefaultButton();
   FormCreate();
 }
 
 TForm1::~TForm1() {
+  // The controls go after this part of the window, moving the focus as they go.
+  disconnect(focusFollower_);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -166,7 +197,6 @@ void TForm1::CreateControls() {
   };
   BitBtn1 = makeButton("BitBtn1", QStringLiteral("Start"), CheckMarkPicture(), {672, 304, 90, 30});
   BitBtn2 = makeButton("BitBtn2", QStringLiteral("End"), OpenDoorPicture(), {672, 338, 90, 30});
-  BitBtn2->setDefault(true);
 
   const auto makeEdit = [&](const char* name, QRect geometry) {
     auto* edit = new QLineEdit(this);
@@ -210,6 +240,27 @@ void TForm1::CreateControls() {
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
+void TForm1::CreateSurfaceMenu() {
+  SurfaceMenu = new QMenu(this);
+  SurfaceMenu->setObjectName("SurfaceMenu");
+  CopySeedAction =
+      SurfaceMenu->addAction(QStringLiteral("Copy seed"), this, [this] { CopySeed(); });
+  SavePictureAction = SurfaceMenu->addAction(QStringLiteral("Save picture..."), this, [this] {
+    SaveAs(QStringLiteral("Save picture"), QStringLiteral("png"),
+           QStringLiteral("PNG pictures (*.png)"), &TForm1::SavePicture);
+  });
+  SaveCsvAction = SurfaceMenu->addAction(QStringLiteral("Save run as CSV..."), this, [this] {
+    SaveAs(QStringLiteral("Save run as CSV"), QStringLiteral("csv"),
+           QStringLiteral("CSV files (*.csv)"), &TForm1::SaveRunCsv);
+  });
+  connect(SurfaceMenu, &QMenu::aboutToShow, this, [this] {
+    for (QAction* action : SurfaceMenu->actions()) action->setEnabled(shownRun_.has_value());
+  });
+  PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PaintBox1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { SurfaceMenu->popup(PaintBox1->mapToGlobal(at)); });
+}
+
 void TForm1::SetTabOrder() {
   std::vector<QWidget*> chain = {BitBtn1, BitBtn2};
   for (RadioGroup* group : {RadioGroup2, RadioGroup3}) {
@@ -230,6 +281,7 @@ void TForm1::PaintB() {
 }
 
 void TForm1::SetUpAndRedraw() {
+  shownRun_.reset();  // its picture is replaced
   PaintB();
   settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
   population_.DefaultValues(settings_);
@@ -259,14 +311,19 @@ void TForm1::BitBtn1Click() {
   // must not start a second run over the first.
   if (running_) return;
   running_ = true;
-  Xoshiro256 random(SeedSource());
+  // A run sets up the scenario of the current choices, as every set-up does.
+  settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
+  const ShownRun settings{SeedSource(), settings_};
+  // As the runner does: a run seen here can be repeated with `zantrel-cli run --seed`.
+  std::cerr << "seed: " << settings.Seed << std::endl;
   {
+    const WaitCursor busy;
+    Xoshiro256 random(settings.Seed);
     WindowRunObserver observer(*this, canvas_);
     Run<Xoshiro256> run(population_, random, &observer);
-    // A run sets up the scenario of the current choices, as every set-up does.
-    settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
-    run.Execute(settings_);
+    run.Execute(settings.Settings);
   }
+  shownRun_ = settings;
   Memo1->appendPlainText(QStringLiteral("Normal End of Job"));
   running_ = false;
   if (std::exchange(closeRequested_, false)) close();
@@ -274,6 +331,78 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::BitBtn2Click() {
   close();
+}
+
+void TForm1::Preselect(int scenarioIndex, int roundLimitIndex) {
+  RadioGroup1->SetItemIndex(scenarioIndex);
+  RadioGroup2->SetItemIndex(roundLimitIndex);
+  PaintB1();
+}
+
+void TForm1::CopySeed() {
+  if (shownRun_) QGuiApplication::clipboard()->setText(QString::number(shownRun_->Seed));
+}
+
+// The surface as it is: at the end of a run the picture that `zantrel-cli run --png` draws for it.
+QString TForm1::SavePicture(const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (!canvas_.Image().save(&file, "PNG")) {
+    file.cancelWriting();
+    return QStringLiteral("the picture could not be encoded as PNG");
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+// The run once more from its seed, headless: the model repeats it exactly, and the runner's
+// recorder writes the bytes of `zantrel-cli run --seed N --agents --payoffs`.
+QString TForm1::SaveRunCsv(const QString& path) {
+  if (!shownRun_) return QStringLiteral("no run is shown");
+  const WaitCursor busy;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&text, &size);
+  if (memory == nullptr) return QStringLiteral("out of memory");
+  {
+    Population population;
+    Xoshiro256 random(shownRun_->Seed);
+    CsvRecorder recorder(memory, true, true);
+    Run<Xoshiro256> run(population, random, &recorder);
+    run.Execute(shownRun_->Settings);
+  }
+  std::fclose(memory);
+  const QByteArray csv(text, static_cast<qsizetype>(size));
+  std::free(text);
+
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    return file.errorString();
+  }
+  return {};
+}
+
+void TForm1::SaveAs(const QString& caption, const QString& extension, const QString& filter,
+                    QString (TForm1::*save)(const QString&)) {
+  if (!shownRun_) return;
+  const QString suggested = QStringLiteral("zantrel-%1.%2").arg(shownRun_->Seed).arg(extension);
+  const QString path = AskSaveFileName(caption, suggested, filter);
+  if (path.isEmpty()) return;
+  const QString problem = (this->*save)(path);
+  if (!problem.isEmpty()) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("\"%1\" could not be written: %2").arg(path, problem));
+  }
+}
+
+// The button that Enter presses looks like the default button: the focused button, "End" from
+// any other control, and neither from the memo, where Enter starts a new line. Qt gives the look
+// to a focused button on its own but takes it from "End" when "End" loses the focus; this runs
+// after Qt's change.
+void TForm1::ShowDefaultButton() {
+  const QWidget* focus = focusWidget();
+  BitBtn1->setDefault(focus == BitBtn1);
+  BitBtn2->setDefault(focus != BitBtn1 && focus != Memo1);
 }
 
 void TForm1::ShowProgress(int round, int iteration) {

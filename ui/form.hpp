@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "canvas.hpp"
 #include "controls.hpp"
@@ -53,8 +56,34 @@ class TForm1 : public QWidget {
   void BitBtn1Click();
   void BitBtn2Click();
 
-  // Where "Start" takes its seed from; the clock unless a test sets another.
+  // The context menu of the drawing surface: the run it shows, to repeat and to keep.
+  QMenu* SurfaceMenu;
+  QAction* CopySeedAction;
+  QAction* SavePictureAction;
+  QAction* SaveCsvAction;
+
+  // Where "Start" takes its seed from; the clock unless --seed or a test sets another.
   std::function<std::uint64_t()> SeedSource;
+
+  // Asks for the name of a file to save, given a caption, a suggested name and a filter; an
+  // empty answer cancels. A file dialog unless a test sets another.
+  std::function<QString(const QString&, const QString&, const QString&)> AskSaveFileName;
+
+  // The run on the surface: from the end of a run until a pick in a choice replaces its picture.
+  struct ShownRun {
+    std::uint64_t Seed;
+    ModelSettings Settings;
+  };
+  const std::optional<ShownRun>& RunShown() const { return shownRun_; }
+
+  // Selects the items of the two choices, as the command line asks, and sets them up.
+  void Preselect(int scenarioIndex, int roundLimitIndex);
+
+  // The actions of the context menu, for the run shown. The saves return why the file could not
+  // be written, or nothing.
+  void CopySeed();
+  QString SavePicture(const QString& path);
+  QString SaveRunCsv(const QString& path);
 
   const Population& CurrentPopulation() const { return population_; }
   // The settings of the two choices as the latest set-up applied them.
@@ -74,14 +103,20 @@ class TForm1 : public QWidget {
 
  private:
   void CreateControls();
+  void CreateSurfaceMenu();
   void SetTabOrder();
   void SetUpAndRedraw();
   void FitFrame();
+  void ShowDefaultButton();
+  void SaveAs(const QString& caption, const QString& extension, const QString& filter,
+              QString (TForm1::*save)(const QString&));
 
   SystemColors colors_;
   ModelSettings settings_;
   Population population_;
   Canvas canvas_;
+  std::optional<ShownRun> shownRun_;
+  QMetaObject::Connection focusFollower_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool frameFitted_ = false;

@@ -2,51 +2,93 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "form.hpp"
+#include "version.hpp"
+#include "window_options.hpp"
 
 namespace {
 
-constexpr const char* NoDisplay =
-    "zantrel: no display could be opened, so the window cannot be shown.\n"
-    "Run the simulation without a window with the headless runner instead: zantrel-cli run\n"
-    "(or `make` then ./build/cli/zantrel-cli --help).\n";
-
-// Whether a window can be opened at all: a platform chosen by hand (such as offscreen), or an X
-// or Wayland display to connect to.
-bool DisplayNamed() {
+// Where a window can be opened at all: a platform chosen by hand (such as offscreen), or an X or
+// Wayland display to connect to. Empty when none is named.
+std::string DisplayNamed() {
+  std::string named;
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return true;
+    if (value && *value) named += std::string(named.empty() ? "" : ", ") + name + "=" + value;
   }
-  return false;
+  return named;
 }
 
+void ReportNoDisplay(const std::string& named) {
+  std::fprintf(stderr,
+               "zantrel: no display could be opened%s, so the window cannot be shown.\n"
+               "Run the simulation without a window with the headless runner instead: "
+               "zantrel-cli run\n(or `make` then ./build/cli/zantrel-cli --help).\n",
+               named.empty() ? "" : (" (" + named + ")").c_str());
+  std::fflush(stderr);
+}
+
+// Qt's messages while the application object is made. A display that is named but cannot be
+// reached makes Qt give up there, after notes on its plugins and a hint to reinstall that do not
+// apply: only the program's own message is shown then. When Qt starts, its notes are passed on.
+struct StartupMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<StartupMessage> startupMessages;
 QtMessageHandler previousHandler = nullptr;
 
-// A display that is named but cannot be reached makes Qt give up while the application object
-// is made; say what to do instead of leaving a bare abort.
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void HoldStartupMessages(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n%s", qPrintable(message), NoDisplay);
-    std::fflush(stderr);
+    ReportNoDisplay(DisplayNamed());
     std::_Exit(1);
   }
-  if (previousHandler) previousHandler(type, context, message);
+  startupMessages.push_back({type, context.category ? context.category : "", message});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!DisplayNamed()) {
-    std::fputs(NoDisplay, stderr);
+  zantrel::WindowOptions options;
+  try {
+    options = zantrel::ParseWindowOptions({argv + 1, argv + argc});
+  } catch (const zantrel::WindowOptionsError& error) {
+    std::fprintf(stderr, "zantrel: %s\nRun 'zantrel --help' for the options.\n", error.what());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(zantrel::WindowUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::puts("zantrel " ZANTREL_VERSION);
+    return 0;
+  }
+
+  const std::string named = DisplayNamed();
+  if (named.empty()) {
+    ReportNoDisplay(named);
     return 1;
   }
-  previousHandler = qInstallMessageHandler(StartupMessages);
-  QApplication application(argc, argv);
+  // Qt reads no options of its own from this command line: it has been checked above.
+  int qtArgc = 1;
+  previousHandler = qInstallMessageHandler(HoldStartupMessages);
+  QApplication application(qtArgc, argv);
   qInstallMessageHandler(previousHandler);
+  for (const StartupMessage& message : startupMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  startupMessages.clear();
 
   zantrel::TForm1 form;
+  form.Preselect(options.ScenarioIndex, options.RoundLimitIndex);
+  if (options.Seed) form.SeedSource = [seed = *options.Seed] { return seed; };
   form.show();
   return application.exec();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli_process.hpp"
+#include "summary_table.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -31,14 +32,17 @@ TEST(BatchCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
 
   const auto rows = TextLines(ReadText(dir / "1.csv"));
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_THAT(rows[0], StartsWith("run,seed,rounds,stop,g1,"));
+  EXPECT_THAT(rows[0], StartsWith("scenario,round_limit,run,seed,rounds,stopped_by,g1,"));
   for (int run = 0; run < 5; ++run) {
     const auto fields = CsvFields(rows[run + 1]);
-    ASSERT_EQ(fields.size(), 58u);
-    EXPECT_EQ(fields[0], std::to_string(run));
-    EXPECT_EQ(fields[1], std::to_string(40 + run));
+    ASSERT_EQ(fields.size(), 60u);
+    EXPECT_EQ(fields[0], "C_Alt");  // every row names its study
+    EXPECT_EQ(fields[1], "5");
+    EXPECT_EQ(fields[2], std::to_string(run));
+    EXPECT_EQ(fields[3], std::to_string(40 + run));
   }
-  EXPECT_THAT(one.out, StartsWith("runs: 5 (seeds 40..44)\n"));
+  EXPECT_THAT(one.out,
+              StartsWith("study: scenario C_Alt, round limit 5\nruns: 5 (seeds 40..44)\n"));
   EXPECT_THAT(one.err, HasSubstr("batch: 5/5 runs"));
 }
 
@@ -61,30 +65,55 @@ TEST(BatchCommandTest, EachRowEqualsTheEndOfARunWithTheSameSeed) {
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 0; i < 3; ++i) {
       const auto row = CsvFields(rows[i + 1]);
-      ASSERT_EQ(row.size(), 58u);
+      ASSERT_EQ(row.size(), 60u);
       const CliResult run = RunCli(dir, "run --seed " + std::to_string(900 + i) + settings);
       ASSERT_EQ(run.exitCode, 0) << run.err;
       const auto last = CsvFields(TextLines(run.out).back());
       ASSERT_EQ(last.size(), 46u);
-      EXPECT_EQ(row[2], last[0]) << "rounds";
-      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[3 + 9 + s], last[s]) << "s" << s;
-      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[3] + "\n"));
+      EXPECT_EQ(row[4], last[0]) << "rounds";
+      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[5 + 9 + s], last[s]) << "s" << s;
+      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[5] + "\n"));
       std::string groups = "final group counts:";
-      for (int g = 1; g <= 9; ++g) groups += " " + row[3 + g];
+      for (int g = 1; g <= 9; ++g)
+        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[5 + g];
       EXPECT_THAT(run.err, HasSubstr(groups + "\n"));
     }
   }
 }
 
-TEST(BatchCommandTest, WithoutASeedTheClockSeedIsPrintedAndUsed) {
+// Without --seed the seed is drawn from the system's entropy source, not from the clock: two
+// commands started together get unrelated seeds, neither of them the time in milliseconds.
+TEST(BatchCommandTest, WithoutASeedTheSeedIsDrawnPrintedAndUsed) {
   const ScratchDir dir;
-  const CliResult result = RunCli(dir, "batch --runs 2 --rounds 1");
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto at = result.err.find("seed: ");
-  ASSERT_NE(at, std::string::npos) << result.err;
-  const std::uint64_t seed = std::stoull(result.err.substr(at + 6));
-  EXPECT_THAT(result.out, StartsWith("runs: 2 (seeds " + std::to_string(seed) + ".." +
-                                     std::to_string(seed + 1) + ")\n"));
+  const auto seedOf = [](const CliResult& result) {
+    const auto at = result.err.find("seed: ");
+    EXPECT_NE(at, std::string::npos) << result.err;
+    return at == std::string::npos ? std::uint64_t{0}
+                                   : std::uint64_t{std::stoull(result.err.substr(at + 6))};
+  };
+  const auto nowMilliseconds = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const std::uint64_t day = 24 * 60 * 60 * 1000;
+  for (const std::string command : {"batch --runs 2 --rounds 1", "run --rounds 1"}) {
+    SCOPED_TRACE(command);
+    const CliResult first = RunCli(dir, command);
+    const CliResult second = RunCli(dir, command);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::uint64_t seed = seedOf(first);
+    EXPECT_NE(seed, seedOf(second));
+    const std::uint64_t now = nowMilliseconds();
+    for (const std::uint64_t drawn : {seed, seedOf(second)}) {
+      EXPECT_FALSE(drawn >= now - day && drawn <= now + day) << drawn << " is the clock's time";
+    }
+    if (command.starts_with("batch")) {
+      EXPECT_THAT(first.out, HasSubstr("\nruns: 2 (seeds " + std::to_string(seed) + ".." +
+                                       std::to_string(seed + 1) + ")\n"));
+    }
+  }
 }
 
 TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
@@ -93,7 +122,7 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"bach --runs 2", "unknown command \"bach\": use run, batch or summarize"},
+      {"bach --runs 2", "unknown command \"bach\": use run, batch, sweep or summarize"},
       {"batch", "--runs is required"},
       {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
       {"batch --runs many", "--runs must be a whole number from 1"},
@@ -107,7 +136,14 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs 2 --seed 18446744073709551615", "goes past the largest seed"},
       {"batch --runs 2 --speed 3", "--speed"},
       {"batch --runs 2 --output /nonexistent-zantrel-dir/out.csv",
-       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\""},
+       "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\": its folder "
+       "\"/nonexistent-zantrel-dir\" does not exist"},
+      {"batch --runs 2 --output .", "cannot write the output file \".\": it is a folder"},
+      {"batch --runs 2 --output ''", "--output needs the name of a file to write"},
+      {"batch --runs ''", "--runs must be a whole number from 1"},
+      {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
+      {"batch --runs 2 --runs 3", "--runs is given 2 times: give it once"},
+      {"batch --runs 2 --jobs --seed 4", "--jobs: expected N but got the option \"--seed\""},
   };
   const ScratchDir dir;
   for (const Case& c : cases) {
@@ -149,7 +185,8 @@ TEST(BatchCommandTest, AStudyCutShortKeepsItsFinishedRuns) {
   ASSERT_LT(rows.size(), 10001u) << "the study was not cut short";
   const CliResult summary = RunCli(dir, "summarize " + csv.string());
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
-  EXPECT_THAT(summary.out, StartsWith("runs: " + std::to_string(rows.size() - 1) + " (seeds 3.." +
+  EXPECT_THAT(summary.out, StartsWith("study: scenario C/I_Alt, round limit 2\nruns: " +
+                                      std::to_string(rows.size() - 1) + " (seeds 3.." +
                                       std::to_string(3 + rows.size() - 2) + ")\n"));
 }
 

@@ -60,16 +60,19 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& Path() const { return path_; }
 
  private:
   fs::path path_;
 };
 
-// Runs zantrel-cli with `arguments` (already quoted for the shell) through the shell, so that
-// `arguments` may end in a redirection of stdin.
+// Runs zantrel-cli with `arguments` (already quoted for the shell) through the shell, in the
+// scratch folder, so that `arguments` may end in a redirection of stdin and relative names land
+// in the folder.
 inline CliResult RunCli(const ScratchDir& dir, const std::string& arguments) {
-  const std::string command = std::string(ZANTREL_CLI) + " " + arguments + " >" +
-                              (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
+  const std::string command = "cd '" + dir.Path().string() + "' && " + std::string(ZANTREL_CLI) +
+                              " " + arguments + " >" + (dir / "stdout").string() + " 2>" +
+                              (dir / "stderr").string();
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "stdout"),
           ReadText(dir / "stderr")};

@@ -1,16 +1,36 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "cli_process.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
 
 using ::testing::HasSubstr;
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(RunCommandTest, SameSeedGivesTheSameOutputAndTheSummaryNamesIt) {
   const ScratchDir dir;
@@ -96,12 +116,238 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"walk", "walk"},
       {"", "zantrel-cli --help"},
       {"run --output /nonexistent-dir/out.csv", "cannot write the output file"},
+      // Empty values, as from an unset shell variable, are refused, never taken for a default.
+      {"run --seed ''", "--seed must be a whole number from 0 to 18446744073709551615, not \"\""},
+      {"run --scenario ''", "unknown scenario \"\""},
+      {"run --rounds ''", "--rounds must be a whole number from 1"},
+      {"run --output ''", "--output needs the name of a file to write, not an empty value"},
+      // A value left out before the next option.
+      {"run --output --agents --payoffs",
+       "--output: expected FILE but got the option \"--agents\"; for a file of that name write "
+       "./--agents"},
+      {"run --png --output x.csv", "--png: expected FILE but got the option \"--output\""},
+      {"run --seed --rounds 5", "--seed: expected U64 but got the option \"--rounds\""},
+      {"run --seed 1 --seed 2", "--seed is given 2 times: give it once"},
+      {"run --output a.csv --rounds 3 --output b.csv", "--output is given 2 times: give it once"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);
     EXPECT_EQ(result.exitCode, 2) << c.arguments;
     EXPECT_THAT(result.err, HasSubstr(c.message)) << c.arguments;
     EXPECT_TRUE(result.out.empty()) << c.arguments;
+  }
+  // Nothing was written under a name taken from an option, nor anywhere else.
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"stderr", "stdout"}));
+}
+
+TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {
+  const ScratchDir dir;
+  const CliResult run = RunCli(dir, "run --help");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* option :
+       {"--scenario NAME|INDEX", "--rounds N", "--seed U64", "--output FILE", "--png FILE"}) {
+    EXPECT_THAT(run.out, HasSubstr(option));
+  }
+  EXPECT_THAT(RunCli(dir, "batch --help").out, HasSubstr("--runs N"));
+  EXPECT_THAT(RunCli(dir, "summarize --help").out, HasSubstr("files FILE"));
+
+  const CliResult version = RunCli(dir, "--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "zantrel-cli " ZANTREL_VERSION "\n");
+  EXPECT_THAT(RunCli(dir, "run --seed 1 --rounds 1").err,
+              HasSubstr("\nversion: zantrel-cli " ZANTREL_VERSION "\n"));
+}
+
+// A device node the test can write to, made as root can in a temporary folder: a copy of
+// /dev/full, whose writes fail, so that a run shows it wrote into the device. Empty where
+// nodes cannot be made or used (no privilege, a folder mounted nodev).
+std::string MakeFullDevice(const fs::path& path) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return std::strerror(errno);
+  const int descriptor = open(path.c_str(), O_WRONLY);
+  if (descriptor < 0) return std::strerror(errno);
+  close(descriptor);
+  return "";
+}
+
+// Where --output and --png lead: a regular file and a symbolic link's target are replaced by
+// the complete data; a device, a FIFO and /dev/stdout are written into and stay what they are;
+// what cannot be written, and two outputs naming one file, are refused before the run starts.
+TEST(RunCommandTest, OutputTargets) {
+  const ScratchDir dir;
+  const std::string run = "run --seed 7 --rounds 2 --agents";
+  const CliResult plain = RunCli(dir, run);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const fs::path out = dir / "out";  // holds only what each case makes
+
+  struct Case {
+    std::string name;
+    std::function<void()> make;  // the target, in `out`
+    std::string arguments;
+    int exitCode;
+    std::string message;  // in stderr
+    std::function<void(const CliResult&)> check;
+  };
+  const auto onlyFile = [&](const std::string& name, const std::string& text) {
+    EXPECT_EQ(Entries(out), std::vector<std::string>{name});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / name)));
+    EXPECT_EQ(ReadText(out / name), text);
+  };
+  std::string fifoData;
+  std::thread fifoReader;
+  std::string deviceProblem;
+  const std::vector<Case> cases = {
+      {"a new file", [] {}, "--output out/new.csv", 0, "",
+       [&](const CliResult&) { onlyFile("new.csv", plain.out); }},
+      {"an existing file keeps its permissions",
+       [&] {
+         WriteText(out / "old.csv", "old\n");
+         fs::permissions(out / "old.csv", fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "--output out/old.csv", 0, "",
+       [&](const CliResult&) {
+         onlyFile("old.csv", plain.out);
+         EXPECT_EQ(fs::status(out / "old.csv").permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write);
+       }},
+      {"a symbolic link",
+       [&] {
+         WriteText(out / "target.csv", "old\n");
+         fs::create_symlink("target.csv", out / "link.csv");
+       },
+       "--output out/link.csv", 0, "",
+       [&](const CliResult&) {
+         EXPECT_EQ(Entries(out), (std::vector<std::string>{"link.csv", "target.csv"}));
+         EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
+         EXPECT_EQ(ReadText(out / "target.csv"), plain.out);
+       }},
+      {"a symbolic link to a file still to be made",
+       [&] { fs::create_symlink("made.csv", out / "link.csv"); }, "--output out/link.csv", 0, "",
+       [&](const CliResult&) {
+         EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
+         EXPECT_EQ(ReadText(out / "made.csv"), plain.out);
+       }},
+      {"a device node", [&] { deviceProblem = MakeFullDevice(out / "full"); }, "--output out/full",
+       1, "No space left on device",
+       [&](const CliResult&) {
+         EXPECT_EQ(Entries(out), std::vector<std::string>{"full"});
+         EXPECT_TRUE(fs::is_character_file(out / "full"));
+       }},
+      {"a FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo((out / "fifo").c_str(), 0600), 0);
+         fifoReader = std::thread([&] { fifoData = ReadText(out / "fifo"); });
+       },
+       "--output out/fifo", 0, "",
+       [&](const CliResult&) {
+         // Should the run not have opened the FIFO, a writer of our own releases the reader.
+         const int unblock = open((out / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+         if (unblock >= 0) close(unblock);
+         if (fifoReader.joinable()) fifoReader.join();
+         EXPECT_EQ(fifoData, plain.out);
+         EXPECT_TRUE(fs::is_fifo(out / "fifo"));
+         EXPECT_EQ(Entries(out), std::vector<std::string>{"fifo"});
+       }},
+      {"/dev/stdout", [] {}, "--output /dev/stdout", 0, "",
+       [&](const CliResult& result) {
+         EXPECT_EQ(result.out, plain.out);
+         EXPECT_TRUE(fs::is_empty(out));
+       }},
+      {"a folder", [&] { fs::create_directory(out / "folder"); }, "--output out/folder", 2,
+       "cannot write the output file \"out/folder\": it is a folder",
+       [&](const CliResult&) {
+         EXPECT_EQ(Entries(out), std::vector<std::string>{"folder"});
+         EXPECT_TRUE(fs::is_empty(out / "folder"));
+       }},
+      {"a missing folder", [] {}, "--output out/missing/x.csv", 2,
+       "cannot write the output file \"out/missing/x.csv\": its folder \"out/missing\" does not "
+       "exist",
+       [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
+      {"the same file twice", [] {}, "--output out/x --png ./out/x", 2,
+       "--output \"out/x\" and --png \"./out/x\" name the same file",
+       [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
+      {"the same file through a link", [&] { fs::create_symlink("x.csv", out / "alias"); },
+       "--output out/x.csv --png out/alias", 2, "name the same file",
+       [&](const CliResult&) { EXPECT_EQ(Entries(out), std::vector<std::string>{"alias"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    c.make();
+    if (!deviceProblem.empty()) {
+      std::printf("skipped \"%s\": no device node can be used here (%s)\n", c.name.c_str(),
+                  deviceProblem.c_str());
+      deviceProblem.clear();
+      continue;
+    }
+    const CliResult result = RunCli(dir, run + " " + c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    if (c.exitCode == 2) {
+      EXPECT_THAT(result.err, ::testing::Not(HasSubstr("seed:"))) << "the run started";
+    }
+    c.check(result);
+  }
+}
+
+// Starts zantrel-cli with the given arguments as a shell would start it in the foreground: the
+// three signals with their default actions, stdout and stderr discarded.
+pid_t StartCli(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string program = ZANTREL_CLI;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// SIGINT, SIGTERM or SIGHUP during a run removes the temporary files of its outputs and ends the
+// program by that signal, so that a shell sees 128 + signal; no output appears.
+TEST(RunCommandTest, ASignalDuringARunLeavesNoFiles) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const ScratchDir dir;
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    // "C_Alt" mutates, so a run of it lasts far longer than the test waits.
+    std::vector<std::string> arguments = {"run",
+                                          "--scenario",
+                                          "C_Alt",
+                                          "--rounds",
+                                          "1000000",
+                                          "--output",
+                                          (out / "run.csv").string()};
+    std::size_t outputs = 1;
+#ifdef ZANTREL_CLI_HAS_PNG
+    arguments.insert(arguments.end(), {"--png", (out / "run.png").string()});
+    outputs = 2;
+#endif
+    const pid_t pid = StartCli(arguments);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Entries(out).size() < outputs && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const std::string& name : Entries(out)) {
+      EXPECT_THAT(name, HasSubstr(".partial-"));
+    }
+    EXPECT_EQ(Entries(out).size(), outputs) << "the run did not start";
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(fs::is_empty(out));
   }
 }
 

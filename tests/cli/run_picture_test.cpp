@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 
 #include <memory>
 
-#include "form.hpp"
 #include "cli_process.hpp"
+#include "form.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -57,6 +59,69 @@ TEST(RunPictureTest, ThePngIsTheWindowsSurfaceAfterTheSameSeededRun) {
   }
 }
 
+// The window's context menu on the surface keeps the run shown: its seed, its picture as the
+// runner's `run --png` draws it and its CSV as `run --seed N --agents --payoffs` writes it, byte
+// for byte. With no run shown, before the first and after a pick, its actions are off.
+TEST(RunPictureTest, TheWindowsContextMenuKeepsWhatTheRunnerWritesForTheSameSeed) {
+  struct Case {
+    int scenario;
+    int roundLimitIndex;
+    std::uint64_t seed;
+  };
+  for (const Case& c : {Case{1, 0, 31}, Case{0, 0, 1}}) {
+    SCOPED_TRACE("scenario " + std::to_string(c.scenario));
+    const ScratchDir dir;
+    TForm1 form;
+    form.SeedSource = [&] { return c.seed; };
+    form.Preselect(c.scenario, c.roundLimitIndex);
+    form.show();
+    std::string suggested;
+    form.AskSaveFileName = [&](const QString&, const QString& name, const QString&) {
+      suggested = name.toStdString();
+      return QString::fromStdString((dir / name.toStdString()).string());
+    };
+    // What a right click on the surface offers.
+    const auto offered = [&] {
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(300, 300),
+                              form.PaintBox1->mapToGlobal(QPoint(300, 300)));
+      QApplication::sendEvent(form.PaintBox1, &click);
+      EXPECT_TRUE(form.SurfaceMenu->isVisible());
+      std::vector<std::string> enabled;
+      for (const QAction* action : form.SurfaceMenu->actions()) {
+        if (action->isEnabled()) enabled.push_back(action->text().toStdString());
+      }
+      form.SurfaceMenu->hide();
+      return enabled;
+    };
+    EXPECT_TRUE(offered().empty());
+
+    form.BitBtn1->click();
+    ASSERT_FALSE(form.Running());
+    EXPECT_EQ(offered(),
+              (std::vector<std::string>{"Copy seed", "Save picture...", "Save run as CSV..."}));
+    form.CopySeedAction->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), std::to_string(c.seed));
+    form.SavePictureAction->trigger();
+    const std::string png = "zantrel-" + std::to_string(c.seed) + ".png";
+    EXPECT_EQ(suggested, png);
+    form.SaveCsvAction->trigger();
+    const std::string csv = "zantrel-" + std::to_string(c.seed) + ".csv";
+    EXPECT_EQ(suggested, csv);
+
+    const CliResult runner = RunCli(dir, "run --seed " + std::to_string(c.seed) + " --scenario " +
+                                             std::to_string(c.scenario) + " --rounds " +
+                                             std::to_string(RoundLimitChoices[c.roundLimitIndex]) +
+                                             " --agents --payoffs --png runner.png");
+    ASSERT_EQ(runner.exitCode, 0) << runner.err;
+    EXPECT_TRUE(ReadText(dir / csv) == runner.out) << "the CSVs differ";
+    EXPECT_TRUE(ReadText(dir / png) == ReadText(dir / "runner.png")) << "the PNGs differ";
+    EXPECT_FALSE(runner.out.empty());
+
+    form.RadioGroup2->Item(1)->click();
+    EXPECT_TRUE(offered().empty());
+  }
+}
+
 TEST(RunPictureTest, TheCsvAndSummaryAreThoseOfRunWithoutPng) {
   const ScratchDir dir;
   const std::string run = "run --seed 8 --rounds 3 --scenario C_Alt --agents --payoffs";
@@ -79,7 +144,7 @@ TEST(RunPictureTest, AnUnwritablePngFailsBeforeTheRunAndLeavesNoFiles) {
   EXPECT_FALSE(fs::exists(dir / "run.csv"));
   const CliResult empty = RunCli(dir, "run --seed 8 --rounds 3 --png ''");
   EXPECT_EQ(empty.exitCode, 2);
-  EXPECT_THAT(empty.err, HasSubstr("--png needs the name of the PNG file"));
+  EXPECT_THAT(empty.err, HasSubstr("--png needs the name of a file to write, not an empty value"));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string Study(const ScratchDir& dir, const std::string& seedAndRuns, const s
 TEST(SummarizeCommandTest, PrintsTheBatchSummaryForItsCsvAndForTheCsvsOfItsParts) {
   const ScratchDir dir;
   const std::string whole = Study(dir, "--seed 70 --runs 6", "whole.csv");
-  ASSERT_THAT(whole, StartsWith("runs: 6 (seeds 70..75)\n"));
+  ASSERT_THAT(whole, StartsWith("study: scenario C_Alt, round limit 3\nruns: 6 (seeds 70..75)\n"));
 
   const CliResult same = RunCli(dir, "summarize " + (dir / "whole.csv").string());
   ASSERT_EQ(same.exitCode, 0) << same.err;
@@ -48,8 +48,8 @@ TEST(SummarizeCommandTest, MergedCsvsShowGapsAndRepeatedSeeds) {
   const CliResult result = RunCli(dir, "summarize " + a + " " + (dir / "b.csv").string() + " " + a);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.out,
-              StartsWith("runs: 5 (seed ranges 70..71, 90; 2 runs repeat a seed already "
-                         "counted)\n"));
+              HasSubstr("\nruns: 5 (seed ranges 70..71, 90; 2 runs repeat a seed already "
+                        "counted)\n"));
 }
 
 TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
@@ -67,12 +67,14 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
   const std::vector<Case> cases = {
       {"summarize", "files is required"},
       {"summarize " + (dir / "good.csv").string() + " " + (dir / "bad.csv").string(),
-       (dir / "bad.csv").string() + ":3: expected 58 fields"},
+       (dir / "bad.csv").string() + ":3: expected 60 fields"},
       {"summarize " + (dir / "missing.csv").string(),
        "cannot read the study CSV \"" + (dir / "missing.csv").string() + "\""},
       {"summarize " + (dir / "header-only.csv").string(), "no runs to summarize"},
       {"summarize " + (dir / "run.csv").string(),
        (dir / "run.csv").string() + ":1: not a study CSV"},
+      {"summarize " + dir.Path().string(),
+       "cannot read the study CSV \"" + dir.Path().string() + "\": it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -81,6 +83,80 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_EQ(result.out, "");
   }
+}
+
+// Files from elsewhere: a spreadsheet's byte-order mark is read past; a bad field's control
+// bytes are escaped rather than written to the terminal; a line too long to be a row ends the
+// reading at once, so that no input can make the command grow.
+TEST(SummarizeCommandTest, FilesFromElsewhere) {
+  const ScratchDir dir;
+  const std::string table = Study(dir, "--seed 5 --runs 2", "good.csv");
+  const std::string good = ReadText(dir / "good.csv");
+  WriteText(dir / "mark.csv", "\xEF\xBB\xBF" + good);
+  const CliResult mark = RunCli(dir, "summarize mark.csv");
+  EXPECT_EQ(mark.exitCode, 0) << mark.err;
+  EXPECT_EQ(mark.out, table);
+
+  const auto lines = TextLines(good);
+  std::string row = lines[1];
+  std::size_t seedAt = 0;  // after scenario, round_limit and run
+  for (int comma = 0; comma < 3; ++comma) seedAt = row.find(',', seedAt) + 1;
+  row.insert(seedAt, std::string("\0\x1B[2J", 5));
+  WriteText(dir / "control.csv", lines[0] + "\n" + row + "\n");
+  // The same bytes in a column that names the study.
+  WriteText(dir / "study.csv", lines[0] + "\n" + std::string("C_Alt,\x1B[2J", 10) +
+                                   lines[1].substr(lines[1].find(',', 6)) + "\n");
+  WriteText(dir / "zeros", std::string(1 << 20, '\0'));
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  for (const Case& c : {Case{"control.csv",
+                             "control.csv:2: seed must be a whole number from 0 to "
+                             "18446744073709551615, not \"\\x00\\x1B[2J5\""},
+                        Case{"study.csv",
+                             "study.csv:2: the row names no valid study: rounds must be a "
+                             "whole number from 1 to 2147483647, not \"\\x1B[2J\""},
+                        Case{"zeros", "zeros:1: the line is longer than 4096 bytes"}}) {
+    SCOPED_TRACE(c.file);
+    const CliResult result = RunCli(dir, "summarize " + c.file);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.err.find_first_of(std::string("\0\x1B", 2)), std::string::npos);
+    EXPECT_LT(result.err.size(), 200u);
+  }
+}
+
+// Rows name their study: runs of other settings are summarized apart, never mixed; a sweep's
+// CSV gives the table of its points, and a sweep's CSV is never mixed with a batch's.
+TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
+  const ScratchDir dir;
+  Study(dir, "--seed 70 --runs 2", "a.csv");
+  const CliResult other = RunCli(dir,
+                                 "batch --rounds 3 --scenario 0 --seed 70 --runs 2 --set "
+                                 "benefit=3 --output " +
+                                     (dir / "b.csv").string());
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  const CliResult both =
+      RunCli(dir, "summarize " + (dir / "a.csv").string() + " " + (dir / "b.csv").string());
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_THAT(both.out, StartsWith("The rows belong to 2 studies with different settings"));
+  EXPECT_THAT(both.out, HasSubstr("study: scenario C_Alt, round limit 3\nruns: 2 (seeds 70..71)"));
+  EXPECT_THAT(both.out,
+              HasSubstr("study: scenario C_Alt, round limit 3, benefit=3\nruns: 2 (seeds 70..71)"));
+
+  const CliResult sweep = RunCli(dir,
+                                 "sweep --rounds 3 --scenario 0 --seed 70 --runs 2 --vary "
+                                 "benefit=2,3 --output " +
+                                     (dir / "s.csv").string());
+  ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+  const CliResult table = RunCli(dir, "summarize " + (dir / "s.csv").string());
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(table.out, sweep.out);
+  const CliResult mixed =
+      RunCli(dir, "summarize " + (dir / "s.csv").string() + " " + (dir / "a.csv").string());
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_THAT(mixed.err, HasSubstr("summarize the CSVs of batches and of sweeps apart"));
 }
 
 }  // namespace

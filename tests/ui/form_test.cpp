@@ -4,16 +4,20 @@
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
 #include "form.hpp"
 #include "run.hpp"
+#include "window_options.hpp"
 
 namespace zantrel {
 namespace {
@@ -196,8 +200,17 @@ TEST(Window, FontsColoursButtonsAndMemoSettings) {
     EXPECT_FALSE(button->icon().isNull());
     EXPECT_EQ(button->iconSize(), QSize(18, 18));
   }
-  EXPECT_TRUE(form->BitBtn2->isDefault());
-  EXPECT_FALSE(form->BitBtn1->isDefault());
+  // The insides of the edit boxes and the memo are in the window colour, the window's background
+  // in button face.
+  ASSERT_NE(form->Colors().Window, form->Colors().BtnFace);
+  form->show();
+  for (QWidget* edit : {static_cast<QWidget*>(form->Edit1), static_cast<QWidget*>(form->Edit2),
+                        static_cast<QWidget*>(form->Memo1->viewport())}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    const QImage inside = edit->grab().toImage();
+    EXPECT_EQ(QColor(inside.pixel(inside.width() / 2, inside.height() / 2)), form->Colors().Window);
+  }
+  EXPECT_EQ(QColor(form->grab(QRect(820, 20, 1, 1)).toImage().pixel(0, 0)), form->Colors().BtnFace);
 
   EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -241,6 +254,80 @@ TEST(Window, StackingAndTabOrder) {
                                           form->RadioGroup3, form->Edit1,      form->Edit2,
                                           form->Memo1,       form->RadioGroup1};
   EXPECT_EQ(order, expected);
+}
+
+// The default-button look is on the button that Enter presses: the focused button, "End" from any
+// other control, neither from the memo, where Enter starts a new line.
+TEST(Window, TheDefaultButtonLookFollowsWhatEnterPresses) {
+  auto form = MakeForm();
+  // Before the window is shown the focus waits on "Start".
+  EXPECT_TRUE(form->BitBtn1->isDefault());
+  EXPECT_FALSE(form->BitBtn2->isDefault());
+  ShowAndActivate(*form);
+  struct Case {
+    QWidget* focus;
+    bool startLooksDefault, endLooksDefault;
+  };
+  const Case cases[] = {
+      {form->BitBtn2, false, true},
+      {form->BitBtn1, true, false},
+      {form->Edit1, false, true},
+      {form->Memo1, false, false},
+      {form->RadioGroup1->Item(2), false, true},
+      {form->BitBtn1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus->objectName().toStdString() + " " + c.focus->metaObject()->className());
+    c.focus->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), c.focus);
+    EXPECT_EQ(form->BitBtn1->isDefault(), c.startLooksDefault);
+    EXPECT_EQ(form->BitBtn2->isDefault(), c.endLooksDefault);
+  }
+}
+
+// A choice is one tab stop, its selected item: Tab from the memo enters "Strategies" there, and
+// Tab from there leaves the choice.
+TEST(Window, TabEntersAChoiceAtItsSelectedItem) {
+  auto form = MakeForm();
+  ShowAndActivate(*form);
+  const auto tabFromMemo = [&] {
+    form->Memo1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Memo1, Qt::Key_Tab);
+    return QApplication::focusWidget();
+  };
+  EXPECT_EQ(tabFromMemo(), form->RadioGroup1->Item(2));  // "C/I_Alt", selected at start-up
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
+
+  form->RadioGroup1->Item(0)->click();
+  EXPECT_EQ(tabFromMemo(), form->RadioGroup1->Item(0));
+  // The arrow keys still move within the choice, selecting as they go.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), form->RadioGroup1->Item(1));
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 1);
+  EXPECT_EQ(tabFromMemo(), form->RadioGroup1->Item(1));
+}
+
+// Each radio indicator lies inside its own row: in "Strategies" rows of 13 to 14 pixels, the
+// desktop style's 14-pixel indicators touched and were clipped.
+TEST(Window, RadioIndicatorsFitTheirRows) {
+  auto form = MakeForm();
+  form->show();
+  for (RadioGroup* group : {form->RadioGroup1, form->RadioGroup2}) {
+    SCOPED_TRACE(group->title().toStdString());
+    for (int i = 0; i < group->Count(); ++i) {
+      QRadioButton* item = group->Item(i);
+      QStyleOptionButton option;
+      option.initFrom(item);
+      const QRect indicator =
+          item->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, item);
+      EXPECT_TRUE(item->rect().adjusted(0, 1, 0, -1).contains(indicator))
+          << "row " << item->height() << " px, indicator " << indicator.height() << " px";
+      if (i > 0 && item->x() == group->Item(i - 1)->x()) {
+        EXPECT_FALSE(item->geometry().intersects(group->Item(i - 1)->geometry()));
+      }
+    }
+  }
 }
 
 TEST(Window, OpensOnTheCIAltStartWithTheFocusOnStart) {
@@ -367,9 +454,31 @@ TEST(Window, CloseDuringARunTakesEffectWhenItEndsAndStartIsNotEnteredTwice) {
   EXPECT_TRUE(form->isVisible());
 }
 
-// Samples the window at its refreshes during a run: the counters always show the round and
-// iteration that the run has reached, so the columns drawn so far match them. Choice handlers
-// entered meanwhile leave the run alone: it ends as the headless run does.
+// Where a refresh can lie in a run's order of updates, as (round, step): a round's start shows the
+// new round while the iteration counter still shows the previous round's 300, or nothing in the
+// first round of a fresh window (step 0); its iterations 1..300 follow; its end draws its column
+// (step 301). With the column not drawn, 300 is either the start or the last iteration.
+struct Sample {
+  int round, iteration, columns;
+};
+std::vector<std::pair<int, int>> RunPositions(const Sample& s) {
+  if (s.columns == s.round) {
+    if (s.iteration == 300) return {{s.round, 301}};
+    return {};
+  }
+  if (s.columns != s.round - 1) return {};
+  if (s.iteration == 0) {
+    if (s.round == 1) return {{1, 0}};
+    return {};
+  }
+  if (s.iteration == 300 && s.round > 1) return {{s.round, 0}, {s.round, 300}};
+  if (s.iteration >= 1 && s.iteration <= 300) return {{s.round, s.iteration}};
+  return {};
+}
+
+// Samples the window at its refreshes during a run: the counters and the columns drawn so far
+// always show a state that the run passes through, in the order it passes through them. Choice
+// handlers entered meanwhile leave the run alone: it ends as the headless run does.
 TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
   auto form = MakeForm();
   form->RadioGroup1->Item(0)->click();  // "C_Alt": this seed goes the full 50 rounds
@@ -377,9 +486,6 @@ TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
   const HeadlessRun expected = RunHeadless(*form, 0, 0);
   ASSERT_EQ(expected.rounds, 50);
 
-  struct Sample {
-    int round, iteration, columns;
-  };
   std::vector<Sample> samples;
   QTimer sampler;
   QObject::connect(&sampler, &QTimer::timeout, form.get(), [&] {
@@ -398,29 +504,68 @@ TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
   sampler.stop();
 
   ASSERT_FALSE(samples.empty());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const Sample& s = samples[i];
-    SCOPED_TRACE(testing::Message() << "round " << s.round << " iteration " << s.iteration);
+  std::pair<int, int> reached{0, 0};
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(testing::Message() << "round " << s.round << " iteration " << s.iteration
+                                    << " columns " << s.columns);
     ASSERT_GE(s.round, 1);
     ASSERT_LE(s.round, 50);
-    ASSERT_GE(s.iteration, 1);
-    ASSERT_LE(s.iteration, 300);
-    // Inside a round its column is not drawn yet; at its end it is.
-    if (s.iteration < 300) {
-      EXPECT_EQ(s.columns, s.round - 1);
-    } else {
-      EXPECT_TRUE(s.columns == s.round - 1 || s.columns == s.round) << s.columns;
-    }
-    if (i > 0) {
-      const Sample& before = samples[i - 1];
-      EXPECT_TRUE(s.round > before.round ||
-                  (s.round == before.round && s.iteration >= before.iteration));
-    }
+    // The earliest place in the run that fits the sample and does not go back.
+    const auto positions = RunPositions(s);
+    const auto next = std::find_if(positions.begin(), positions.end(),
+                                   [&](const std::pair<int, int>& at) { return at >= reached; });
+    ASSERT_NE(next, positions.end())
+        << "no state of the run after round " << reached.first << " step " << reached.second;
+    reached = *next;
   }
   EXPECT_EQ(form->Edit2->text(), "50");
   EXPECT_EQ(form->Edit1->text(), "300");
   EXPECT_EQ(form->Surface().Image(), expected.picture);
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, expected.population.AgentStrategy);
+}
+
+// Every "Start" prints its seed, as the runner does, and shows the wait cursor until the run
+// has ended.
+TEST(Window, StartPrintsItsSeedAndShowsAWaitCursorWhileItRuns) {
+  auto form = MakeForm();
+  ShowAndActivate(*form);
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  std::optional<Qt::CursorShape> during;
+  QTimer::singleShot(0, form.get(), [&] {
+    if (const QCursor* cursor = QApplication::overrideCursor()) during = cursor->shape();
+  });
+  testing::internal::CaptureStderr();
+  form->BitBtn1->click();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "seed: " + std::to_string(Seed) + "\n");
+  ASSERT_TRUE(during.has_value()) << "no override cursor during the run";
+  EXPECT_EQ(*during, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_TRUE(form->RunShown().has_value());
+  EXPECT_EQ(form->RunShown()->Seed, Seed);
+}
+
+// --seed, --scenario and --rounds of the command line: the choices preselected and set up, and
+// every "Start" repeating the run of the seed.
+TEST(Window, PreselectedChoicesAndAFixedSeed) {
+  auto form = MakeForm();
+  form->Preselect(0, 3);
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+  EXPECT_EQ(form->RadioGroup2->ItemIndex(), 3);
+  EXPECT_EQ(form->CurrentSettings().RoundLimit, 500);
+  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 0, 3));
+
+  const WindowOptions options = ParseWindowOptions({"--seed=77", "--scenario", "5% I_Alt"});
+  ASSERT_TRUE(options.Seed.has_value());
+  form->SeedSource = [&] { return *options.Seed; };
+  form->Preselect(options.ScenarioIndex, options.RoundLimitIndex);
+  form->BitBtn1->click();
+  const QImage first = form->Surface().Image().copy();
+  form->BitBtn1->click();
+  EXPECT_EQ(form->Surface().Image(), first);
+  EXPECT_EQ(form->RunShown()->Seed, 77u);
+  EXPECT_EQ(form->RunShown()->Settings.Start.Scenario, 3);
+  EXPECT_EQ(form->RunShown()->Settings.RoundLimit, 50);
 }
 
 struct KeyCase {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sweep_grid.hpp"
+
+namespace zantrel::cli {
+
+// A batch (one point) or a sweep (a grid of points), each point with the same runs.
+struct StudyOptions {
+  bool Sweep = false;
+  StudyDesign Design;                 // scenario, rounds and settings; the varied ones of a sweep
+  std::optional<std::uint64_t> Seed;  // the first run's; from the entropy source when absent
+  std::int64_t Runs = 1;              // per point
+  int Jobs = 1;
+  std::string OutputPath;        // no CSV when empty
+  std::string TrajectoriesPath;  // no trajectories when empty
+  bool Yes = false;              // allows a sweep of more than MaxSweepRuns runs
+};
+
+// The largest sweep (points x runs) that runs without --yes.
+inline constexpr std::int64_t MaxSweepRuns = 1'000'000;
+
+// `zantrel-cli batch` and `zantrel-cli sweep`: the runs of every point spread over the worker
+// threads, one CSV row per run into the output file in order as soon as every earlier run has
+// finished, progress on stderr, the summary on stdout. Returns the exit code.
+int StudyCommand(const StudyOptions& options);
+
+// The default for --jobs: every core the system reports.
+int DefaultJobs();
+
+}  // namespace zantrel::cli

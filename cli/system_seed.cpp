@@ -1,0 +1,75 @@
+#include "system_seed.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace zantrel::cli {
+
+namespace {
+
+[[noreturn]] void Fail(int error) {
+  throw std::runtime_error(std::string("cannot take a seed from the system's random source: ") +
+                           std::strerror(error) + "; give one with --seed");
+}
+
+// Reads all of `size` bytes, resuming after interruptions. Returns 0, or the error that stopped it
+// (EIO for a source that ended).
+int ReadAll(int descriptor, unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = read(descriptor, bytes, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+// Kernels older than getrandom (Linux 3.17) have only the device.
+std::uint64_t SeedFromDevice() {
+  std::uint64_t seed = 0;
+  const int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) Fail(errno);
+  const int error = ReadAll(descriptor, reinterpret_cast<unsigned char*>(&seed), sizeof seed);
+  close(descriptor);
+  if (error != 0) Fail(error);
+  return seed;
+}
+
+}  // namespace
+
+std::uint64_t SeedFromSystem() {
+  std::uint64_t seed = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&seed);
+  std::size_t filled = 0;
+  while (filled < sizeof seed) {
+    const ssize_t got = getrandom(bytes + filled, sizeof seed - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSYS) return SeedFromDevice();
+      Fail(errno);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return seed;
+}
+
+std::uint64_t FirstSeedThatFits(int runs, const std::function<std::uint64_t()>& draw) {
+  const std::uint64_t lastStart =
+      std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(runs - 1);
+  // Drawing again rather than folding a large draw into range keeps the start uniform; with at
+  // most 2^31 runs a second draw is needed less than once in 2^33 batches.
+  for (;;) {
+    const std::uint64_t seed = draw();
+    if (seed <= lastStart) return seed;
+  }
+}
+
+}  // namespace zantrel::cli

@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_process.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A sweep spreads its runs over the workers across points; what it writes does not depend on
+// how many there are.
+TEST(SweepCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
+  const ScratchDir dir;
+  const std::string sweep =
+      "sweep --runs 3 --seed 11 --rounds 4 --scenario C_Alt --vary benefit=1.5,2.5 --vary "
+      "selection=1:2:5";
+  std::string firstCsv, firstTrajectories, firstOut;
+  for (const std::string jobs : {"1", "2", "5"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    const CliResult result =
+        RunCli(dir, sweep + " --jobs " + jobs + " --output " + (dir / "s.csv").string() +
+                        " --trajectories " + (dir / "t.csv").string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    if (firstCsv.empty()) {
+      firstCsv = ReadText(dir / "s.csv");
+      firstTrajectories = ReadText(dir / "t.csv");
+      firstOut = result.out;
+      continue;
+    }
+    EXPECT_EQ(ReadText(dir / "s.csv"), firstCsv);
+    EXPECT_EQ(ReadText(dir / "t.csv"), firstTrajectories);
+    EXPECT_EQ(result.out, firstOut);
+  }
+  // 2 x 3 points of 3 runs, the last --vary fastest, every point with the seeds 11..13.
+  const auto rows = TextLines(firstCsv);
+  ASSERT_EQ(rows.size(), 1u + 18u);
+  EXPECT_THAT(rows[0], StartsWith("point,scenario,round_limit,benefit,selection,run,seed,"));
+  struct Row {
+    std::size_t line;
+    const char* start;
+  };
+  for (const Row& row : {Row{1, "0,C_Alt,4,1.5,1,0,11,"}, Row{2, "0,C_Alt,4,1.5,1,1,12,"},
+                         Row{3, "0,C_Alt,4,1.5,1,2,13,"}, Row{4, "1,C_Alt,4,1.5,3,0,11,"},
+                         Row{7, "2,C_Alt,4,1.5,5,0,11,"}, Row{10, "3,C_Alt,4,2.5,1,0,11,"},
+                         Row{18, "5,C_Alt,4,2.5,5,2,13,"}}) {
+    EXPECT_THAT(rows[row.line], StartsWith(row.start)) << row.line;
+  }
+  EXPECT_THAT(firstOut, StartsWith("sweep of 6 points: scenario C_Alt, round limit 4\n"));
+}
+
+// A run of a sweep is the run of `run` with that point's settings and seed: its row is the
+// run's end, and its trajectory the group counts of every round of the run's CSV.
+TEST(SweepCommandTest, RowsAndTrajectoriesAreThoseOfTheRunsThemselves) {
+  const ScratchDir dir;
+  const CliResult sweep =
+      RunCli(dir,
+             "sweep --runs 2 --seed 5 --rounds 30 --vary 'scenario=5% C_Alts,C/I_Alt' --set "
+             "stop=uniform-group --output " +
+                 (dir / "s.csv").string() + " --trajectories " + (dir / "t.csv").string());
+  ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+  const auto rows = TextLines(ReadText(dir / "s.csv"));
+  const auto trajectory = TextLines(ReadText(dir / "t.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(trajectory[0], "point,run,round,g1,g2,g3,g4,g5,g6,g7,g8,g9");
+  std::size_t next = 1;
+  for (const std::string& line : std::vector<std::string>(rows.begin() + 1, rows.end())) {
+    const auto row = CsvFields(line);  // point,scenario,round_limit,stop,run,seed,rounds,...
+    ASSERT_EQ(row.size(), 62u);
+    const CliResult run = RunCli(dir, "run --scenario '" + row[1] + "' --rounds 30 --seed " +
+                                          row[5] + " --set stop=uniform-group");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto runRows = TextLines(run.out);
+    EXPECT_EQ(std::to_string(runRows.size() - 2), row[6]) << "rounds";
+    // Each round of the run: its strategy counts summed per group are the trajectory's row.
+    for (std::size_t round = 1; round < runRows.size(); ++round, ++next) {
+      const auto counts = CsvFields(runRows[round]);
+      std::string expected = row[0] + "," + row[4] + "," + std::to_string(round - 1);
+      for (int g = 0; g < 9; ++g) {
+        int sum = 0;
+        for (int s = 1; s <= 5; ++s) sum += std::stoi(counts[5 * g + s]);
+        expected += "," + std::to_string(sum);
+      }
+      ASSERT_LT(next, trajectory.size());
+      EXPECT_EQ(trajectory[next], expected);
+    }
+    const auto last = CsvFields(runRows.back());
+    for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[16 + s], last[s]) << "s" << s;
+  }
+  EXPECT_EQ(next, trajectory.size());
+}
+
+TEST(SweepCommandTest, SettingsChangeTheModelAndTheCsvNamesTheirAgents) {
+  const ScratchDir dir;
+  const CliResult run = RunCli(dir,
+                               "run --seed 3 --rounds 2 --agents --payoffs --set "
+                               "start=1:7,21:6 --set selection=2 --set iterations=20");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto rows = TextLines(run.out);
+  const auto header = CsvFields(rows[0]);
+  ASSERT_EQ(header.size(), 1u + 45u + 13u + 13u);
+  EXPECT_EQ(header[45 + 13], "a13");
+  EXPECT_EQ(header.back(), "p13");
+  EXPECT_THAT(run.err, HasSubstr("scenario: 1:7,21:6\n"));
+  EXPECT_THAT(run.err, HasSubstr("settings: agents=13, iterations=20, selection=2\n"));
+
+  // The same seed with the defaults spelled out is the default run, byte for byte.
+  const CliResult plain = RunCli(dir, "run --seed 3 --rounds 2 --agents --payoffs");
+  const CliResult spelled = RunCli(dir,
+                                   "run --seed 3 --rounds 2 --agents --payoffs --set agents=100 "
+                                   "--set iterations=300 --set discount=0.95 --set benefit=2 "
+                                   "--set selection=5 --set mutation=0.015 --set "
+                                   "stop=steady,uniform-group,uniform-gift --set start=C/I_Alt");
+  ASSERT_EQ(spelled.exitCode, 0) << spelled.err;
+  EXPECT_EQ(spelled.out, plain.out);
+  EXPECT_NE(RunCli(dir, "run --seed 3 --rounds 2 --agents --payoffs --set benefit=2.5").out,
+            plain.out);
+}
+
+TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
+  const ScratchDir dir;
+  WriteText(dir / "broken.toml",
+            "runs = 3\nrounds = 50\n[[vary]]\nname = \"benefit\"\n"
+            "values = [1, 2\n");
+  WriteText(dir / "twice.toml",
+            "runs = 3\n[[vary]]\nname = \"benefit\"\nvalues = [1]\n"
+            "[[vary]]\nname = \"benefit\"\nvalues = [2]\n");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"sweep --runs 2 --vary benefit=", "--vary benefit= has no values"},
+      {"sweep --runs 2 --vary benefit=0:0:1", "the step must not be 0"},
+      {"sweep --runs 2 --vary benefit=3:1:1", "the step must be negative to go down from 3 to 1"},
+      {"sweep --runs 2 --vary benefit=1,200", "benefit=200: a decimal number b with 0 <= b <= 100"},
+      {"sweep --runs 2 --vary benefit=1 --vary benefit=2", "benefit is varied twice"},
+      {"sweep --runs 2 --set benefit=1 --vary benefit=2,3", "benefit is both set"},
+      {"sweep --runs 2 --vary bonus=1", "unknown setting \"bonus\""},
+      {"sweep --runs 1000 --vary benefit=0:0.0001:0.1",
+       "the sweep has 1001 points x 1000 runs, more than 1000000 runs in all: add --yes"},
+      {"sweep --vary benefit=1,2", "--runs is required"},
+      {"sweep " + (dir / "broken.toml").string(),
+       (dir / "broken.toml").string() + ":5: not a valid TOML file"},
+      {"sweep " + (dir / "twice.toml").string(), "benefit is varied twice"},
+      {"sweep " + (dir / "missing.toml").string(), "cannot read the experiment file"},
+      {"run --set agents=50", "a scenario starts 100 agents, not agents=50"},
+      {"run --set benefit", "--set \"benefit\": write NAME=VALUE"},
+      {"batch --runs 2 --set start=1:50,21:50 --set agents=99", "holds 100 agents but agents=99"},
+      {"run --set start=1:60,21:40 --set selection=51 --png " + (dir / "p.png").string(),
+       "selection=51: a whole number from 1 to 50"},
+      {"run --set start=1:30,21:20 --png " + (dir / "p.png").string(),
+       "--png draws the window's map of 100 cells, one per agent, so it needs agents=100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments + " --output " + (dir / "out.csv").string());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    EXPECT_FALSE(fs::exists(dir / "p.png"));
+  }
+}
+
+// The README's example: every setting of a sweep from a file, overridden from the command line.
+TEST(SweepCommandTest, AnExperimentFileIsOverriddenByTheOptions) {
+  const ScratchDir dir;
+  const std::string file = std::string(ZANTREL_SOURCE_DIR) + "/examples/benefit-sweep.toml";
+  const CliResult fromFile =
+      RunCli(dir, "sweep " + file + " --runs 2 --rounds 3 --vary benefit=1,4 --output " +
+                      (dir / "a.csv").string());
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  const CliResult options =
+      RunCli(dir,
+             "sweep --runs 2 --rounds 3 --seed 1 --scenario C/I_Alt --set stop=uniform-group "
+             "--vary benefit=1,4 --output " +
+                 (dir / "b.csv").string());
+  ASSERT_EQ(options.exitCode, 0) << options.err;
+  EXPECT_EQ(ReadText(dir / "a.csv"), ReadText(dir / "b.csv"));
+  EXPECT_EQ(fromFile.out, options.out);
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing
