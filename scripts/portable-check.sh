@@ -15,8 +15,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The runs compared: scenario | seed | round limit | further options of `zantrel-cli run` (such
-# as --set NAME=VALUE for the model's settings). One run per line; # starts a comment.
+# The runs compared: scenario (- for none, when a setting gives the start) | seed | round limit |
+# further options of `zantrel-cli run`, such as --set NAME=VALUE for the model's settings. One run
+# per line; # starts a comment.
 RUNS='
 C_Alt     | 1                    | 50  |
 C_Alt     | 7                    | 50  |
@@ -40,6 +41,14 @@ C/I_Alt   | 5                    | 300 |
 5% I_Alt  | 12345                | 50  |
 5% I_Alt  | 18446744073709551615 | 50  |
 5% I_Alt  | 3                    | 100 |
+C_Alt     | 11                   | 50  | --set discount=0.8
+C/I_Alt   | 11                   | 50  | --set discount=0.123456789012345678901234 --set benefit=3.7
+C_Alt     | 13                   | 50  | --set benefit=1.5 --set mutation=0.05
+5% I_Alt  | 17                   | 100 | --set discount=1 --set stop=none
+5% C_Alts | 29                   | 50  | --set discount=0
+C/I_Alt   | 31                   | 20  | --set iterations=1000 --set discount=0.999
+-         | 23                   | 50  | --set start=1:40,21:30,41:30 --set discount=0.9 --set benefit=2.5
+-         | 37                   | 50  | --set start=6:20,16:20,26:20,36:20,45:20 --set selection=10
 '
 
 build_root=${BUILD_ROOT:-build-portable-check}
@@ -136,10 +145,11 @@ while IFS='|' read -r scenario seed rounds extra; do
   rounds=$(xargs <<<"$rounds")
   [[ -z $scenario || $scenario == \#* ]] && continue
   runs=$((runs + 1))
+  arguments=(run --seed "$seed" --rounds "$rounds" --agents --payoffs)
+  [[ $scenario != - ]] && arguments+=(--scenario "$scenario")
   # shellcheck disable=SC2206 # further options are words
-  arguments=(run --scenario "$scenario" --seed "$seed" --rounds "$rounds" --agents --payoffs
-    $extra)
-  label="$scenario, seed $seed, $rounds rounds${extra:+, $(xargs <<<"$extra")}"
+  arguments+=($extra)
+  label="$scenario, seed $seed, $rounds rounds$([[ -n ${extra// /} ]] && echo ", $(xargs <<<"$extra")")"
   for build in "${builds[@]}"; do
     run_in "$build" cli/zantrel-cli "${arguments[@]}" >"$scratch/$build.csv" 2>"$scratch/$build.err" ||
       fail "$build: $label: exit code $?"
