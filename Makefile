@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run screenshot bench clean
+.PHONY: all deps configure build test run screenshot bench portable-check clean
 
 all: build
 
@@ -30,6 +30,11 @@ screenshot: build
 
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench
+
+# The same runs with the integer extended arithmetic, with a 64-bit long double and on 64-bit
+# ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.
+portable-check:
+	bash scripts/portable-check.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

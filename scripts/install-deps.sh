@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, and only when one is
-# missing, so a machine that has them all is left alone and needs no network.
+# missing, so a machine that has them all is left alone and needs no network. Packages named
+# as arguments are installed along with them (scripts/portable-check.sh adds its own).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev
   # Qt Charts needs the OpenGL modules' CMake files, which its package does not pull in.
   libqt6opengl6-dev
   libopenmpi-dev openmpi-bin
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
+  "$@"
 )
 
 missing=()

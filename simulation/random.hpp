@@ -3,6 +3,8 @@
 #include <concepts>
 #include <cstdint>
 
+#include "wide_integer.hpp"
+
 namespace zantrel {
 
 // What the model asks of a random source: a uniform integer in 0..n-1 and a uniform real in
@@ -25,8 +27,6 @@ constexpr std::uint64_t SplitMix64(std::uint64_t& state) {
 
 // xoshiro256** with Lemire's unbiased bounded integers. Written out in full, without the
 // standard distributions, so that a seed gives the same run with every compiler and library.
-// The 128-bit product of Lemire's method; a GCC and Clang extension on 64-bit targets.
-__extension__ using Wide = unsigned __int128;
 
 class Xoshiro256 {
  public:
@@ -49,19 +49,15 @@ class Xoshiro256 {
 
   // Uniform integer in 0..n-1 for n >= 1.
   constexpr int UniformInt(int n) {
+    // The 128-bit product x * n: its high word is the result, its low word decides whether x
+    // must be drawn again.
     const auto range = static_cast<std::uint64_t>(n);
-    std::uint64_t x = Next();
-    Wide m = static_cast<Wide>(x) * range;
-    auto low = static_cast<std::uint64_t>(m);
-    if (low < range) {
+    Uint128 m = MultiplyWide<Uint128>(Next(), range);
+    if (LowWord(m) < range) {
       const std::uint64_t threshold = (0 - range) % range;
-      while (low < threshold) {
-        x = Next();
-        m = static_cast<Wide>(x) * range;
-        low = static_cast<std::uint64_t>(m);
-      }
+      while (LowWord(m) < threshold) m = MultiplyWide<Uint128>(Next(), range);
     }
-    return static_cast<int>(m >> 64);
+    return static_cast<int>(HighWord(m));
   }
 
   // Uniform real in [0, 1) with 53 random bits.

@@ -31,8 +31,9 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"stop", "uniform-gift,steady"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
-  EXPECT_EQ(settings.Discount, 0.8L);  // the extended value nearest to 0.8, not the double's
-  EXPECT_NE(settings.Discount, static_cast<long double>(0.8));
+  // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
+  EXPECT_EQ(settings.Discount.Bits(), (ExtendedBits{0x3ffe, 0xcccccccccccccccd}));
+  EXPECT_NE(settings.Discount, Extended::FromDouble(0.8));
   EXPECT_EQ(settings.Benefit, 3.7);
   EXPECT_EQ(settings.Selection, 50);
   EXPECT_EQ(settings.MutationRate(), 1.0);
