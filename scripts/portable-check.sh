@@ -49,6 +49,7 @@ C_Alt     | 13                   | 50  | --set benefit=1.5 --set mutation=0.05
 C/I_Alt   | 31                   | 20  | --set iterations=1000 --set discount=0.999
 -         | 23                   | 50  | --set start=1:40,21:30,41:30 --set discount=0.9 --set benefit=2.5
 -         | 37                   | 50  | --set start=6:20,16:20,26:20,36:20,45:20 --set selection=10
+-         | 41                   | 20  | --set start=1:100,21:100,41:100 --set selection=15
 '
 
 build_root=${BUILD_ROOT:-build-portable-check}

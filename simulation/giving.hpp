@@ -39,7 +39,8 @@ inline CandidatePool MakeEveryone(int agents) {
 }
 
 struct CandidatePools {
-  explicit CandidatePools(int agents) : Everyone(MakeEveryone(agents)) {
+  explicit CandidatePools(int agents)
+      : Everyone(MakeEveryone(agents)), reaching_(static_cast<std::size_t>(agents)) {
     Pool.fill(CandidatePool(agents));
   }
 
@@ -54,26 +55,51 @@ struct CandidatePools {
   void Build(const Population& population, const RunState& state) {
     const int agents = state.Agents;
     std::array<bool, 9> needed{};
+    bool any = false;
     for (int a = 1; a <= agents; ++a) {
       const int id = population.AgentStrategy[a];
       if (id >= 6 && id <= StrategyTotal) {
         const auto [group, variant] = GetStrategyId(id);
-        needed[PoolIndex(group, variant)] = true;
+        const int index = PoolIndex(group, variant);
+        needed[index] = true;
+        any = any || index != 0;
       }
+    }
+    if (!any) return;
+    // Every pool but Everyone asks for a total of at least 2.4: a threshold of 2.5 or more, or a
+    // standing, which needs at least the lowest standing threshold given. Agents below it, every
+    // NonCoop agent among them, are in none, so only the others are looked at, in index order.
+    AgentIndex* reaching = reaching_.data();
+    int reachingCount = 0;
+    for (int i = 1; i <= agents; ++i) {
+      reaching[reachingCount] = static_cast<AgentIndex>(i);
+      reachingCount += state.GivenTotal[i] >= LowestPoolTotal;
     }
     for (int p = 1; p < static_cast<int>(Pool.size()); ++p) {
       if (!needed[p]) continue;
       CandidatePool& pool = Pool[p];
       AgentIndex* members = pool.Agent.data();
       AgentIndex* positionOf = pool.PositionOf.data();
+      // Only the members of the last build have a position to take back.
+      for (int k = 0; k < pool.Size; ++k) positionOf[members[k]] = CandidatePool::Absent;
       int size = 0;
-      std::fill(positionOf, positionOf + agents + 1, CandidatePool::Absent);
-      for (int i = 1; i <= agents; ++i) {
-        const bool passes =
-            p < 5 ? state.GivenTotal[i] >= p * GiftStep : state.StandingFlags[p - 4][i];
-        if (passes) {
-          positionOf[i] = static_cast<AgentIndex>(size);
-          members[size++] = static_cast<AgentIndex>(i);
+      if (p < 5) {
+        const double threshold = p * GiftStep;
+        for (int k = 0; k < reachingCount; ++k) {
+          const int i = reaching[k];
+          if (state.GivenTotal[i] >= threshold) {
+            positionOf[i] = static_cast<AgentIndex>(size);
+            members[size++] = static_cast<AgentIndex>(i);
+          }
+        }
+      } else {
+        const FlagRow& standing = state.StandingFlags[p - 4];
+        for (int k = 0; k < reachingCount; ++k) {
+          const int i = reaching[k];
+          if (standing[i]) {
+            positionOf[i] = static_cast<AgentIndex>(size);
+            members[size++] = static_cast<AgentIndex>(i);
+          }
         }
       }
       pool.Size = size;
@@ -89,6 +115,11 @@ struct CandidatePools {
   static constexpr int PoolIndex(int group, int variant) {
     return FamilyOfGroup(group) == Family::CAlt || variant == 1 ? variant - 1 : 3 + variant;
   }
+  // The least total that any pool but Everyone admits: no C_Alt threshold above 0.0 and no
+  // standing threshold is lower.
+  static constexpr double LowestPoolTotal = 2.4;
+
+  std::vector<AgentIndex> reaching_;  // working space: the agents that reach LowestPoolTotal
 };
 
 // NonCoop: keeps the whole endowment.

@@ -104,6 +104,8 @@ TEST(GivingTest, ThresholdsAreExactAndStandingLevelsSelectFlaggedAgents) {
   f.population.AgentStrategy[2] = 38;  // I_Alt, level 2
   f.state.GivenTotal[10] = 10.0;
   f.state.GivenTotal[11] = 9.999999999999998;
+  // Standing at any level comes with a total of at least 2.4, as settling sets it.
+  for (const int agent : {2, 20, 30}) f.state.GivenTotal[agent] = 5.0;
   f.state.StandingFlags[2][20] = true;
   f.state.StandingFlags[2][2] = true;  // the giver itself
   f.state.StandingFlags[3][30] = true;
