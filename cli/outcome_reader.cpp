@@ -87,28 +87,6 @@ bool ReadLine(std::streambuf& in, std::string& line, bool& tooLong) {
   }
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
-  }
-}
-
-// Digits only: from_chars alone would take a sign, as in "-0".
-template <class Number>
-bool ParseWhole(std::string_view text, Number& value) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc{} && ptr == end;
-}
-
 // What a header line says about the rows below it.
 struct Layout {
   bool Sweep = false;
@@ -251,6 +229,16 @@ class RowReader {
 };
 
 }  // namespace
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const auto comma = line.find(',');
+    fields.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) return fields;
+    line.remove_prefix(comma + 1);
+  }
+}
 
 void ReadStudyRows(std::istream& in, const std::string& name,
                    const std::function<void(const StudyRow&)>& take) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "arguments.hpp"
 #include "model_settings.hpp"
@@ -38,6 +42,22 @@ struct StudyRow {
   std::shared_ptr<const StudyIdentity> Study;  // shared by the rows of one study
   RunOutcome Outcome;
 };
+
+// The comma-separated fields of a CSV line (no quoting: study CSVs hold none).
+std::vector<std::string_view> SplitFields(std::string_view line);
+
+// A whole number of digits only (from_chars alone would take a sign, as in "-0"), in range of
+// Number; false for anything else.
+template <class Number>
+bool ParseWhole(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const char* end = text.data() + text.size();
+  auto [ptr, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc{} && ptr == end;
+}
 
 // Reads the rows of a study CSV as `batch` and `sweep` write them, one at a time, and hands each
 // to `take`; nothing but the row at hand is held, whatever the size of the file. The first line

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "arguments.hpp"
+#include "outcome_reader.hpp"
 #include "stop_rules.hpp"
 
 namespace zantrel::cli {
@@ -82,23 +83,6 @@ class Lines {
   std::string cutLine_;
 };
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
-  }
-}
-
-template <class Number>
-bool Whole(std::string_view text, Number& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
 std::string Shown(std::string_view text) {
   constexpr std::size_t Limit = 120;
   std::string shown;
@@ -116,16 +100,16 @@ std::optional<RunOutcome> ParseOutcome(const std::vector<std::string_view>& fiel
   RunOutcome outcome;
   outcome.Agents = agents;
   const auto stop = ParseStopRules(fields[at + 3]);
-  if (!Whole(fields[at], run) || !Whole(fields[at + 1], outcome.Seed) ||
-      !Whole(fields[at + 2], outcome.Rounds) || !stop) {
+  if (!ParseWhole(fields[at], run) || !ParseWhole(fields[at + 1], outcome.Seed) ||
+      !ParseWhole(fields[at + 2], outcome.Rounds) || !stop) {
     return std::nullopt;
   }
   outcome.StopRules = *stop;
   for (int g = 1; g <= GroupTotal; ++g) {
-    if (!Whole(fields[at + 3 + g], outcome.GroupCount[g])) return std::nullopt;
+    if (!ParseWhole(fields[at + 3 + g], outcome.GroupCount[g])) return std::nullopt;
   }
   for (int s = 1; s <= StrategyTotal; ++s) {
-    if (!Whole(fields[at + 3 + GroupTotal + s], outcome.StrategyCount[s])) return std::nullopt;
+    if (!ParseWhole(fields[at + 3 + GroupTotal + s], outcome.StrategyCount[s])) return std::nullopt;
   }
   return outcome;
 }
@@ -201,7 +185,7 @@ ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& traj
     const std::int64_t pointIndex = job / study.Runs;
     const std::int64_t run = job % study.Runs;
     const ModelSettings& settings = study.Points[static_cast<std::size_t>(pointIndex)];
-    const std::vector<std::string_view> fields = Fields(line);
+    const std::vector<std::string_view> fields = SplitFields(line);
     std::int64_t rowRun = -1;
     std::optional<RunOutcome> outcome = ParseOutcome(fields, settings.Agents, rowRun);
     if (!outcome) rows.Fail("is not a row of a study CSV: " + Shown(line));
@@ -263,12 +247,12 @@ ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& traj
         for (int round = 0; round <= row.Outcome.Rounds; ++round) {
           whole = trajectories.Next(line);
           if (!whole) break;
-          const std::vector<std::string_view> fields = Fields(line);
+          const std::vector<std::string_view> fields = SplitFields(line);
           OneBased<AgentTally, GroupTotal> counts{};
           bool numbers = fields.size() >= static_cast<std::size_t>(GroupTotal);
           int total = 0;
           for (int g = 1; g <= GroupTotal && numbers; ++g) {
-            numbers = Whole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
+            numbers = ParseWhole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
             total += counts[g];
           }
           if (!numbers || TrajectoryLine(study.Columns.Sweep, row.Point, run, round, counts) !=

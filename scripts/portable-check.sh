@@ -150,7 +150,8 @@ while IFS='|' read -r scenario seed rounds extra; do
   [[ $scenario != - ]] && arguments+=(--scenario "$scenario")
   # shellcheck disable=SC2206 # further options are words
   arguments+=($extra)
-  label="$scenario, seed $seed, $rounds rounds$([[ -n ${extra// /} ]] && echo ", $(xargs <<<"$extra")")"
+  label="$scenario, seed $seed, $rounds rounds"
+  if [[ -n ${extra// /} ]]; then label+=", $(xargs <<<"$extra")"; fi
   for build in "${builds[@]}"; do
     run_in "$build" cli/zantrel-cli "${arguments[@]}" >"$scratch/$build.csv" 2>"$scratch/$build.err" ||
       fail "$build: $label: exit code $?"
