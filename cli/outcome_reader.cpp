@@ -230,6 +230,18 @@ class RowReader {
 
 }  // namespace
 
+void StudyKind::Check(const std::string& file, const StudyRow& row, const char* command) {
+  if (!seen_) {
+    seen_ = true;
+    sweep_ = row.Sweep;
+    firstFile_ = file;
+  } else if (row.Sweep != sweep_) {
+    throw UsageError("\"" + file + "\" holds " + (row.Sweep ? "a sweep" : "a batch") + " but \"" +
+                     firstFile_ + "\" " + (sweep_ ? "a sweep" : "a batch") + ": " + command +
+                     " the CSVs of batches and of sweeps apart");
+  }
+}
+
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (;;) {

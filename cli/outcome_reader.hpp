@@ -43,6 +43,21 @@ struct StudyRow {
   RunOutcome Outcome;
 };
 
+// Whether the study CSVs given together are of one kind: the first row read fixes it, and a row
+// of a batch among sweeps, or of a sweep among batches, is refused.
+class StudyKind {
+ public:
+  // Throws UsageError naming `file` and the first file, and what to do: "`command` the CSVs of
+  // batches and of sweeps apart".
+  void Check(const std::string& file, const StudyRow& row, const char* command);
+  bool Sweep() const { return sweep_; }
+
+ private:
+  bool seen_ = false;
+  bool sweep_ = false;
+  std::string firstFile_;
+};
+
 // The comma-separated fields of a CSV line (no quoting: study CSVs hold none).
 std::vector<std::string_view> SplitFields(std::string_view line);
 

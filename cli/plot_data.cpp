@@ -495,7 +495,7 @@ class StudyReading {
     std::sort(points.begin(), points.end(),
               [](const PointData* a, const PointData* b) { return a->Point < b->Point; });
 
-    if (!sweep_ && points.size() > 1) {
+    if (!kind_.Sweep() && points.size() > 1) {
       std::string names;
       for (std::size_t k = 0; k < points.size() && k < 3; ++k) {
         names += (k ? "; " : "") + Description(*points[k]);
@@ -522,7 +522,7 @@ class StudyReading {
                        "--where NAME=VALUE, such as --where " +
                        varied.front() + "=" + AxisOf(varied.front(), points).Values.front());
     }
-    if (varied.size() == 2 && sweep_) {
+    if (varied.size() == 2 && kind_.Sweep()) {
       // The first varied setting (the one that varies slower along the points) goes on the x
       // axis, the second across the panels.
       const auto changes = [&](const std::string& name) {
@@ -537,8 +537,8 @@ class StudyReading {
     }
     if (request_.HeatMapGroup && varied.size() != 2) {
       throw UsageError("--group draws the heat map of a sweep of two varied settings, but " +
-                       (sweep_ ? "the sweep varies " + Plural(varied.size(), "setting")
-                               : std::string("the CSVs hold a batch")) +
+                       (kind_.Sweep() ? "the sweep varies " + Plural(varied.size(), "setting")
+                                      : std::string("the CSVs hold a batch")) +
                        (varied.empty() ? "" : " (" + Join(varied) + ")"));
     }
     if (!request_.TrajectoriesPath.empty() && !varied.empty()) {
@@ -595,16 +595,8 @@ class StudyReading {
   }
 
   void Add(const std::string& file, const StudyRow& row, TrajectoryWalk* walk) {
-    if (!kindSeen_) {
-      sweep_ = row.Sweep;
-      kindSeen_ = true;
-      firstFile_ = file;
-    } else if (row.Sweep != sweep_) {
-      throw UsageError("\"" + file + "\" holds " + (row.Sweep ? "a sweep" : "a batch") + " but \"" +
-                       firstFile_ + "\" " + (sweep_ ? "a sweep" : "a batch") +
-                       ": plot the CSVs of batches and of sweeps apart");
-    }
-    if (!sweep_ && !request_.Where.empty()) {
+    kind_.Check(file, row, "plot");
+    if (!kind_.Sweep() && !request_.Where.empty()) {
       throw UsageError("--where picks points of a sweep, but \"" + file + "\" holds a batch");
     }
     ++runsRead_;
@@ -853,9 +845,7 @@ class StudyReading {
   }
 
   const PlotRequest& request_;
-  bool kindSeen_ = false;
-  bool sweep_ = false;
-  std::string firstFile_;
+  StudyKind kind_;
   std::uint64_t runsRead_ = 0;
   std::map<std::string, bool> selected_;  // by study key: passes every --where
   std::vector<bool> whereMatched_;

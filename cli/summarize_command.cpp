@@ -21,15 +21,7 @@ namespace {
 class Studies {
  public:
   void Add(const std::string& file, const StudyRow& row) {
-    if (!kindSeen_) {
-      sweep_ = row.Sweep;
-      kindSeen_ = true;
-      firstFile_ = file;
-    } else if (row.Sweep != sweep_) {
-      throw UsageError("\"" + file + "\" holds " + (row.Sweep ? "a sweep" : "a batch") + " but \"" +
-                       firstFile_ + "\" " + (sweep_ ? "a sweep" : "a batch") +
-                       ": summarize the CSVs of batches and of sweeps apart");
-    }
+    kind_.Check(file, row, "summarize");
     auto [entry, added] = byKey_.try_emplace(row.Study->Key, studies_.size());
     if (added) {
       studies_.push_back({row.Point, row.Study->Settings, {}});
@@ -42,7 +34,7 @@ class Studies {
     if (studies_.empty()) {
       throw UsageError("no runs to summarize: the CSVs hold only their header");
     }
-    if (sweep_) {
+    if (kind_.Sweep()) {
       std::vector<PointSummary> points = studies_;
       std::stable_sort(
           points.begin(), points.end(),
@@ -64,9 +56,7 @@ class Studies {
   }
 
  private:
-  bool kindSeen_ = false;
-  bool sweep_ = false;
-  std::string firstFile_;
+  StudyKind kind_;
   std::map<std::string, std::size_t> byKey_;
   std::vector<PointSummary> studies_;  // in the order first seen
   std::vector<bool> named_;

@@ -8,6 +8,7 @@
 #include "population.hpp"
 #include "random.hpp"
 #include "run_state.hpp"
+#include "settling.hpp"
 #include "strategy.hpp"
 
 namespace zantrel {
@@ -66,9 +67,10 @@ struct CandidatePools {
       }
     }
     if (!any) return;
-    // Every pool but Everyone asks for a total of at least 2.4: a threshold of 2.5 or more, or a
-    // standing, which needs at least the lowest standing threshold given. Agents below it, every
-    // NonCoop agent among them, are in none, so only the others are looked at, in index order.
+    // Every pool but Everyone asks for a total of at least LowestPoolTotal: a threshold of 2.5 or
+    // more, or a standing, which needs at least the lowest standing threshold given. Agents below
+    // it, every NonCoop agent among them, are in none, so only the others are looked at, in index
+    // order.
     AgentIndex* reaching = reaching_.data();
     int reachingCount = 0;
     for (int i = 1; i <= agents; ++i) {
@@ -115,9 +117,11 @@ struct CandidatePools {
   static constexpr int PoolIndex(int group, int variant) {
     return FamilyOfGroup(group) == Family::CAlt || variant == 1 ? variant - 1 : 3 + variant;
   }
-  // The least total that any pool but Everyone admits: no C_Alt threshold above 0.0 and no
-  // standing threshold is lower.
-  static constexpr double LowestPoolTotal = 2.4;
+  // The least total that any pool but Everyone admits: standing needs at least the lowest
+  // standing threshold given, and no C_Alt threshold above 0.0 is lower.
+  static constexpr double LowestPoolTotal =
+      std::min(FirstIterationThreshold[1], LaterIterationThreshold[1]);
+  static_assert(LowestPoolTotal <= GiftStep);
 
   std::vector<AgentIndex> reaching_;  // working space: the agents that reach LowestPoolTotal
 };

@@ -11,12 +11,6 @@ namespace zantrel {
 
 namespace {
 
-// The standing thresholds, level 1..4: a level's gift amount less a tolerance, which is tight in
-// the first iteration of a round and loose afterwards.
-constexpr OneBased<double, StandingLevelTotal> FirstIterationThreshold = {0.0, 2.49999, 4.99999,
-                                                                          7.49999, 9.99999};
-constexpr OneBased<double, StandingLevelTotal> LaterIterationThreshold = {0.0, 2.4, 4.9, 7.4, 9.9};
-
 void SetFirstIterationStanding(RunState& state) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = FirstIterationThreshold[level];
