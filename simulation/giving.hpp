@@ -202,20 +202,25 @@ class ThinningPipeline {
     // instead of storing every state update back to memory.
     Random generator = random;
     Lanes position = previous.Position;
-    int pending = previous.Removals;
+    // The previous giver's removals, followed back from its last; one step per draw while both
+    // last, then the draws alone.
+    const Lanes* back = previous.Below.data() + previous.Removals;
+    const int overlap = std::min(removals, previous.Removals);
     Lanes* below = next.Below.data();
-    const Lanes* previousBelow = previous.Below.data();
-    for (int k = 0, range = count; k < removals; ++k, --range) {
+    int range = count;
+    for (Lanes* const end = below + overlap; below != end; ++below, --range) {
       const auto r = static_cast<std::int16_t>(generator.UniformInt(range) - 1);
-      below[k] = Lanes{} + r;
-      if (pending > 0) {
-        --pending;
-        position -= (position > previousBelow[pending]);
-      }
+      *below = Lanes{} + r;
+      --back;
+      position -= (position > *back);
+    }
+    for (Lanes* const end = next.Below.data() + removals; below != end; ++below, --range) {
+      const auto r = static_cast<std::int16_t>(generator.UniformInt(range) - 1);
+      *below = Lanes{} + r;
     }
     random = generator;
     previous.Position = position;
-    previous.Removals = pending;
+    previous.Removals -= overlap;
     Complete(state, previous);
   }
 

@@ -127,7 +127,7 @@ struct RunState {
 
   // Working space of the settling, kept here so that a run allocates nothing after it starts.
   std::vector<double> Received;
-  std::vector<std::uint8_t> Reached;
+  std::vector<std::uint32_t> Reached;
 };
 
 }  // namespace zantrel

@@ -21,20 +21,21 @@ void SetFirstIterationStanding(RunState& state) {
   }
 }
 
+// The levels 1..n that a total reaches in a later iteration, as a one in each of the bytes
+// 0..n-1.
+constexpr std::array<std::uint32_t, StandingLevelTotal + 1> ReachedLevels = {
+    0x00000000u, 0x00000001u, 0x00000101u, 0x00010101u, 0x01010101u};
+static_assert(MaxRecipients < 256, "a byte counts the recipients that reach a level");
+
 // Standing at a level needs a total of at least the threshold, and at least the threshold given
 // to agents whose own totals reach it. The thresholds rise with the level, so the levels whose
-// first test an agent passes are 1..reached[agent]; one pass over a giver's recipients counts,
-// for every level, how many of them pass it. A row's gifts are all equal, so what the giver gave
-// to the m recipients that pass is the running total of its first m gifts.
-void SetLaterIterationStanding(RunState& state) {
+// first test an agent passes are 1..n for some n, and `reached` holds them as ReachedLevels does.
+// Adding these words over a giver's recipients counts, in byte l-1, how many of them reach level
+// l: eight at most, so no byte carries into the next, and the sum stays in a register rather than
+// in counters in memory. A row's gifts are all equal, so what the giver gave to the m recipients
+// that reach a level is the running total of its first m gifts.
+void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached) {
   const int agents = state.Agents;
-  std::uint8_t* reached = state.Reached.data();
-  for (int k = 1; k <= agents; ++k) {
-    const double given = state.GivenTotal[k];
-    reached[k] = static_cast<std::uint8_t>(
-        (given >= LaterIterationThreshold[1]) + (given >= LaterIterationThreshold[2]) +
-        (given >= LaterIterationThreshold[3]) + (given >= LaterIterationThreshold[4]));
-  }
   // An agent that gave too little for any level, like every NonCoop agent, stands nowhere: all
   // flags start cleared, and only the agents that reach a level are looked at.
   OneBased<bool*, StandingLevelTotal> flags{};
@@ -43,16 +44,15 @@ void SetLaterIterationStanding(RunState& state) {
     std::fill(flags[level], flags[level] + agents + 1, false);
   }
   for (int j = 1; j <= agents; ++j) {
-    const int levels = reached[j];
+    const std::uint32_t levels = reached[j];
     if (levels == 0) continue;
     const GiftRow& row = state.GiftMatrix.Row(j);
-    // passing[level]: recipients whose own total reaches the level.
-    std::array<int, StandingLevelTotal + 2> passing{};
-    for (int k = 0; k < row.Count; ++k) ++passing[reached[row.Receiver[k]]];
-    for (int level = StandingLevelTotal - 1; level >= 1; --level)
-      passing[level] += passing[level + 1];
-    for (int level = 1; level <= levels; ++level) {
-      flags[level][j] = row.RunningTotal[passing[level]] >= LaterIterationThreshold[level];
+    std::uint32_t passing = 0;
+    for (int k = 0; k < row.Count; ++k) passing += reached[row.Receiver[k]];
+    for (int level = 1, shift = 0; level <= StandingLevelTotal && ((levels >> shift) & 1u) != 0;
+         ++level, shift += 8) {
+      flags[level][j] =
+          row.RunningTotal[(passing >> shift) & 0xffu] >= LaterIterationThreshold[level];
     }
   }
 }
@@ -61,15 +61,21 @@ void SetLaterIterationStanding(RunState& state) {
 
 void SettleIteration(RunState& state) {
   const int agents = state.Agents;
+  std::uint32_t* reached = state.Reached.data();
   for (int i = 1; i <= agents; ++i) {
     const GiftRow& row = state.GiftMatrix.Row(i);
-    state.GivenTotal[i] = row.RunningTotal[row.Count];
+    const double given = row.RunningTotal[row.Count];
+    state.GivenTotal[i] = given;
+    reached[i] = ReachedLevels[(given >= LaterIterationThreshold[1]) +
+                               (given >= LaterIterationThreshold[2]) +
+                               (given >= LaterIterationThreshold[3]) +
+                               (given >= LaterIterationThreshold[4])];
   }
 
   if (state.Iteration == 1) {
     SetFirstIterationStanding(state);
   } else {
-    SetLaterIterationStanding(state);
+    SetLaterIterationStanding(state, reached);
   }
 
   // Column sums of the matrix of received values, diagonal included. Going through the givers in
