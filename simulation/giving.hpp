@@ -52,68 +52,64 @@ struct CandidatePools {
   std::array<CandidatePool, 9> Pool;
   CandidatePool Everyone;
 
-  // Fills the pools that the givers of the population look at; the others stay unused.
-  void Build(const Population& population, const RunState& state) {
-    const int agents = state.Agents;
-    std::array<bool, 9> needed{};
-    bool any = false;
-    for (int a = 1; a <= agents; ++a) {
-      const int id = population.AgentStrategy[a];
-      if (id >= 6 && id <= StrategyTotal) {
-        const auto [group, variant] = GetStrategyId(id);
-        const int index = PoolIndex(group, variant);
-        needed[index] = true;
-        any = any || index != 0;
-      }
-    }
-    if (!any) return;
-    // Every pool but Everyone asks for a total of at least LowestPoolTotal: a threshold of 2.5 or
-    // more, or a standing, which needs at least the lowest standing threshold given. Agents below
-    // it, every NonCoop agent among them, are in none, so only the others are looked at, in index
-    // order.
-    AgentIndex* reaching = reaching_.data();
-    int reachingCount = 0;
-    for (int i = 1; i <= agents; ++i) {
-      reaching[reachingCount] = static_cast<AgentIndex>(i);
-      reachingCount += state.GivenTotal[i] >= LowestPoolTotal;
-    }
-    for (int p = 1; p < static_cast<int>(Pool.size()); ++p) {
-      if (!needed[p]) continue;
-      CandidatePool& pool = Pool[p];
-      AgentIndex* members = pool.Agent.data();
-      AgentIndex* positionOf = pool.PositionOf.data();
-      // Only the members of the last build have a position to take back.
-      for (int k = 0; k < pool.Size; ++k) positionOf[members[k]] = CandidatePool::Absent;
-      int size = 0;
-      if (p < 5) {
-        const double threshold = p * GiftStep;
-        for (int k = 0; k < reachingCount; ++k) {
-          const int i = reaching[k];
-          if (state.GivenTotal[i] >= threshold) {
-            positionOf[i] = static_cast<AgentIndex>(size);
-            members[size++] = static_cast<AgentIndex>(i);
-          }
-        }
-      } else {
-        const FlagRow& standing = state.StandingFlags[p - 4];
-        for (int k = 0; k < reachingCount; ++k) {
-          const int i = reaching[k];
-          if (standing[i]) {
-            positionOf[i] = static_cast<AgentIndex>(size);
-            members[size++] = static_cast<AgentIndex>(i);
-          }
-        }
-      }
-      pool.Size = size;
-    }
+  // Starts an iteration: every pool is built when a giver of a later iteration first asks for it,
+  // from the totals and standing of the iteration before, which giving does not change.
+  void Reset() {
+    built_.fill(false);
+    reachingCount_ = -1;
   }
 
-  const CandidatePool& ForStrategy(int group, int variant) const {
+  const CandidatePool& ForStrategy(int group, int variant, const RunState& state) {
     const int index = PoolIndex(group, variant);
-    return index == 0 ? Everyone : Pool[index];
+    if (index == 0) return Everyone;
+    if (!built_[index]) Build(index, state);
+    return Pool[index];
   }
 
  private:
+  void Build(int p, const RunState& state) {
+    built_[p] = true;
+    // Every pool but Everyone asks for a total of at least LowestPoolTotal: a threshold of 2.5 or
+    // more, or a standing, which needs at least the lowest standing threshold given. Agents below
+    // it, every NonCoop agent among them, are in none, so only the others are looked at, in index
+    // order; they are found once per iteration.
+    AgentIndex* reaching = reaching_.data();
+    if (reachingCount_ < 0) {
+      int count = 0;
+      for (int i = 1; i <= state.Agents; ++i) {
+        reaching[count] = static_cast<AgentIndex>(i);
+        count += state.GivenTotal[i] >= LowestPoolTotal;
+      }
+      reachingCount_ = count;
+    }
+    CandidatePool& pool = Pool[p];
+    AgentIndex* members = pool.Agent.data();
+    AgentIndex* positionOf = pool.PositionOf.data();
+    // Only the members of the last build have a position to take back.
+    for (int k = 0; k < pool.Size; ++k) positionOf[members[k]] = CandidatePool::Absent;
+    int size = 0;
+    if (p < 5) {
+      const double threshold = p * GiftStep;
+      for (int k = 0; k < reachingCount_; ++k) {
+        const int i = reaching[k];
+        if (state.GivenTotal[i] >= threshold) {
+          positionOf[i] = static_cast<AgentIndex>(size);
+          members[size++] = static_cast<AgentIndex>(i);
+        }
+      }
+    } else {
+      const FlagRow& standing = state.StandingFlags[p - 4];
+      for (int k = 0; k < reachingCount_; ++k) {
+        const int i = reaching[k];
+        if (standing[i]) {
+          positionOf[i] = static_cast<AgentIndex>(size);
+          members[size++] = static_cast<AgentIndex>(i);
+        }
+      }
+    }
+    pool.Size = size;
+  }
+
   static constexpr int PoolIndex(int group, int variant) {
     return FamilyOfGroup(group) == Family::CAlt || variant == 1 ? variant - 1 : 3 + variant;
   }
@@ -123,7 +119,9 @@ struct CandidatePools {
       std::min(FirstIterationThreshold[1], LaterIterationThreshold[1]);
   static_assert(LowestPoolTotal <= GiftStep);
 
-  std::vector<AgentIndex> reaching_;  // working space: the agents that reach LowestPoolTotal
+  std::array<bool, 9> built_{};       // this iteration
+  std::vector<AgentIndex> reaching_;  // the agents that reach LowestPoolTotal this iteration
+  int reachingCount_ = -1;            // -1: not yet found this iteration
 };
 
 // NonCoop: keeps the whole endowment.
@@ -304,7 +302,7 @@ void GiveByFamily(RunState& state, Random& random, int agent, int steps, int var
   if (state.Iteration == 1) {
     OpeningDraw(state, random, agent, shares[MaxRecipients], steps * GiftStep);
   } else {
-    GiveToCandidates(state, random, agent, shares, context.Pools.ForStrategy(group, variant),
+    GiveToCandidates(state, random, agent, shares, context.Pools.ForStrategy(group, variant, state),
                      context.Thinning);
   }
 }
@@ -333,7 +331,7 @@ void GiveByStanding(RunState& state, Random& random, int agent, int id,
 template <RandomSource Random>
 void GiveAll(const Population& population, RunState& state, Random& random,
              giving_detail::GivingContext& context) {
-  if (state.Iteration >= 2) context.Pools.Build(population, state);
+  context.Pools.Reset();
   const int agents = state.Agents;
   for (int a = 1; a <= agents; ++a) {
     const int id = population.AgentStrategy[a];
