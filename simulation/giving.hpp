@@ -175,8 +175,9 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
 // of the remaining entries, r_k drawn from 0..n-1-k. The removals are drawn first, in their
 // order, and the eight survivors then followed back through them: a survivor at position p after
 // removing position r stood at p before it when p < r, and at p + 1 otherwise. The eight
-// positions sit in the lanes of one vector and move at once, a lane compare giving -1 where
-// p > r - 1; each r - 1 is stored already copied into all eight lanes.
+// positions sit in the lanes of one vector and move at once. They are held one up, as p + 1, so
+// that the test p >= r is the lane compare p + 1 > r, which gives -1 where it holds; each r is
+// stored as drawn, already copied into all eight lanes.
 //
 // Following back is a chain of dependent steps as long as the draws. It runs interleaved with
 // the draws of the next thinning giver, one step per draw, so that the two chains overlap; the
@@ -207,13 +208,13 @@ class ThinningPipeline {
     Lanes* below = next.Below.data();
     int range = count;
     for (Lanes* const end = below + overlap; below != end; ++below, --range) {
-      const auto r = static_cast<std::int16_t>(generator.UniformInt(range) - 1);
+      const auto r = static_cast<std::int16_t>(generator.UniformInt(range));
       *below = Lanes{} + r;
       --back;
       position -= (position > *back);
     }
     for (Lanes* const end = next.Below.data() + removals; below != end; ++below, --range) {
-      const auto r = static_cast<std::int16_t>(generator.UniformInt(range) - 1);
+      const auto r = static_cast<std::int16_t>(generator.UniformInt(range));
       *below = Lanes{} + r;
     }
     random = generator;
@@ -235,7 +236,7 @@ class ThinningPipeline {
     const CandidatePool* Pool = nullptr;
     int GiverAt = 0;
     const GiftShares* Shares = nullptr;
-    Lanes Position = {0, 1, 2, 3, 4, 5, 6, 7};
+    Lanes Position = {1, 2, 3, 4, 5, 6, 7, 8};  // one up
     std::vector<Lanes> Below;
 
     void Start(int agent, int removals, const CandidatePool& pool, int giverAt,
@@ -245,7 +246,7 @@ class ThinningPipeline {
       Pool = &pool;
       GiverAt = giverAt;
       Shares = &shares;
-      Position = Lanes{0, 1, 2, 3, 4, 5, 6, 7};
+      Position = Lanes{1, 2, 3, 4, 5, 6, 7, 8};
     }
   };
 
@@ -255,7 +256,7 @@ class ThinningPipeline {
     for (int k = thinning.Removals - 1; k >= 0; --k) survivors -= (survivors > thinning.Below[k]);
     std::array<AgentIndex, MaxRecipients> recipients;
     for (int k = 0; k < MaxRecipients; ++k) {
-      const int position = survivors[k];
+      const int position = survivors[k] - 1;
       recipients[k] = thinning.Pool->Agent[position < thinning.GiverAt ? position : position + 1];
     }
     state.GiftMatrix.Row(thinning.Agent).Give(recipients.data(), *thinning.Shares);
