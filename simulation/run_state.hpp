@@ -7,6 +7,7 @@
 
 #include "extended.hpp"
 #include "model_settings.hpp"
+#include "standing.hpp"
 #include "strategy.hpp"
 
 namespace zantrel {
@@ -19,6 +20,7 @@ struct GiftShares {
   double Unit = 0.0;
   std::array<double, MaxRecipients + 1> RunningTotal{};
   double Kept = Endowment;
+  std::uint32_t Reached = 0;  // ReachedLevels(RunningTotal[Count]), worked out once
 };
 
 constexpr GiftShares MakeShares(double unit, int count) {
@@ -29,6 +31,7 @@ constexpr GiftShares MakeShares(double unit, int count) {
     shares.RunningTotal[k + 1] = ExtendedAdd(shares.RunningTotal[k], unit);
   }
   shares.Kept = ExtendedSubtract(Endowment, shares.RunningTotal[count]);
+  shares.Reached = ReachedLevels(shares.RunningTotal[count]);
   return shares;
 }
 
@@ -38,8 +41,9 @@ constexpr GiftShares MakeShares(double unit, int count) {
 struct GiftRow {
   std::uint8_t Count = 0;
   std::array<AgentIndex, MaxRecipients> Receiver{};
-  double Unit = 0.0;  // each recipient's entry; multiplied by the benefit once settled
-  double Kept = 0.0;  // the diagonal entry: what the giver keeps of its endowment
+  std::uint32_t Reached = 0;  // ReachedLevels of what the row gives in all
+  double Unit = 0.0;          // each recipient's entry; multiplied by the benefit once settled
+  double Kept = 0.0;          // the diagonal entry: what the giver keeps of its endowment
   std::array<double, MaxRecipients + 1> RunningTotal{};  // of the gifts as given
 
   // `recipients` holds MaxRecipients entries, of which the first shares.Count are used. All are
@@ -50,6 +54,7 @@ struct GiftRow {
     Unit = shares.Unit;
     Kept = shares.Kept;
     RunningTotal = shares.RunningTotal;
+    Reached = shares.Reached;
   }
   void Give(const AgentIndex* recipients, int count, double unit) {
     Give(recipients, MakeShares(unit, count));
@@ -68,6 +73,7 @@ class GiftTable {
     for (auto& row : rows_) {
       row.Count = 0;
       row.Kept = 0.0;
+      row.Reached = 0;
     }
   }
 

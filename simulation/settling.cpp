@@ -21,19 +21,12 @@ void SetFirstIterationStanding(RunState& state) {
   }
 }
 
-// The levels 1..n that a total reaches in a later iteration, as a one in each of the bytes
-// 0..n-1.
-constexpr std::array<std::uint32_t, StandingLevelTotal + 1> ReachedLevels = {
-    0x00000000u, 0x00000001u, 0x00000101u, 0x00010101u, 0x01010101u};
-static_assert(MaxRecipients < 256, "a byte counts the recipients that reach a level");
-
 // Standing at a level needs a total of at least the threshold, and at least the threshold given
 // to agents whose own totals reach it. The thresholds rise with the level, so the levels whose
 // first test an agent passes are 1..n for some n, and `reached` holds them as ReachedLevels does.
-// Adding these words over a giver's recipients counts, in byte l-1, how many of them reach level
-// l: eight at most, so no byte carries into the next, and the sum stays in a register rather than
-// in counters in memory. A row's gifts are all equal, so what the giver gave to the m recipients
-// that reach a level is the running total of its first m gifts.
+// Adding these words over a giver's recipients counts how many of them reach each level, in a sum
+// that stays in a register rather than in counters in memory. A row's gifts are all equal, so what
+// the giver gave to the m recipients that reach a level is the running total of its first m gifts.
 void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached) {
   const int agents = state.Agents;
   // An agent that gave too little for any level, like every NonCoop agent, stands nowhere: all
@@ -64,12 +57,8 @@ void SettleIteration(RunState& state) {
   std::uint32_t* reached = state.Reached.data();
   for (int i = 1; i <= agents; ++i) {
     const GiftRow& row = state.GiftMatrix.Row(i);
-    const double given = row.RunningTotal[row.Count];
-    state.GivenTotal[i] = given;
-    reached[i] = ReachedLevels[(given >= LaterIterationThreshold[1]) +
-                               (given >= LaterIterationThreshold[2]) +
-                               (given >= LaterIterationThreshold[3]) +
-                               (given >= LaterIterationThreshold[4])];
+    state.GivenTotal[i] = row.RunningTotal[row.Count];
+    reached[i] = row.Reached;
   }
 
   if (state.Iteration == 1) {
