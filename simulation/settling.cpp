@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "extended.hpp"
@@ -85,25 +84,9 @@ void SettleIteration(RunState& state) {
     }
   }
 
-  // Agents with the same payoff so far that receive the same value get the same new payoff, and
-  // most neighbours do: every NonCoop agent that nobody gives to keeps 10.0 each iteration from
-  // a payoff that started at 0.0 like the others'. So the last update is reused when its
-  // operands are the same bits, and the extended arithmetic runs only for the others.
   const double weight = state.Weight[state.Iteration];
   double* payoff = state.Payoff.data();
-  std::uint64_t lastPayoff = ~std::uint64_t{0};  // no payoff has these bits: a NaN
-  std::uint64_t lastReceived = 0;
-  double lastResult = 0.0;
-  for (int c = 1; c <= agents; ++c) {
-    const auto before = std::bit_cast<std::uint64_t>(payoff[c]);
-    const auto value = std::bit_cast<std::uint64_t>(received[c]);
-    if (before != lastPayoff || value != lastReceived) {
-      lastPayoff = before;
-      lastReceived = value;
-      lastResult = ExtendedMultiplyAdd(payoff[c], weight, received[c]);
-    }
-    payoff[c] = lastResult;
-  }
+  for (int c = 1; c <= agents; ++c) payoff[c] = ExtendedMultiplyAdd(payoff[c], weight, received[c]);
 }
 
 }  // namespace zantrel
