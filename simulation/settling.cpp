@@ -41,10 +41,12 @@ void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached) {
     const GiftRow& row = state.GiftMatrix.Row(j);
     std::uint32_t passing = 0;
     for (int k = 0; k < row.Count; ++k) passing += reached[row.Receiver[k]];
-    for (int level = 1, shift = 0; level <= StandingLevelTotal && ((levels >> shift) & 1u) != 0;
-         ++level, shift += 8) {
+    // Every level is tested, the ones the giver's own total misses too, so that the loop always
+    // runs four times rather than a number that changes from giver to giver.
+    for (int level = 1, shift = 0; level <= StandingLevelTotal; ++level, shift += 8) {
       flags[level][j] =
-          row.RunningTotal[(passing >> shift) & 0xffu] >= LaterIterationThreshold[level];
+          (((levels >> shift) & 1u) != 0) &
+          (row.RunningTotal[(passing >> shift) & 0xffu] >= LaterIterationThreshold[level]);
     }
   }
 }
