@@ -187,6 +187,7 @@ class ThinningPipeline {
  public:
   explicit ThinningPipeline(int agents) {
     for (Thinning& thinning : thinning_) thinning.Below.resize(static_cast<std::size_t>(agents));
+    held_.Below.resize(static_cast<std::size_t>(agents));
   }
 
   template <RandomSource Random>
@@ -220,11 +221,18 @@ class ThinningPipeline {
     random = generator;
     previous.Position = position;
     previous.Removals -= overlap;
-    Complete(state, previous);
+    if (previous.Removals == 0) {
+      Complete(state, previous);
+    } else if (held_.Agent == 0) {
+      // What is left of it waits for another giver's rest, to be followed back beside it.
+      std::swap(previous, held_);
+    } else {
+      CompleteTogether(state, held_, previous);
+    }
   }
 
-  // Writes the row of the last giver.
-  void Finish(RunState& state) { Complete(state, thinning_[current_]); }
+  // Writes the rows of the givers still to be followed back.
+  void Finish(RunState& state) { CompleteTogether(state, held_, thinning_[current_]); }
 
  private:
   // Positions in a list of up to 10000 candidates take 16 bits.
@@ -254,6 +262,38 @@ class ThinningPipeline {
     if (thinning.Agent == 0) return;
     Lanes survivors = thinning.Position;  // a local, kept in a register
     for (int k = thinning.Removals - 1; k >= 0; --k) survivors -= (survivors > thinning.Below[k]);
+    thinning.Position = survivors;
+    thinning.Removals = 0;
+    WriteRow(state, thinning);
+  }
+
+  // Two givers followed back at once: their chains of steps are independent, so the processor
+  // runs them side by side.
+  static void CompleteTogether(RunState& state, Thinning& first, Thinning& second) {
+    if (first.Agent != 0 && second.Agent != 0) {
+      Lanes a = first.Position;
+      Lanes b = second.Position;
+      const Lanes* belowA = first.Below.data() + first.Removals;
+      const Lanes* belowB = second.Below.data() + second.Removals;
+      const int steps = std::min(first.Removals, second.Removals);
+      for (int k = 0; k < steps; ++k) {
+        --belowA;
+        --belowB;
+        a -= (a > *belowA);
+        b -= (b > *belowB);
+      }
+      first.Position = a;
+      first.Removals -= steps;
+      second.Position = b;
+      second.Removals -= steps;
+    }
+    Complete(state, first);
+    Complete(state, second);
+  }
+
+  // The row of a giver followed back to its first removal.
+  static void WriteRow(RunState& state, Thinning& thinning) {
+    const Lanes survivors = thinning.Position;
     std::array<AgentIndex, MaxRecipients> recipients;
     for (int k = 0; k < MaxRecipients; ++k) {
       const int position = survivors[k] - 1;
@@ -266,6 +306,7 @@ class ThinningPipeline {
 
   Thinning thinning_[2];
   int current_ = 0;
+  Thinning held_;  // a giver with steps left when the giver after it had no more draws
 };
 
 // What the givers of an iteration share; made once per run, for its number of agents.

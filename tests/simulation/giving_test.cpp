@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "giving.hpp"
@@ -148,43 +149,66 @@ TEST(GivingTest, ThinningDrawsOverShrinkingRangesAndKeepsTheSurvivorsInOrder) {
   }
 }
 
+// Givers in index order with lists of different lengths: a long list followed by a shorter one
+// has removals left to follow back when the shorter one's draws are done, once or twice in an
+// iteration, and the last giver's are all left at its end.
 TEST(GivingTest, SuccessiveThinningGiversOfDifferentListLengthsEachGetTheirOwnSurvivors) {
-  GivingFixture f(2);
-  std::vector<int> gaveEnough;  // agents 11..30 gave 2.5, so threshold 2.5 leaves 20 of them
-  for (int a = 11; a <= 30; ++a) {
-    f.state.GivenTotal[a] = 2.5;
-    gaveEnough.push_back(a);
-  }
-  f.population.AgentStrategy[2] = 6;   // threshold 0.0: 99 candidates
-  f.population.AgentStrategy[15] = 7;  // threshold 2.5: 19 candidates, itself left out
-  f.population.AgentStrategy[40] = 7;  // threshold 2.5: all 20
-  f.population.AgentStrategy[90] = 6;  // threshold 0.0: 99 candidates
-  struct Giver {
-    int agent;
-    std::vector<int> candidates;
-    std::vector<int> draws;
+  struct Lineup {
+    const char* name;
+    std::vector<std::pair<int, int>> givers;  // agent, strategy: 6 (everyone), 7 (2.5 given)
   };
-  std::vector<Giver> givers = {{2, {}, {}}, {15, {}, {}}, {40, gaveEnough, {}}, {90, {}, {}}};
-  for (int a = 1; a <= ScenarioAgentCount; ++a) {
-    if (a != 2) givers[0].candidates.push_back(a);
-    if (a != 90) givers[3].candidates.push_back(a);
-  }
-  for (int a : gaveEnough) {
-    if (a != 15) givers[1].candidates.push_back(a);
-  }
-  ScriptedRandom random;
-  int k = 0;
-  for (Giver& giver : givers) {
-    for (int range = static_cast<int>(giver.candidates.size()); range > 8; --range) {
-      giver.draws.push_back((k++ * 53 + 7) % range);
-      random.Int(range, giver.draws.back());
+  const Lineup lineups[] = {
+      {"long, short, short, long", {{2, 6}, {15, 7}, {40, 7}, {90, 6}}},
+      {"long, short, long, short, short, long",
+       {{2, 6}, {15, 7}, {50, 6}, {55, 7}, {60, 7}, {90, 6}}},
+      {"short, long", {{15, 7}, {90, 6}}},
+  };
+  for (const Lineup& lineup : lineups) {
+    GivingFixture f(2);
+    std::vector<int> gaveEnough;  // agents 11..30 gave 2.5; threshold 2.5 leaves these
+    for (int a = 11; a <= 30; ++a) {
+      f.state.GivenTotal[a] = 2.5;
+      gaveEnough.push_back(a);
     }
-  }
-  f.Give(random);
-  EXPECT_TRUE(random.Exhausted());
-  for (const Giver& giver : givers) {
-    EXPECT_EQ(f.Recipients(giver.agent), ThinByRemoval(giver.candidates, giver.draws))
-        << giver.agent;
+    gaveEnough.push_back(55);
+    gaveEnough.push_back(60);
+    f.state.GivenTotal[55] = 2.5;
+    f.state.GivenTotal[60] = 2.5;
+    struct Giver {
+      int agent;
+      std::vector<int> candidates;
+      std::vector<int> draws;
+    };
+    std::vector<Giver> givers;
+    for (const auto& [agent, strategy] : lineup.givers) {
+      f.population.AgentStrategy[agent] = strategy;
+      Giver giver{agent, {}, {}};
+      if (strategy == 6) {
+        for (int a = 1; a <= ScenarioAgentCount; ++a) {
+          if (a != agent) giver.candidates.push_back(a);
+        }
+      } else {
+        for (int a : gaveEnough) {
+          if (a != agent) giver.candidates.push_back(a);
+        }
+        std::sort(giver.candidates.begin(), giver.candidates.end());
+      }
+      givers.push_back(giver);
+    }
+    ScriptedRandom random;
+    int k = 0;
+    for (Giver& giver : givers) {
+      for (int range = static_cast<int>(giver.candidates.size()); range > 8; --range) {
+        giver.draws.push_back((k++ * 53 + 7) % range);
+        random.Int(range, giver.draws.back());
+      }
+    }
+    f.Give(random);
+    EXPECT_TRUE(random.Exhausted()) << lineup.name;
+    for (const Giver& giver : givers) {
+      EXPECT_EQ(f.Recipients(giver.agent), ThinByRemoval(giver.candidates, giver.draws))
+          << lineup.name << ": agent " << giver.agent;
+    }
   }
 }
 
