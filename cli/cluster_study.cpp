@@ -63,7 +63,7 @@ class Backoff {
   }
 
  private:
-  static constexpr std::chrono::microseconds MaxIdle{1000};
+  static constexpr std::chrono::microseconds MaxIdle{10000};
   std::chrono::microseconds wait_{20};
 };
 
