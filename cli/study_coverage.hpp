@@ -13,8 +13,8 @@ namespace zantrel::cli {
 // Which runs of each study the CSVs being merged hold, so that a part left out or given twice
 // (a missing --shard, a CSV named twice) is told rather than summarized as if it were the study.
 // A study here is a batch's settings, or a sweep, with its first seed; its runs are taken to be
-// runs 0 to the highest run seen at every point from 0 to the highest point seen. Commands that merge parts
-// (summarize, and any that draws from them) feed it every row and report its problems.
+// runs 0 to the highest run seen at every point from 0 to the highest point seen. Commands that
+// merge parts (summarize, and any that draws from them) feed it every row and report its problems.
 class StudyCoverage {
  public:
   void Add(const std::string& file, const StudyRow& row);
