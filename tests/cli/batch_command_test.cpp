@@ -140,6 +140,8 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
        "\"/nonexistent-zantrel-dir\" does not exist"},
       {"batch --runs 2 --output .", "cannot write the output file \".\": it is a folder"},
       {"batch --runs 2 --output ''", "--output needs the name of a file to write"},
+      {"batch --runs 2 --output x.csv --trajectories ./x.csv",
+       "--output \"x.csv\" and --trajectories \"./x.csv\" name the same file: give each its own"},
       {"batch --runs ''", "--runs must be a whole number from 1"},
       {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
       {"batch --runs 2 --runs 3", "--runs is given 2 times: give it once"},
