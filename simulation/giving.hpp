@@ -8,7 +8,7 @@
 #include "population.hpp"
 #include "random.hpp"
 #include "run_state.hpp"
-#include "settling.hpp"
+#include "standing.hpp"
 #include "strategy.hpp"
 
 namespace zantrel {
@@ -180,9 +180,11 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
 // stored as drawn, already copied into all eight lanes.
 //
 // Following back is a chain of dependent steps as long as the draws. It runs interleaved with
-// the draws of the next thinning giver, one step per draw, so that the two chains overlap; the
-// giver's row is written when its last step is done. No decision reads the gift matrix, so
-// writing a row late changes nothing.
+// the draws of the next thinning giver, one step per draw, so that the two chains overlap. A
+// giver whose steps outlast those draws is held until another giver has steps left too (or the
+// iteration ends), and the two rests are followed back side by side. A giver's row is written
+// when its last step is done. No decision reads the gift matrix, so writing a row late changes
+// nothing.
 class ThinningPipeline {
  public:
   explicit ThinningPipeline(int agents) {
