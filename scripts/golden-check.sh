@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The command line's outputs against the ones recorded in tests/cli/golden/manifest.txt: for every
+# command of the table below its exit code, stdout, stderr and the files it leaves, byte for byte.
+# Refactors of the study code must not change a single byte that the command line prints.
+#
+#   scripts/golden-check.sh BUILD_DIR            compare (exit 1 and a diff when anything differs)
+#   scripts/golden-check.sh BUILD_DIR --record   write the manifest afresh
+#
+# The commands run in a temporary folder, one sub-folder per command with relative names, so that
+# paths in messages are the same on every machine. What legitimately varies is fixed by flags (every
+# seed is given) or masked: the rate and time of the closing progress line.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:?usage: golden-check.sh BUILD_DIR [--record]}" && pwd)"
+mode="${2:-check}"
+manifest="$root/tests/cli/golden/manifest.txt"
+Z="$build/cli/zantrel-cli"
+[[ -x "$Z" ]] || { echo "golden-check: no zantrel-cli in $build/cli" >&2; exit 2; }
+export Z
+# mpirun as root (CI containers) only when told to; its own warnings stay out of the outputs.
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_btl_base_warn_component_unused=0
+export QT_QPA_PLATFORM=offscreen LC_ALL=C
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$root/examples/benefit-sweep.toml" "$work/benefit-sweep.toml"
+
+# name | command, run by bash inside cases/NAME; ../OTHER/file names an earlier command's file.
+cases=(
+  # run: every scenario, settings, the CSV's columns, files and the picture
+  'run-c-alt|$Z run --scenario C_Alt --rounds 20 --seed 1'
+  'run-5c|$Z run --scenario "5% C_Alts" --rounds 20 --seed 2 --agents'
+  'run-ci|$Z run --scenario C/I_Alt --rounds 30 --seed 3 --payoffs'
+  'run-5i|$Z run --scenario 3 --rounds 20 --seed 4 --agents --payoffs'
+  'run-settings|$Z run --rounds 25 --seed 5 --set agents=60 --set benefit=2.5 --set mutation=0.01 --set selection=0.5 --set discount=0.9 --set iterations=3'
+  'run-stop-start|$Z run --rounds 40 --seed 6 --set stop=steady+uniform-group --set start=1:60,21:40'
+  'run-output|$Z run --scenario C/I_Alt --rounds 15 --seed 7 --output run.csv'
+  'run-png|$Z run --scenario C/I_Alt --rounds 10 --seed 8 --output run.csv --png run.png'
+  'run-png-default|$Z run --rounds 5 --seed 9 --png map.png'
+  # batch and sweep: threads, trajectories, figures
+  'batch-1|$Z batch --scenario C_Alt --rounds 20 --runs 6 --seed 10 --jobs 1 --output rows.csv --trajectories traj.csv'
+  'batch-2|$Z batch --scenario C_Alt --rounds 20 --runs 6 --seed 10 --jobs 2 --output rows.csv --trajectories traj.csv'
+  'batch-stdout|$Z batch --scenario "5% I_Alt" --rounds 15 --runs 4 --seed 11 --jobs 2 --set benefit=3'
+  'batch-plot-svg|$Z batch --scenario C/I_Alt --rounds 12 --runs 5 --seed 12 --jobs 2 --output rows.csv --trajectories traj.csv --plot fig.svg'
+  'batch-plot-png|$Z batch --scenario C/I_Alt --rounds 12 --runs 5 --seed 12 --jobs 1 --output rows.csv --plot fig.png'
+  'sweep-1|$Z sweep --rounds 10 --runs 3 --seed 13 --jobs 1 --vary benefit=1.5,3 --vary mutation=0:0.01:0.02 --output rows.csv --trajectories traj.csv'
+  'sweep-2|$Z sweep --rounds 10 --runs 3 --seed 13 --jobs 2 --vary benefit=1.5,3 --vary mutation=0:0.01:0.02 --output rows.csv --trajectories traj.csv'
+  'sweep-experiment|$Z sweep ../../benefit-sweep.toml --runs 2 --rounds 8 --seed 14 --jobs 2 --output rows.csv'
+  'sweep-stop|$Z sweep --scenario C_Alt --rounds 30 --runs 2 --seed 15 --vary stop=steady+uniform-group,none --set agents=40'
+  'sweep-plot-svg|$Z sweep --rounds 10 --runs 3 --seed 16 --jobs 2 --vary benefit=1,2,3 --output rows.csv --plot fig.svg'
+  'sweep-plot-png|$Z sweep --rounds 10 --runs 2 --seed 17 --jobs 2 --vary benefit=1,2 --vary selection=0.5,1 --output rows.csv --plot fig.png'
+  'sweep-plot-point|$Z sweep --rounds 10 --runs 3 --seed 18 --vary benefit=2 --output rows.csv --trajectories traj.csv --plot fig.svg'
+  # summarize and plot
+  'summarize-batch|$Z summarize ../batch-1/rows.csv'
+  'summarize-sweep|$Z summarize ../sweep-1/rows.csv'
+  'summarize-stdin|cat ../batch-2/rows.csv | $Z summarize -'
+  'summarize-parts|$Z summarize ../shard-1/rows.csv ../shard-2/rows.csv'
+  'summarize-missing-part|$Z summarize ../shard-1/rows.csv'
+  'summarize-doubled|$Z summarize ../batch-1/rows.csv ../batch-1/rows.csv'
+  'plot-batch-svg|$Z plot ../batch-1/rows.csv --trajectories ../batch-1/traj.csv --output fig.svg'
+  'plot-batch-png|$Z plot ../batch-1/rows.csv --output fig.png --width 500 --height 400'
+  'plot-sweep-svg|$Z plot ../sweep-1/rows.csv --output fig.svg'
+  'plot-sweep-where|$Z plot ../sweep-1/rows.csv --where mutation=0.01 --output fig.svg'
+  'plot-sweep-heat|$Z plot ../sweep-plot-png/rows.csv --group NonCoop --output heat.png'
+  'plot-point|$Z plot ../sweep-1/rows.csv --where benefit=3 --where mutation=0 --trajectories ../sweep-1/traj.csv --output fig.svg'
+  # resume after a cut, shards, several ranks
+  'resume-batch|head -c 1500 ../batch-1/rows.csv > rows.csv && head -n 40 ../batch-1/traj.csv > traj.csv && $Z batch --scenario C_Alt --rounds 20 --runs 6 --seed 10 --jobs 2 --output rows.csv --trajectories traj.csv --resume'
+  'resume-sweep|head -n 8 ../sweep-1/rows.csv > rows.csv && $Z sweep --rounds 10 --runs 3 --jobs 2 --vary benefit=1.5,3 --vary mutation=0:0.01:0.02 --output rows.csv --resume'
+  'resume-fresh|$Z batch --rounds 10 --runs 3 --seed 19 --output rows.csv --resume'
+  'resume-other-study|cp ../batch-1/rows.csv rows.csv && $Z batch --scenario C_Alt --rounds 21 --runs 6 --seed 10 --output rows.csv --resume'
+  'shard-1|$Z batch --rounds 10 --runs 7 --seed 20 --shard 1/2 --output rows.csv'
+  'shard-2|$Z batch --rounds 10 --runs 7 --seed 20 --shard 2/2 --jobs 2 --output rows.csv'
+  'shard-sweep|$Z sweep --rounds 10 --runs 2 --seed 21 --vary benefit=1,2,3 --shard 2/3 --output rows.csv'
+  'mpi-batch|mpirun -np 2 --oversubscribe $Z batch --scenario C_Alt --rounds 15 --runs 8 --seed 22 --jobs 1 --output rows.csv --trajectories traj.csv'
+  'mpi-sweep|mpirun -np 2 --oversubscribe $Z sweep --rounds 10 --runs 3 --seed 23 --jobs 1 --vary benefit=1,2 --output rows.csv'
+  'mpi-refuse-run|mpirun -np 2 --oversubscribe $Z run --seed 1 --rounds 5'
+  # help and version
+  'version|$Z --version'
+  'help|$Z --help'
+  'help-batch|$Z batch --help'
+  'help-sweep|$Z sweep --help'
+  'help-plot|$Z plot --help'
+  # refusals
+  'refuse-command|$Z simulate'
+  'refuse-scenario|$Z run --scenario C_Alts --seed 1'
+  'refuse-seed|$Z run --seed -1'
+  'refuse-rounds|$Z run --rounds 0 --seed 1'
+  'refuse-setting|$Z run --seed 1 --set speed=2'
+  'refuse-setting-value|$Z run --seed 1 --set benefit=abc'
+  'refuse-runs|$Z batch --runs 0 --seed 1'
+  'refuse-runs-missing|$Z batch --seed 1'
+  'refuse-jobs|$Z batch --runs 2 --jobs x --seed 1'
+  'refuse-repeat|$Z run --seed 1 --seed 2'
+  'refuse-option-value|$Z run --output --agents'
+  'refuse-empty-file|$Z run --seed 1 --output ""'
+  'refuse-same-file|$Z batch --runs 2 --seed 1 --output a.csv --trajectories a.csv'
+  'refuse-vary|$Z sweep --runs 2 --seed 1 --vary benefit=1:0:3'
+  'refuse-vary-name|$Z sweep --runs 2 --seed 1 --vary colour=1,2'
+  'refuse-shard|$Z batch --runs 2 --seed 1 --shard 3/2'
+  'refuse-plot-output|$Z batch --runs 2 --seed 1 --plot fig.svg'
+  'refuse-plot-format|$Z plot ../batch-1/rows.csv --output fig.jpg'
+  'refuse-plot-side|$Z plot ../batch-1/rows.csv --output fig.svg --width 50'
+  'refuse-group|$Z plot ../sweep-plot-png/rows.csv --group Coop --output fig.svg'
+  'refuse-summarize-missing|$Z summarize nothing.csv'
+  'refuse-summarize-stdin-twice|$Z summarize - - < ../batch-1/rows.csv'
+  'refuse-summarize-garbage|printf "point,run\n1,2\n" > bad.csv && $Z summarize bad.csv'
+  'refuse-summarize-cut|head -c 700 ../batch-1/rows.csv > cut.csv && $Z summarize cut.csv'
+  'refuse-summarize-mixed|$Z summarize ../batch-1/rows.csv ../sweep-1/rows.csv'
+  'refuse-trajectories|$Z plot ../batch-1/rows.csv --trajectories ../batch-2/rows.csv --output fig.svg'
+  'refuse-experiment|printf "runs = \"many\"\n" > bad.toml && $Z sweep bad.toml'
+  'refuse-experiment-missing|$Z sweep none.toml --runs 2'
+  'refuse-png-agents|$Z run --seed 1 --set agents=50 --png a.png'
+  'refuse-output-folder|mkdir -p out && $Z run --seed 1 --output out'
+  'refuse-big-sweep|$Z sweep --runs 1000 --seed 1 --vary benefit=0:0.001:1.5'
+)
+
+# Text up to this many bytes goes into the manifest as it is, so that a difference reads at once;
+# longer output by its hash.
+inline_limit=1200
+
+describe() {  # label file
+  local bytes
+  bytes=$(wc -c < "$2")
+  if ((bytes <= inline_limit)) && ! LC_ALL=C grep -q $'[^\t -~]' "$2"; then
+    echo "$1 $bytes bytes:"
+    sed 's/^/  | /' "$2"
+    [[ -z "$(tail -c 1 "$2")" ]] || echo "  (no line end)"
+  else
+    echo "$1 $bytes bytes sha256 $(sha256sum < "$2" | cut -d' ' -f1)"
+  fi
+}
+
+out="$work/manifest.txt"
+: > "$out"
+for entry in "${cases[@]}"; do
+  name="${entry%%|*}"
+  command="${entry#*|}"
+  dir="$work/cases/$name"
+  mkdir -p "$dir"
+  set +e
+  (cd "$dir" && bash -c "$command" > "$work/stdout" 2> "$work/stderr.raw" < /dev/null)
+  code=$?
+  set -e
+  # The closing progress line tells the rate and the time taken; mpirun's own framed notes name
+  # its job by number.
+  sed -E 's/[0-9]+\.[0-9]+ runs\/s/R runs\/s/; s/took [0-9hms ]+$/took T/' "$work/stderr.raw" |
+    sed '/^-\{20,\}$/,/^-\{20,\}$/d' > "$work/stderr"
+  {
+    echo "== $name: $command"
+    echo "exit $code"
+    describe stdout "$work/stdout"
+    describe stderr "$work/stderr"
+    (cd "$dir" && find . -type f | LC_ALL=C sort) | while read -r file; do
+      echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+    done
+  } >> "$out"
+done
+
+count=${#cases[@]}
+if [[ "$mode" == "--record" ]]; then
+  mkdir -p "$(dirname "$manifest")"
+  cp "$out" "$manifest"
+  echo "golden-check: recorded $count commands into ${manifest#$root/}"
+elif diff -u "$manifest" "$out"; then
+  echo "golden-check: $count commands, every output as recorded"
+else
+  echo "golden-check: outputs differ from ${manifest#$root/} (above)" >&2
+  exit 1
+fi
