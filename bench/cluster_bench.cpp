@@ -26,7 +26,7 @@
 namespace {
 
 using namespace zantrel;
-using namespace zantrel::cli;
+using namespace zantrel::studies;
 
 const Cluster* cluster = nullptr;
 constexpr std::int64_t RowsPerStudy = 200'000;

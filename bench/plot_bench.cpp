@@ -14,7 +14,7 @@
 namespace {
 
 using namespace zantrel;
-using namespace zantrel::cli;
+using namespace zantrel::studies;
 
 constexpr int Runs = 10'000;
 constexpr int Rounds = 50;

@@ -1,12 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
+#include "study_error.hpp"
+#include "text_fields.hpp"
+
 namespace zantrel::cli {
 
-// Bad input on the command line. main prints the message and exits with code 2.
+// The command line translates options into calls of the studies library and its results into
+// text and exit codes; its types and helpers (ParseSeed, ParseScenario, ParsePositive) are used
+// here as they are.
+using namespace zantrel::studies;
+
+// Bad input on the command line. main prints the message and exits with code 2, as it does for
+// a StudyError of the library.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -14,14 +24,9 @@ class UsageError : public std::runtime_error {
 
 inline constexpr int UsageExitCode = 2;
 
-// A scenario item text ("C_Alt", "5% C_Alts", "C/I_Alt", "5% I_Alt") or its index 0..3.
-int ParseScenario(const std::string& text);
-
-// A whole number from 1 up; `what` names the option in the message.
-int ParsePositive(const std::string& text, const std::string& what);
-
-// An unsigned 64-bit decimal number.
-std::uint64_t ParseSeed(const std::string& text);
+// The exit code that an error ends the program with: UsageExitCode for bad input (a UsageError
+// of the command line or a StudyError of the library), 1 for anything else.
+int ExitCodeOf(const std::exception& error);
 
 // One of the interleaved parts of a study: part Index (from 1) of Count.
 struct Shard {

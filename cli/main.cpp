@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Cluster> cluster;
   try {
     cluster = std::make_unique<Cluster>(argc, argv);
-  } catch (const UsageError& error) {
+  } catch (const StudyError& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';
     return UsageExitCode;
   }
@@ -515,10 +515,8 @@ int main(int argc, char** argv) {
             "only batch and sweep share their work among the ranks that mpirun or "
             "srun starts: start run, summarize and plot as a single process");
       }
-    } catch (const UsageError& error) {
-      early = SetupFailure{UsageExitCode, error.what()};
     } catch (const std::exception& error) {
-      early = SetupFailure{1, error.what()};
+      early = SetupFailure{ExitCodeOf(error), error.what()};
     }
   }
 
@@ -541,12 +539,9 @@ int main(int argc, char** argv) {
     }
     if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
-  } catch (const UsageError& error) {
-    std::cerr << "zantrel-cli: " << error.what() << '\n';
-    return UsageExitCode;
   } catch (const std::exception& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';
-    return 1;
+    return ExitCodeOf(error);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arguments.hpp"
 #include "plot_data.hpp"
 
 namespace zantrel::cli {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_recorder.hpp"
-#include "population.hpp"
-#include "run_observer.hpp"
+#include "arguments.hpp"
+#include "model_settings.hpp"
+#include "run_outcome.hpp"
 
 namespace zantrel::cli {
 
@@ -20,23 +20,6 @@ struct RunOptions {
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
 };
-
-// The outcome of one run, as the summary reports it.
-struct RunOutcome {
-  std::uint64_t Seed = 0;
-  int Rounds = 0;
-  unsigned StopRules = 0;
-  int Agents = ScenarioAgentCount;
-  OneBased<AgentTally, GroupTotal> GroupCount{};
-  OneBased<AgentTally, StrategyTotal> StrategyCount{};
-  // The group counts after the set-up (round 0) and after every round, when asked for.
-  std::vector<OneBased<AgentTally, GroupTotal>> Trajectory;
-};
-
-// Runs one seeded run, reporting to `observer` (which may be null), and records the trajectory
-// of its group counts if asked to.
-RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory = false);
 
 // The seed of a run, given or from the system's entropy source, printed on stderr before the run
 // starts.

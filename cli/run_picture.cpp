@@ -10,6 +10,7 @@
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
+#include "csv_recorder.hpp"
 #include "observer_pair.hpp"
 #include "offscreen_application.hpp"
 #include "output_file.hpp"

@@ -14,6 +14,7 @@
 #include "arguments.hpp"
 #include "batch_runner.hpp"
 #include "cluster_study.hpp"
+#include "first_seed.hpp"
 #include "outcome_row.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
@@ -97,10 +98,6 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   std::vector<std::string> names;
   for (const Variation& variation : design.Varied) names.push_back(variation.Name);
   return names;
-}
-
-std::string Plural(std::int64_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -219,16 +216,13 @@ int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
   std::exception_ptr own;
   try {
     setup = Prepare(options, cluster.Leader());
-  } catch (const UsageError& error) {
-    failure = SetupFailure{UsageExitCode, error.what()};
-    own = std::current_exception();
   } catch (const std::exception& error) {
-    failure = SetupFailure{1, error.what()};
+    failure = SetupFailure{ExitCodeOf(error), error.what()};
     own = std::current_exception();
   }
   if (cluster.Shared()) {
-    const std::optional<SetupFailure> agreed =
-        cluster.Agree(failure, failure ? std::string() : Fingerprint(options, setup));
+    const std::optional<SetupFailure> agreed = cluster.Agree(
+        failure, failure ? std::string() : Fingerprint(options, setup), UsageExitCode);
     if (agreed) {
       if (!cluster.Leader()) return 0;  // rank 0 reports it and ends the job with its code
       if (own) std::rethrow_exception(own);

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "arguments.hpp"
 #include "outcome_reader.hpp"
 #include "study_coverage.hpp"
 #include "study_statistics.hpp"

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "number_text.hpp"
+
 namespace zantrel {
 
 namespace {
@@ -12,34 +14,6 @@ constexpr int MinAgents = 9;  // the opening draw needs eight others
 constexpr int MaxIterations = 100000;
 constexpr double MaxBenefit = 100.0;
 constexpr double ScenarioMutation = 0.015;
-
-// Digits only: no sign, no spaces, no other base.
-template <class Number>
-std::optional<Number> ParseDigits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  Number value{};
-  const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// A plain decimal number such as 2, 0.015, .5 or 1e-3, read as the nearest double. A leading
-// minus is read too, so that a negative value is refused for its range, not its form.
-std::optional<double> ParseDecimal(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  const std::string_view unsigned_part = negative ? text.substr(1) : text;
-  if (!ParseExtended(unsigned_part)) return std::nullopt;  // checks the form
-  double value = 0.0;
-  const auto [ptr, error] =
-      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
-  if (error != std::errc{} || ptr != unsigned_part.data() + unsigned_part.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
 
 // The plain decimal text of a number that ParseExtended accepts, without an exponent and
 // without leading or trailing zeros ("0.80" and "8e-1" give "0.8", ".5" gives "0.5"), so
@@ -176,6 +150,19 @@ std::string RangeOfAgents() {
 }
 
 }  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view unsigned_part = negative ? text.substr(1) : text;
+  if (!ParseExtended(unsigned_part)) return std::nullopt;  // checks the form
+  double value = 0.0;
+  const auto [ptr, error] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  if (error != std::errc{} || ptr != unsigned_part.data() + unsigned_part.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
 
 std::optional<int> FindScenario(std::string_view nameOrIndex) {
   for (int i = 0; i < static_cast<int>(ScenarioNames.size()); ++i) {

@@ -9,6 +9,8 @@
 #include "summary_table.hpp"
 
 namespace zantrel::cli::testing {
+
+using studies::GroupName;
 namespace {
 
 using ::testing::HasSubstr;

@@ -269,7 +269,7 @@ TEST(PlotDataTest, GroupsAreNamedAsInTheSummaries) {
     try {
       ParseGroup(bad);
       ADD_FAILURE() << bad;
-    } catch (const UsageError& error) {
+    } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr("\"NonCoop\", \"C_Alt 2.5\""));
     }
   }
@@ -341,7 +341,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
     try {
       StudyFigureOf(request);
       ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
+    } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
     }
   }
@@ -376,7 +376,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
     try {
       StudyFigureOf(request);
       ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
+    } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
     }
   }

@@ -1,0 +1,97 @@
+#include "batch_runner.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zantrel::studies {
+
+RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
+  return RunSeeded(plan.Points[static_cast<std::size_t>(plan.PointOf(job))], plan.SeedOf(job),
+                   nullptr, plan.Trajectories);
+}
+
+JobFailure::JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,
+                       const std::string& where)
+    : std::runtime_error("run " + std::to_string(plan.RunOf(job)) +
+                         (plan.Points.size() > 1 ? " of point " + std::to_string(plan.PointOf(job))
+                                                 : std::string()) +
+                         " (seed " + std::to_string(plan.SeedOf(job)) + ") failed" +
+                         (where.empty() ? std::string() : " on " + where) + ": " + reason),
+      Job(job) {}
+
+void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
+              const StudyCallbacks& callbacks) {
+  if (jobs.Count < 1) return;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::int64_t, RunOutcome> waiting;  // finished, not yet delivered; by position
+  std::int64_t finished = 0;
+  std::exception_ptr failure;
+  std::atomic<std::int64_t> next{0};
+
+  const auto work = [&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      const std::int64_t k = next.fetch_add(1);
+      if (k >= jobs.Count) return;
+      const std::int64_t job = jobs.Job(k);
+      try {
+        RunOutcome outcome = callbacks.Run ? callbacks.Run(job) : RunJob(plan, job);
+        const std::lock_guard lock(mutex);
+        waiting.emplace(k, std::move(outcome));
+        ++finished;
+      } catch (const std::exception& error) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::make_exception_ptr(JobFailure(plan, job, error.what()));
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::make_exception_ptr(JobFailure(plan, job, "unknown error"));
+      }
+      changed.notify_one();
+    }
+  };
+
+  // Declared after everything the workers use: on the way out, even by an exception, the
+  // jthreads are asked to stop and joined before that state goes away.
+  std::vector<std::jthread> workers;
+  const auto count = static_cast<int>(std::clamp<std::int64_t>(threads, 1, jobs.Count));
+  workers.reserve(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) workers.emplace_back(work);
+
+  std::vector<std::pair<std::int64_t, RunOutcome>> ready;
+  std::int64_t delivered = 0;
+  while (delivered < jobs.Count) {
+    std::int64_t finishedNow = 0;
+    std::exception_ptr failed;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, callbacks.TickInterval,
+                       [&] { return failure || waiting.contains(delivered); });
+      failed = failure;
+      // The map is ordered by position: take the unbroken sequence that starts at `delivered`.
+      auto it = waiting.begin();
+      while (it != waiting.end() &&
+             it->first == delivered + static_cast<std::int64_t>(ready.size())) {
+        ready.emplace_back(it->first, std::move(it->second));
+        it = waiting.erase(it);
+      }
+      finishedNow = finished;
+    }
+    // Outside the lock, so that slow output never holds up the workers.
+    for (const auto& [k, outcome] : ready) {
+      callbacks.Deliver(jobs.Job(k), outcome);
+      ++delivered;
+    }
+    ready.clear();
+    // The runs finished before a failed one are delivered first, so that they are kept.
+    if (failed) std::rethrow_exception(failed);
+    if (callbacks.Tick) callbacks.Tick(finishedNow);
+  }
+}
+
+}  // namespace zantrel::studies

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "run_outcome.hpp"
+
+namespace zantrel::studies {
+
+// The runs of a study: every point of its grid (one for a batch) runs the same seeds, run i
+// of each point with FirstSeed + i, so points differ only by their settings. Job j is run
+// j mod Runs of point j / Runs: the jobs go through the points in order, and each point's runs
+// in order.
+struct StudyPlan {
+  std::vector<ModelSettings> Points;
+  std::uint64_t FirstSeed = 0;
+  std::int64_t Runs = 1;  // per point
+  bool Trajectories = false;
+
+  std::int64_t JobCount() const { return static_cast<std::int64_t>(Points.size()) * Runs; }
+  std::int64_t PointOf(std::int64_t job) const { return job / Runs; }
+  std::int64_t RunOf(std::int64_t job) const { return job % Runs; }
+  std::uint64_t SeedOf(std::int64_t job) const {
+    return FirstSeed + static_cast<std::uint64_t>(RunOf(job));
+  }
+};
+
+// Which jobs to run, in this order: First, First + Stride, ..., Count of them. All of a study,
+// its part after the rows already done, or every N-th job of one shard of it.
+struct JobSequence {
+  std::int64_t First = 0;
+  std::int64_t Stride = 1;
+  std::int64_t Count = 0;
+  std::int64_t Job(std::int64_t k) const { return First + k * Stride; }
+};
+
+// Part `index` (from 1) of `count` interleaved parts of a study of `jobCount` jobs: jobs
+// index - 1, index - 1 + count, ... Every job is in exactly one part, and every part has jobs
+// of every point of a sweep whose points have enough runs.
+inline JobSequence ShardSequence(std::int64_t jobCount, std::int64_t index, std::int64_t count) {
+  const std::int64_t first = index - 1;
+  return {first, count, first < jobCount ? (jobCount - first + count - 1) / count : 0};
+}
+
+struct StudyCallbacks {
+  // Each job's outcome, in the order of the sequence, on the calling thread.
+  std::function<void(std::int64_t job, const RunOutcome& outcome)> Deliver;
+  // How many jobs have finished in any order; on the calling thread, after each delivery and
+  // at least every TickInterval while waiting.
+  std::function<void(std::int64_t finished)> Tick;
+  std::chrono::milliseconds TickInterval{200};
+  // Runs one job, on any thread; RunJob of the plan when empty.
+  std::function<RunOutcome(std::int64_t job)> Run;
+};
+
+// A job whose run failed: names the run (and its point in a grid of several) with its seed and
+// where it ran, and keeps the reason.
+class JobFailure : public std::runtime_error {
+ public:
+  JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,
+             const std::string& where = "");
+  std::int64_t Job;
+};
+
+// Runs the jobs of the sequence on `threads` threads that take the next job as they become
+// free, across points, so that a sweep of many small points uses every thread. Outcomes are
+// handed over strictly in sequence order, whichever thread ran them, so what the caller sees does
+// not depend on the number of threads. An exception from a callback stops the workers after the
+// jobs they are on and is rethrown here, one from a run as a JobFailure; jobs already delivered
+// stay delivered.
+void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
+              const StudyCallbacks& callbacks);
+
+// Runs one job of the plan.
+RunOutcome RunJob(const StudyPlan& plan, std::int64_t job);
+
+}  // namespace zantrel::studies

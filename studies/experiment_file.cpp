@@ -1,0 +1,147 @@
+#include "experiment_file.hpp"
+
+#include <toml++/toml.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "study_error.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+class ExperimentReader {
+ public:
+  explicit ExperimentReader(const std::string& name) : name_(name) {}
+
+  [[noreturn]] void Fail(const toml::node& node, const std::string& message) const {
+    Fail(static_cast<long>(node.source().begin.line), message);
+  }
+  [[noreturn]] void Fail(long line, const std::string& message) const {
+    throw StudyError(name_ + ":" + std::to_string(line) + ": " + message);
+  }
+
+  // A value as the text that the settings read: strings as written, integers in decimal and
+  // floating-point numbers in their shortest exact form (0.005 stays "0.005").
+  std::string Text(const toml::node& node, const std::string& key) const {
+    if (const auto* text = node.as_string()) return text->get();
+    if (const auto* whole = node.as_integer()) return std::to_string(whole->get());
+    if (const auto* real = node.as_floating_point()) return DecimalText(real->get());
+    if (const auto* flag = node.as_boolean()) return flag->get() ? "true" : "false";
+    Fail(node, key + " must be a number or a string");
+  }
+
+  void Read(const toml::table& document, Experiment& experiment) const {
+    for (const auto& [key, node] : document) {
+      const std::string name(key.str());
+      if (name == "runs") {
+        experiment.Runs = Text(node, name);
+      } else if (name == "seed") {
+        experiment.Seed = Text(node, name);
+      } else if (name == "scenario" || name == "start" || name == "rounds") {
+        experiment.Design.Fixed.emplace_back(name, Text(node, name));
+      } else if (name == "set") {
+        ReadFixed(node, experiment);
+      } else if (name == "vary") {
+        ReadVaried(node, experiment);
+      } else {
+        Fail(node, "unknown key \"" + name +
+                       "\": use scenario, rounds, runs, seed, a table [set] of settings and "
+                       "[[vary]] tables");
+      }
+    }
+  }
+
+ private:
+  void ReadFixed(const toml::node& node, Experiment& experiment) const {
+    const auto* table = node.as_table();
+    if (!table) Fail(node, "set must be a table: [set] with one NAME = VALUE per line");
+    for (const auto& [key, value] : *table) {
+      const std::string name(key.str());
+      if (!IsVariableName(name)) {
+        Fail(value, "unknown setting \"" + name + "\" in [set]");
+      }
+      experiment.Design.Fixed.emplace_back(name, Text(value, name));
+    }
+  }
+
+  void ReadVaried(const toml::node& node, Experiment& experiment) const {
+    const auto* tables = node.as_array();
+    if (!tables) {
+      Fail(node,
+           "vary must be a list of tables, one per setting: [[vary]] with name = ... and "
+           "values = [...] or from, step and to");
+    }
+    for (const toml::node& entry : *tables) {
+      const auto* table = entry.as_table();
+      if (!table) Fail(entry, "each [[vary]] entry must be a table");
+      Variation variation;
+      const toml::node* name = table->get("name");
+      if (!name || !name->is_string()) Fail(entry, "a [[vary]] table needs name = \"SETTING\"");
+      variation.Name = name->as_string()->get();
+      if (!IsVariableName(variation.Name)) {
+        Fail(*name, "unknown setting \"" + variation.Name + "\" in [[vary]]");
+      }
+      const toml::node* values = table->get("values");
+      const toml::node* from = table->get("from");
+      const toml::node* step = table->get("step");
+      const toml::node* to = table->get("to");
+      for (const auto& [key, value] : *table) {
+        const std::string_view k = key.str();
+        if (k != "name" && k != "values" && k != "from" && k != "step" && k != "to") {
+          Fail(value, "unknown key \"" + std::string(k) +
+                          "\" in [[vary]]: use name, and "
+                          "values or from, step and to");
+        }
+      }
+      if (values && !from && !step && !to) {
+        const auto* list = values->as_array();
+        if (!list || list->empty()) Fail(*values, "values must be a non-empty list");
+        for (const toml::node& value : *list) variation.Values.push_back(Text(value, "values"));
+      } else if (!values && from && step && to) {
+        try {
+          variation.Values = DecimalRange(Text(*from, "from"), Text(*step, "step"), Text(*to, "to"),
+                                          MaxGridPoints);
+        } catch (const StudyError& error) {
+          Fail(*from, error.what());
+        }
+      } else {
+        Fail(entry, "[[vary]] " + variation.Name +
+                        " needs either values = [...] or all of from, step and to");
+      }
+      experiment.Design.Varied.push_back(std::move(variation));
+    }
+  }
+
+  const std::string& name_;
+};
+
+}  // namespace
+
+Experiment ParseExperiment(const std::string& text, const std::string& name) {
+  toml::table document;
+  try {
+    document = toml::parse(text, name);
+  } catch (const toml::parse_error& error) {
+    throw StudyError(name + ":" + std::to_string(error.source().begin.line) +
+                     ": not a valid TOML file: " + std::string(error.description()));
+  }
+  Experiment experiment;
+  ExperimentReader(name).Read(document, experiment);
+  return experiment;
+}
+
+Experiment ReadExperiment(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) {
+    throw StudyError("cannot read the experiment file \"" + path + "\": " + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return ParseExperiment(text.str(), path);
+}
+
+}  // namespace zantrel::studies

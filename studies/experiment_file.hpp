@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sweep_grid.hpp"
+
+namespace zantrel::studies {
+
+// A sweep written down as a TOML file:
+//
+//   scenario = "C/I_Alt"      # or start = "1:60,21:40"
+//   rounds = 50
+//   runs = 200
+//   seed = 1
+//   [set]                     # fixed settings
+//   stop = "uniform-group"
+//   [[vary]]                  # one table per varied setting, in grid order
+//   name = "benefit"
+//   from = 1
+//   step = 0.25
+//   to = 4                    # or: values = [1, 1.5, 2]
+//
+// Numbers may be written as TOML numbers or, to keep a decimal text exactly as typed, as strings.
+struct Experiment {
+  std::optional<std::string> Runs;
+  std::optional<std::string> Seed;
+  StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied
+};
+
+// Reads an experiment file. Throws StudyError naming the file and line of what it cannot use.
+Experiment ReadExperiment(const std::string& path);
+
+// Parses the text of an experiment file; `name` names it in messages.
+Experiment ParseExperiment(const std::string& text, const std::string& name);
+
+}  // namespace zantrel::studies

@@ -1,0 +1,81 @@
+#include "outcome_codec.hpp"
+
+#include <stdexcept>
+
+namespace zantrel::studies {
+
+namespace {
+
+// Little-endian, whatever the host: the ranks of a study may run on different machines.
+template <class Number>
+void Append(std::string& bytes, Number value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  for (std::size_t k = 0; k < sizeof(Number); ++k) {
+    bytes += static_cast<char>((bits >> (8 * k)) & 0xFF);
+  }
+}
+
+template <class Number>
+Number Take(std::string_view& bytes) {
+  if (bytes.size() < sizeof(Number)) throw std::runtime_error("an outcome message ends early");
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < sizeof(Number); ++k) {
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+  }
+  bytes.remove_prefix(sizeof(Number));
+  return static_cast<Number>(bits);
+}
+
+template <std::size_t Size>
+void AppendCounts(std::string& bytes, const std::array<AgentTally, Size>& counts) {
+  for (std::size_t k = 1; k < Size; ++k) Append(bytes, counts[k]);
+}
+
+template <std::size_t Size>
+void TakeCounts(std::string_view& bytes, std::array<AgentTally, Size>& counts) {
+  for (std::size_t k = 1; k < Size; ++k) counts[k] = Take<AgentTally>(bytes);
+}
+
+}  // namespace
+
+void AppendWhole(std::string& bytes, std::uint64_t value) {
+  Append(bytes, value);
+}
+
+std::uint64_t TakeWhole(std::string_view& bytes) {
+  return Take<std::uint64_t>(bytes);
+}
+
+void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
+  Append(bytes, outcome.Seed);
+  Append(bytes, static_cast<std::uint32_t>(outcome.Rounds));
+  Append(bytes, static_cast<std::uint32_t>(outcome.StopRules));
+  Append(bytes, static_cast<std::uint32_t>(outcome.Agents));
+  AppendCounts(bytes, outcome.GroupCount);
+  AppendCounts(bytes, outcome.StrategyCount);
+  Append(bytes, static_cast<std::uint64_t>(outcome.Trajectory.size()));
+  for (const auto& counts : outcome.Trajectory) AppendCounts(bytes, counts);
+}
+
+RunOutcome TakeOutcome(std::string_view& bytes) {
+  RunOutcome outcome;
+  outcome.Seed = Take<std::uint64_t>(bytes);
+  outcome.Rounds = static_cast<int>(Take<std::uint32_t>(bytes));
+  outcome.StopRules = Take<std::uint32_t>(bytes);
+  outcome.Agents = static_cast<int>(Take<std::uint32_t>(bytes));
+  TakeCounts(bytes, outcome.GroupCount);
+  TakeCounts(bytes, outcome.StrategyCount);
+  const std::uint64_t rounds = Take<std::uint64_t>(bytes);
+  // Checked against what is left before anything is allocated for it.
+  if (rounds > bytes.size() / (sizeof(AgentTally) * GroupTotal)) {
+    throw std::runtime_error("an outcome message ends early");
+  }
+  outcome.Trajectory.resize(static_cast<std::size_t>(rounds));
+  for (auto& counts : outcome.Trajectory) TakeCounts(bytes, counts);
+  if (outcome.Rounds < 0 || outcome.Agents < 1) {
+    throw std::runtime_error("an outcome message holds no valid run");
+  }
+  return outcome;
+}
+
+}  // namespace zantrel::studies

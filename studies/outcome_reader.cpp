@@ -1,0 +1,325 @@
+#include "outcome_reader.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "outcome_row.hpp"
+#include "stop_rules.hpp"
+#include "sweep_grid.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+const std::string HeaderOutline =
+    "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45";
+
+// A row of a study is about 300 bytes; a line this long is no row, and reading no further keeps
+// the memory small whatever the input (a binary file, /dev/zero).
+constexpr std::size_t MaxLineLength = 4096;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
+
+// Reads one line without its end into `line`; false at the end of the input. A line longer than
+// MaxLineLength stops the reading with `tooLong`.
+bool ReadLine(std::streambuf& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  for (;;) {
+    const int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) return !line.empty();
+    if (c == '\n') return true;
+    if (line.size() == MaxLineLength) {
+      tooLong = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
+// What a header line says about the rows below it.
+struct Layout {
+  bool Sweep = false;
+  bool Legacy = false;  // run,seed,... with nothing naming the study
+  std::vector<std::string> Settings;
+  std::size_t Fields = 0;
+  std::string Header;
+};
+
+std::optional<Layout> ParseHeader(std::string_view line) {
+  const auto fields = SplitFields(line);
+  const std::vector<std::string> outcome = OutcomeColumnNames();
+  Layout layout;
+  layout.Header = std::string(line);
+  layout.Fields = fields.size();
+  std::size_t at = 0;
+  if (fields.size() == outcome.size()) {
+    // Older CSVs: the same columns, the stop rules under the name "stop".
+    layout.Legacy = true;
+    std::vector<std::string> legacy = outcome;
+    legacy[3] = "stop";
+    for (std::size_t k = 0; k < legacy.size(); ++k) {
+      if (fields[k] != legacy[k]) return std::nullopt;
+    }
+    return layout;
+  } else {
+    layout.Sweep = fields[0] == "point";
+    at = layout.Sweep ? 1 : 0;
+    if (fields.size() < at + 2 || fields[at] != "scenario" || fields[at + 1] != "round_limit") {
+      return std::nullopt;
+    }
+    at += 2;
+    // Setting columns come in the order of SettingNames, each once.
+    std::size_t next = 0;
+    while (at < fields.size() && fields[at] != "run") {
+      while (next < SettingNames.size() && SettingNames[next] != fields[at]) ++next;
+      if (next == SettingNames.size() || fields[at] == "start") return std::nullopt;
+      layout.Settings.emplace_back(fields[at++]);
+      ++next;
+    }
+  }
+  if (fields.size() - at != outcome.size()) return std::nullopt;
+  for (std::size_t k = 0; k < outcome.size(); ++k) {
+    if (fields[at + k] != outcome[k]) return std::nullopt;
+  }
+  return layout;
+}
+
+// The name of an outcome column by its place, 0 for "run": made once, as every row needs them.
+std::string_view ColumnName(int index) {
+  static const std::vector<std::string> names = OutcomeColumnNames();
+  return names[static_cast<std::size_t>(index)];
+}
+
+class RowReader {
+ public:
+  RowReader(const std::string& name, long long line) : name_(name), line_(line) {}
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw CsvError(name_ + ":" + std::to_string(line_) + ": " + message);
+  }
+
+  template <class Number>
+  Number Whole(std::string_view text, std::string_view column, Number low, Number high) const {
+    Number value{};
+    if (!ParseWhole(text, value) || value < low || value > high) {
+      Fail(std::string(column) + " must be a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not " + Quoted(text));
+    }
+    return value;
+  }
+
+  // The outcome columns, from `at` on, of a row of a study of `agents` agents.
+  RunOutcome ParseOutcome(const std::vector<std::string_view>& fields, std::size_t at, int agents,
+                          std::int64_t& run) const {
+    RunOutcome outcome;
+    run = Whole<std::int64_t>(fields[at], "run", 0, std::numeric_limits<std::int64_t>::max());
+    outcome.Seed =
+        Whole<std::uint64_t>(fields[at + 1], "seed", 0, std::numeric_limits<std::uint64_t>::max());
+    outcome.Rounds = Whole<int>(fields[at + 2], "rounds", 1, std::numeric_limits<int>::max());
+    const auto stop = ParseStopRules(fields[at + 3]);
+    if (!stop) {
+      Fail("unknown stop rules " + Quoted(fields[at + 3]) +
+           ": use steady, round-limit, uniform-group and uniform-gift, each at most once, in "
+           "this order, joined by '+'");
+    }
+    outcome.StopRules = *stop;
+    outcome.Agents = agents;
+
+    int groupSum = 0;
+    for (int g = 1; g <= GroupTotal; ++g) {
+      outcome.GroupCount[g] =
+          static_cast<AgentTally>(Whole<int>(fields[at + 3 + g], ColumnName(3 + g), 0, agents));
+      groupSum += outcome.GroupCount[g];
+    }
+    for (int s = 1; s <= StrategyTotal; ++s) {
+      outcome.StrategyCount[s] = static_cast<AgentTally>(
+          Whole<int>(fields[at + 3 + GroupTotal + s], ColumnName(3 + GroupTotal + s), 0, agents));
+    }
+    if (groupSum != agents) {
+      Fail("the group counts g1..g9 add up to " + std::to_string(groupSum) + ", not " +
+           std::to_string(agents) + ", the study's number of agents");
+    }
+    for (int g = 1; g <= GroupTotal; ++g) {
+      int sum = 0;
+      for (int s = 5 * g - 4; s <= 5 * g; ++s) sum += outcome.StrategyCount[s];
+      if (sum != outcome.GroupCount[g]) {
+        Fail("g" + std::to_string(g) + " is " + std::to_string(outcome.GroupCount[g]) +
+             " but its strategies s" + std::to_string(5 * g - 4) + "..s" + std::to_string(5 * g) +
+             " add up to " + std::to_string(sum));
+      }
+    }
+    return outcome;
+  }
+
+  // The study that the columns in front of a row's run name.
+  std::shared_ptr<const StudyIdentity> ParseIdentity(const Layout& layout,
+                                                     const std::vector<std::string_view>& fields,
+                                                     std::size_t at) const {
+    auto identity = std::make_shared<StudyIdentity>();
+    std::vector<SettingAssignment> assignments = {{"scenario", std::string(fields[at])},
+                                                  {"rounds", std::string(fields[at + 1])}};
+    for (std::size_t k = 0; k < layout.Settings.size(); ++k) {
+      assignments.emplace_back(layout.Settings[k], std::string(fields[at + 2 + k]));
+    }
+    try {
+      identity->Settings = SettingsOf(assignments);
+    } catch (const StudyError& error) {
+      // The message holds the field as it was: shown cut short and with its control bytes
+      // escaped, as Quote shows a field.
+      Fail("the row names no valid study: " + Printable(error.what()));
+    }
+    identity->Key = StudyKey(identity->Settings);
+    return identity;
+  }
+
+ private:
+  const std::string& name_;
+  long long line_;
+};
+
+}  // namespace
+
+void StudyKind::Check(const std::string& file, const StudyRow& row, const char* command) {
+  if (!seen_) {
+    seen_ = true;
+    sweep_ = row.Sweep;
+    firstFile_ = file;
+  } else if (row.Sweep != sweep_) {
+    throw StudyError("\"" + file + "\" holds " + (row.Sweep ? "a sweep" : "a batch") + " but \"" +
+                     firstFile_ + "\" " + (sweep_ ? "a sweep" : "a batch") + ": " + command +
+                     " the CSVs of batches and of sweeps apart");
+  }
+}
+
+void ReadStudyRows(std::istream& in, const std::string& name,
+                   const std::function<void(const StudyRow&)>& take) {
+  std::string line;
+  long long number = 0;
+  std::optional<Layout> layout;
+  bool tooLong = false;
+  // Rows of one study come together; its identity is read once and shared by them.
+  std::string lastIdentityText;
+  std::shared_ptr<const StudyIdentity> identity;
+  const auto legacy = std::make_shared<StudyIdentity>();
+  legacy->Key = "unnamed";
+  legacy->Named = false;
+  std::streambuf* buffer = in.rdbuf();
+  while (buffer && ReadLine(*buffer, line, tooLong)) {
+    ++number;
+    const RowReader reader(name, number);
+    if (tooLong) {
+      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+                  " bytes: not a row of a study CSV");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
+    // A byte-order mark opens a file, or a file joined to another with cat.
+    if (line.starts_with(ByteOrderMark)) line.erase(0, ByteOrderMark.size());
+    if (line.empty()) continue;
+    // A row starts with a number (a point or a run) or a scenario; a header with a column name.
+    if (line.starts_with("point,") || line.starts_with("scenario,") || line.starts_with("run,") ||
+        (!layout && !line.empty())) {
+      layout = ParseHeader(line);
+      identity.reset();  // the same values may name other settings under other columns
+      if (!layout) {
+        reader.Fail("not a study CSV: expected the header " + HeaderOutline + ", found " +
+                    Quoted(line));
+      }
+      continue;
+    }
+    if (!layout) {
+      reader.Fail("not a study CSV: its first line must be the header " + HeaderOutline);
+    }
+    const auto fields = SplitFields(line);
+    if (fields.size() != layout->Fields) {
+      reader.Fail("expected " + std::to_string(layout->Fields) + " fields as the header " +
+                  Quoted(layout->Header) + " says, found " + std::to_string(fields.size()));
+    }
+    StudyRow row;
+    row.Sweep = layout->Sweep;
+    std::size_t at = 0;
+    if (layout->Sweep) {
+      row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0,
+                                             std::numeric_limits<std::int64_t>::max());
+      at = 1;
+    }
+    if (layout->Legacy) {
+      row.Study = legacy;
+    } else {
+      const std::size_t identityFields = 2 + layout->Settings.size();
+      const std::string_view text(
+          fields[at].data(),
+          static_cast<std::size_t>(fields[at + identityFields - 1].end() - fields[at].begin()));
+      if (!identity || text != lastIdentityText) {
+        identity = reader.ParseIdentity(*layout, fields, at);
+        lastIdentityText = std::string(text);
+      }
+      row.Study = identity;
+      at += identityFields;
+    }
+    row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
+    take(row);
+  }
+  if (in.bad()) throw CsvError(name + ": cannot be read");
+  if (!layout) {
+    throw CsvError(name + ": empty, not a study CSV with the header " + HeaderOutline);
+  }
+}
+
+TrajectoryReader::TrajectoryReader(std::istream& in, std::string name)
+    : in_(in), name_(std::move(name)) {}
+
+bool TrajectoryReader::Next(TrajectoryRow& row) {
+  std::streambuf* buffer = in_.rdbuf();
+  bool tooLong = false;
+  while (buffer && ReadLine(*buffer, line_, tooLong)) {
+    ++number_;
+    const RowReader reader(name_, number_);
+    if (tooLong) {
+      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+                  " bytes: not a row of a trajectory CSV");
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (line_.starts_with(ByteOrderMark)) line_.erase(0, ByteOrderMark.size());
+    if (line_.empty()) continue;
+    if (line_.starts_with("point,") || line_.starts_with("run,") || layout_ == 0) {
+      if (line_ == TrajectoryHeader(false)) {
+        layout_ = 1;
+      } else if (line_ == TrajectoryHeader(true)) {
+        layout_ = 2;
+      } else {
+        reader.Fail("not a trajectory CSV: expected the header " + TrajectoryHeader(false) +
+                    " or " + TrajectoryHeader(true) + ", found " + Quoted(line_));
+      }
+      continue;
+    }
+    const auto fields = SplitFields(line_);
+    const bool sweep = layout_ == 2;
+    const std::size_t expected = (sweep ? 3 : 2) + GroupTotal;
+    if (fields.size() != expected) {
+      reader.Fail("expected " + std::to_string(expected) + " fields as the header " +
+                  TrajectoryHeader(sweep) + " says, found " + std::to_string(fields.size()));
+    }
+    constexpr auto Largest = std::numeric_limits<std::int64_t>::max();
+    std::size_t at = 0;
+    row.Sweep = sweep;
+    row.Point = sweep ? reader.Whole<std::int64_t>(fields[at++], "point", 0, Largest) : -1;
+    row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, Largest);
+    row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
+    for (int g = 1; g <= GroupTotal; ++g) {
+      row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(3 + g), 0, MaxAgents);
+    }
+    row.Line = number_;
+    return true;
+  }
+  if (in_.bad()) throw CsvError(name_ + ": cannot be read");
+  if (layout_ == 0) {
+    throw CsvError(name_ + ": empty, not a trajectory CSV with the header " +
+                   TrajectoryHeader(false));
+  }
+  return false;
+}
+
+}  // namespace zantrel::studies

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model_settings.hpp"
+#include "run_outcome.hpp"
+#include "strategy.hpp"
+#include "study_error.hpp"
+#include "text_fields.hpp"
+
+namespace zantrel::studies {
+
+// A study CSV that cannot be read; the message names the file and the line. Bad input, so it
+// ends the command with the usage exit code.
+class CsvError : public StudyError {
+ public:
+  using StudyError::StudyError;
+};
+
+// The study that a row belongs to, as its own columns name it.
+struct StudyIdentity {
+  ModelSettings Settings;
+  // The same for every row of one study and different between studies: the scenario, the round
+  // limit and every setting, written alike for equal values.
+  std::string Key;
+  // False for rows of older CSVs, whose columns did not name their study.
+  bool Named = true;
+};
+
+// One run of a study CSV.
+struct StudyRow {
+  bool Sweep = false;
+  std::int64_t Point = -1;  // the sweep's point; -1 in a batch
+  std::int64_t Run = 0;
+  std::shared_ptr<const StudyIdentity> Study;  // shared by the rows of one study
+  RunOutcome Outcome;
+};
+
+// Whether the study CSVs given together are of one kind: the first row read fixes it, and a row
+// of a batch among sweeps, or of a sweep among batches, is refused.
+class StudyKind {
+ public:
+  // Throws StudyError naming `file` and the first file, and what to do: "`command` the CSVs of
+  // batches and of sweeps apart".
+  void Check(const std::string& file, const StudyRow& row, const char* command);
+  bool Sweep() const { return sweep_; }
+
+ private:
+  bool seen_ = false;
+  bool sweep_ = false;
+  std::string firstFile_;
+};
+
+// Reads the rows of a study CSV as `batch` and `sweep` write them, one at a time, and hands each
+// to `take`; nothing but the row at hand is held, whatever the size of the file. The first line
+// must be a header; a header can come again (CSVs joined with cat), and applies to the rows that
+// follow it. Every field is checked: the settings, that the counts add up to the study's number
+// of agents and that each group count is the sum of its strategy counts, so a file cut or mixed
+// up is not read as if it were sound. A UTF-8 byte-order mark is skipped; lines are bounded.
+// `name` names the input in messages. Throws CsvError.
+void ReadStudyRows(std::istream& in, const std::string& name,
+                   const std::function<void(const StudyRow&)>& take);
+
+// One row of a trajectory CSV: a run's group counts at one round (0: right after the set-up).
+struct TrajectoryRow {
+  bool Sweep = false;
+  std::int64_t Point = -1;  // the sweep's point; -1 in a batch
+  std::int64_t Run = 0;
+  int Round = 0;
+  OneBased<int, GroupTotal> Count{};
+  long long Line = 0;  // where it was read, for messages
+};
+
+// Reads a trajectory CSV as `batch --trajectories` and `sweep --trajectories` write it,
+// [point,]run,round,g1..g9, one row at a time: nothing but the row at hand is held. As for study
+// CSVs, a header may come again, a byte-order mark is skipped, lines are bounded and every field
+// is checked; the messages name the file and the line. Whether the rows fit a study is for the
+// caller to check.
+class TrajectoryReader {
+ public:
+  TrajectoryReader(std::istream& in, std::string name);
+
+  // The next row; false at the end of the input. Throws CsvError.
+  bool Next(TrajectoryRow& row);
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::istream& in_;
+  std::string name_;
+  std::string line_;
+  long long number_ = 0;
+  int layout_ = 0;  // 0: no header yet, 1: a batch's, 2: a sweep's
+};
+
+}  // namespace zantrel::studies

@@ -1,0 +1,87 @@
+#include "outcome_row.hpp"
+
+#include <algorithm>
+
+#include "stop_rules.hpp"
+
+namespace zantrel::studies {
+
+std::string StudyKey(const ModelSettings& settings) {
+  std::string key = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
+  for (const std::string_view name : SettingNames) {
+    if (name != "start") key += ',' + SettingText(settings, name, '+');
+  }
+  return key;
+}
+
+std::vector<std::string> OutcomeColumnNames() {
+  // "stopped_by": the rules that ended the run; "stop", a setting, says which rules apply.
+  std::vector<std::string> names = {"run", "seed", "rounds", "stopped_by"};
+  for (int g = 1; g <= GroupTotal; ++g) names.push_back("g" + std::to_string(g));
+  for (int s = 1; s <= StrategyTotal; ++s) names.push_back("s" + std::to_string(s));
+  return names;
+}
+
+StudyColumns ColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+                        const std::vector<std::string>& varied) {
+  StudyColumns columns;
+  columns.Sweep = sweep;
+  for (const std::string_view name : SettingNames) {
+    if (name == "start") continue;  // the scenario column names the start
+    bool wanted = std::find(varied.begin(), varied.end(), name) != varied.end();
+    for (const ModelSettings& settings : points) {
+      for (const auto& [changed, value] : NonDefaultSettings(settings)) {
+        wanted = wanted || changed == name;
+      }
+    }
+    if (wanted) columns.Settings.emplace_back(name);
+  }
+  return columns;
+}
+
+std::string StudyColumns::Header() const {
+  std::string header = Sweep ? "point,scenario,round_limit" : "scenario,round_limit";
+  for (const std::string& name : Settings) header += ',' + name;
+  for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
+  return header;
+}
+
+std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings, std::int64_t run,
+                              const RunOutcome& outcome) const {
+  std::string row = Sweep ? std::to_string(point) + ',' : std::string();
+  row += settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
+  for (const std::string& name : Settings) row += ',' + SettingText(settings, name, '+');
+  row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
+         std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);
+  for (int g = 1; g <= GroupTotal; ++g) row += ',' + std::to_string(outcome.GroupCount[g]);
+  for (int s = 1; s <= StrategyTotal; ++s) row += ',' + std::to_string(outcome.StrategyCount[s]);
+  row += '\n';
+  return row;
+}
+
+std::string TrajectoryHeader(bool sweep) {
+  std::string header = sweep ? "point,run,round" : "run,round";
+  for (int g = 1; g <= GroupTotal; ++g) header += ",g" + std::to_string(g);
+  return header;
+}
+
+std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
+                           const OneBased<AgentTally, GroupTotal>& counts) {
+  std::string line = sweep ? std::to_string(point) + ',' : std::string();
+  line += std::to_string(run) + ',' + std::to_string(round);
+  for (int g = 1; g <= GroupTotal; ++g) line += ',' + std::to_string(counts[g]);
+  line += '\n';
+  return line;
+}
+
+std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
+                           const RunOutcome& outcome) {
+  std::string rows;
+  for (std::size_t round = 0; round < outcome.Trajectory.size(); ++round) {
+    rows += TrajectoryLine(sweep, point, run, static_cast<std::int64_t>(round),
+                           outcome.Trajectory[round]);
+  }
+  return rows;
+}
+
+}  // namespace zantrel::studies

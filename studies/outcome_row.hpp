@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model_settings.hpp"
+#include "run_outcome.hpp"
+
+namespace zantrel::studies {
+
+// The columns of a study's CSV. Every row names its study, so that rows of different studies
+// cannot be merged by mistake: a sweep's point, the scenario (or explicit starting population),
+// the round limit and every setting that is varied or not at its default, then the run:
+//
+//   [point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1..g9,s1..s45
+//
+// Values that hold lists (an explicit population, several stop rules) join their parts with
+// '+', so that no field holds a comma.
+struct StudyColumns {
+  bool Sweep = false;                 // a point column in front
+  std::vector<std::string> Settings;  // setting columns, in the order of SettingNames
+
+  // The header line, without the line end.
+  std::string Header() const;
+  // One run's row, with the line end, so that it can be written in one piece.
+  std::string Row(std::int64_t point, const ModelSettings& settings, std::int64_t run,
+                  const RunOutcome& outcome) const;
+};
+
+// The columns of a study of these points: a setting gets a column when it is among `varied` or
+// not at its default in some point.
+StudyColumns ColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+                        const std::vector<std::string>& varied);
+
+// A key that is equal for equal settings and differs otherwise: every setting, written as the
+// settings write it.
+std::string StudyKey(const ModelSettings& settings);
+
+// The names of the columns that follow the study's own: run,seed,rounds,stopped_by,g1..g9,
+// s1..s45.
+std::vector<std::string> OutcomeColumnNames();
+inline constexpr int OutcomeFieldCount = 4 + GroupTotal + StrategyTotal;
+
+// The trajectory CSV: [point,]run,round,g1..g9, one row per round from round 0 (the start).
+std::string TrajectoryHeader(bool sweep);
+std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
+                           const RunOutcome& outcome);
+// One line of it, with the line end.
+std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
+                           const OneBased<AgentTally, GroupTotal>& counts);
+
+}  // namespace zantrel::studies

@@ -1,0 +1,143 @@
+#include "study_coverage.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "summary_table.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+// Runs identified by their place in the study's order, point by point: j = point * runs + run.
+// Tells whether a set of them is exactly every d-th from the first, as one part of --shard K/d
+// is, and describes the set.
+class RunSet {
+ public:
+  void Add(std::int64_t job) {
+    if (count_ == 1) stride_ = job - first_;
+    if (count_ >= 2 && job - last_ != stride_) stride_ = 0;
+    if (count_ == 0) first_ = job;
+    if (examples_.size() < 5) examples_.push_back(job);
+    last_ = job;
+    ++count_;
+  }
+  std::int64_t Count() const { return count_; }
+  // The part K/N of the study that these runs are all of, if they are.
+  std::optional<std::pair<std::int64_t, std::int64_t>> Shard(std::int64_t jobs) const {
+    if (count_ < 2 || stride_ < 2 || first_ >= stride_) return std::nullopt;
+    if ((jobs - first_ + stride_ - 1) / stride_ != count_) return std::nullopt;
+    return std::make_pair(first_ + 1, stride_);
+  }
+  const std::vector<std::int64_t>& Examples() const { return examples_; }
+
+ private:
+  std::int64_t first_ = 0, last_ = 0, stride_ = 0, count_ = 0;
+  std::vector<std::int64_t> examples_;
+};
+
+std::string RunName(std::int64_t job, std::int64_t runs, bool sweep) {
+  return sweep ? "run " + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
+               : "run " + std::to_string(job);
+}
+
+}  // namespace
+
+void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
+  if (files_.empty() || files_.back() != file) {
+    const auto known = std::find(files_.begin(), files_.end(), file);
+    if (known == files_.end()) files_.push_back(file);
+  }
+  const auto fileIndex = static_cast<std::uint16_t>(std::min<std::size_t>(
+      std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
+  const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
+  // The points of a sweep differ in their settings but are one study; they share their seeds.
+  auto [entry, added] = studies_.try_emplace({row.Sweep ? "" : row.Study->Key, firstSeed});
+  Study& study = entry->second;
+  if (added) {
+    study.Sweep = row.Sweep;
+    study.FirstSeed = firstSeed;
+    study.Description = row.Sweep          ? std::string("the sweep")
+                        : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
+                                           : std::string("the study of an older CSV");
+  }
+  const auto point = static_cast<std::size_t>(std::max<std::int64_t>(row.Point, 0));
+  const auto run = static_cast<std::size_t>(row.Run);
+  if (study.Seen.size() <= point) {
+    study.Seen.resize(point + 1);
+    study.FirstFile.resize(point + 1);
+  }
+  auto& seen = study.Seen[point];
+  if (seen.size() <= run) {
+    seen.resize(run + 1);
+    study.FirstFile[point].resize(run + 1);
+  }
+  if (seen[run] == 0) study.FirstFile[point][run] = fileIndex;
+  if (seen[run] < 255) ++seen[run];
+  study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
+}
+
+std::string StudyCoverage::Report(const Study& study) const {
+  const std::int64_t runs = study.Runs;
+  const auto points = static_cast<std::int64_t>(study.Seen.size());
+  const std::int64_t jobs = points * runs;
+  RunSet missing, doubled;
+  std::string doubledWhere;
+  for (std::int64_t point = 0; point < points; ++point) {
+    const auto& seen = study.Seen[static_cast<std::size_t>(point)];
+    for (std::int64_t run = 0; run < runs; ++run) {
+      const std::uint8_t times =
+          static_cast<std::size_t>(run) < seen.size() ? seen[static_cast<std::size_t>(run)] : 0;
+      if (times == 0) missing.Add(point * runs + run);
+      if (times > 1) {
+        if (doubled.Count() == 0) {
+          doubledWhere = files_[study.FirstFile[static_cast<std::size_t>(point)]
+                                               [static_cast<std::size_t>(run)]];
+        }
+        doubled.Add(point * runs + run);
+      }
+    }
+  }
+  if (missing.Count() == 0 && doubled.Count() == 0) return {};
+
+  const std::string extent =
+      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
+                  : std::to_string(runs) + " runs";
+  std::string text = study.Description + " from seed " + std::to_string(study.FirstSeed) + " (" +
+                     extent + " as far as its rows go)";
+  const auto list = [&](const RunSet& set) {
+    std::string names;
+    for (const std::int64_t job : set.Examples()) {
+      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep);
+    }
+    return names + (set.Count() > static_cast<std::int64_t>(set.Examples().size()) ? ", ..." : "");
+  };
+  if (missing.Count() > 0) {
+    text += " misses " + std::to_string(missing.Count()) + " of its " + std::to_string(jobs) +
+            " runs: " + list(missing);
+    if (const auto shard = missing.Shard(jobs)) {
+      text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
+              std::to_string(shard->second) + ")";
+    }
+  }
+  if (doubled.Count() > 0) {
+    text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
+            std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
+            " more than once: " + list(doubled) + ", first in \"" + doubledWhere + "\"";
+    if (const auto shard = doubled.Shard(jobs)) {
+      text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
+              std::to_string(shard->second) + ")";
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> StudyCoverage::Problems() const {
+  std::vector<std::string> problems;
+  for (const auto& [key, study] : studies_) {
+    if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
+  }
+  return problems;
+}
+
+}  // namespace zantrel::studies

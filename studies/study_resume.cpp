@@ -1,0 +1,290 @@
+#include "study_resume.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "outcome_reader.hpp"
+#include "stop_rules.hpp"
+#include "study_error.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+// The lines of a file with their line ends, one at a time; a last line without one is reported
+// as cut.
+class Lines {
+ public:
+  explicit Lines(const std::string& path) : path_(path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr && errno != ENOENT) {
+      throw StudyError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
+    }
+  }
+  ~Lines() {
+    if (file_) std::fclose(file_);
+  }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  bool Exists() const { return file_ != nullptr; }
+  // The next complete line without its end; false at the end of the file or at a cut line.
+  bool Next(std::string_view& line) {
+    if (file_ == nullptr || cut_) return false;
+    line_.clear();
+    for (;;) {
+      const int c = getc_unlocked(file_);
+      if (c == EOF) break;
+      if (c == '\n') {
+        end_ += line_.size() + 1;
+        ++number_;
+        line = line_;
+        return true;
+      }
+      // Bounded, as summarize bounds its lines: a file that is no CSV cannot fill the memory.
+      if (line_.size() == MaxLineLength) {
+        ++number_;
+        Fail("is longer than " + std::to_string(MaxLineLength) + " bytes: not a study CSV");
+      }
+      line_ += static_cast<char>(c);
+    }
+    if (std::ferror(file_)) {
+      throw StudyError("cannot read \"" + path_ + "\" to resume from it: " + std::strerror(errno));
+    }
+    if (!line_.empty()) {
+      cut_ = true;
+      cutLine_ = line_;
+    }
+    return false;
+  }
+  // Bytes up to the end of the last complete line read.
+  std::uint64_t End() const { return end_; }
+  long long Number() const { return number_; }
+  bool Cut() const { return cut_; }
+  const std::string& CutLine() const { return cutLine_; }
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw StudyError("cannot resume from \"" + path_ + "\": line " + std::to_string(number_) + " " +
+                     message);
+  }
+
+ private:
+  std::string path_;
+  static constexpr std::size_t MaxLineLength = 65536;
+  std::FILE* file_ = nullptr;
+  std::string line_;
+  std::uint64_t end_ = 0;
+  long long number_ = 0;
+  bool cut_ = false;
+  std::string cutLine_;
+};
+
+std::string Shown(std::string_view text) {
+  constexpr std::size_t Limit = 120;
+  std::string shown;
+  for (const char c : text.substr(0, Limit)) {
+    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  return "\"" + shown + (text.size() > Limit ? "...\"" : "\"");
+}
+
+// Reads the outcome at the end of a row, or nothing when a field is not a number of its kind.
+std::optional<RunOutcome> ParseOutcome(const std::vector<std::string_view>& fields, int agents,
+                                       std::int64_t& run) {
+  if (fields.size() < static_cast<std::size_t>(OutcomeFieldCount)) return std::nullopt;
+  const std::size_t at = fields.size() - OutcomeFieldCount;
+  RunOutcome outcome;
+  outcome.Agents = agents;
+  const auto stop = ParseStopRules(fields[at + 3]);
+  if (!ParseWhole(fields[at], run) || !ParseWhole(fields[at + 1], outcome.Seed) ||
+      !ParseWhole(fields[at + 2], outcome.Rounds) || !stop) {
+    return std::nullopt;
+  }
+  outcome.StopRules = *stop;
+  for (int g = 1; g <= GroupTotal; ++g) {
+    if (!ParseWhole(fields[at + 3 + g], outcome.GroupCount[g])) return std::nullopt;
+  }
+  for (int s = 1; s <= StrategyTotal; ++s) {
+    if (!ParseWhole(fields[at + 3 + GroupTotal + s], outcome.StrategyCount[s])) return std::nullopt;
+  }
+  return outcome;
+}
+
+// What a row's outcome must satisfy whatever the study: the counts add up.
+std::string CountProblem(const RunOutcome& outcome) {
+  int total = 0;
+  for (int g = 1; g <= GroupTotal; ++g) {
+    total += outcome.GroupCount[g];
+    int strategies = 0;
+    for (int s = 5 * g - 4; s <= 5 * g; ++s) strategies += outcome.StrategyCount[s];
+    if (strategies != outcome.GroupCount[g]) {
+      return "has g" + std::to_string(g) + " = " + std::to_string(outcome.GroupCount[g]) +
+             " but its strategies add up to " + std::to_string(strategies);
+    }
+  }
+  if (total != outcome.Agents) {
+    return "has group counts adding up to " + std::to_string(total) + ", not the study's " +
+           std::to_string(outcome.Agents) + " agents";
+  }
+  return {};
+}
+
+// The part of a row that names its study: the columns before the run.
+std::string_view StudyPart(std::string_view row) {
+  std::size_t cut = row.size();
+  for (int k = 0; k < OutcomeFieldCount && cut != std::string_view::npos; ++k) {
+    cut = row.rfind(',', cut - 1);
+  }
+  return cut == std::string_view::npos ? std::string_view() : row.substr(0, cut);
+}
+
+}  // namespace
+
+ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& trajectoriesPath,
+                            const ResumeStudy& study) {
+  ResumePoint point;
+  Lines rows(rowsPath);
+  const std::string header = study.Columns.Header();
+  std::string_view line;
+  if (!rows.Next(line)) {
+    // Missing, empty or cut in its header: nothing was done.
+    if (rows.Cut() && !header.starts_with(rows.CutLine())) {
+      throw StudyError("cannot resume from \"" + rowsPath +
+                       "\": it is not a study CSV of this study: it begins with " +
+                       Shown(rows.CutLine()));
+    }
+    return point;
+  }
+  if (line != header) {
+    throw StudyError("cannot resume from \"" + rowsPath +
+                     "\": it holds another study, or no study: its header is " + Shown(line) +
+                     " where this study's is " + Shown(header) +
+                     " (the settings that differ from their defaults or are varied name columns)");
+  }
+  point.RowsKeep = rows.End();
+
+  struct Row {
+    std::int64_t Point;
+    RunOutcome Outcome;
+    std::uint64_t End;
+  };
+  std::vector<Row> found;
+  std::optional<std::uint64_t> seed = study.Seed;
+  while (rows.Next(line)) {
+    const auto k = static_cast<std::int64_t>(found.size());
+    if (k >= study.Jobs.Count) {
+      rows.Fail("is one row more than the " + std::to_string(study.Jobs.Count) +
+                " runs of this study: it holds a larger study (other --runs, --vary or "
+                "--shard?)");
+    }
+    const std::int64_t job = study.Jobs.Job(k);
+    const std::int64_t pointIndex = job / study.Runs;
+    const std::int64_t run = job % study.Runs;
+    const ModelSettings& settings = study.Points[static_cast<std::size_t>(pointIndex)];
+    const std::vector<std::string_view> fields = SplitFields(line);
+    std::int64_t rowRun = -1;
+    std::optional<RunOutcome> outcome = ParseOutcome(fields, settings.Agents, rowRun);
+    if (!outcome) rows.Fail("is not a row of a study CSV: " + Shown(line));
+
+    if (!seed) {
+      if (rowRun != run || outcome->Seed < static_cast<std::uint64_t>(run)) {
+        rows.Fail("is run " + std::to_string(rowRun) + " where this study has run " +
+                  std::to_string(run) + ": it holds another study (other --shard?)");
+      }
+      seed = outcome->Seed - static_cast<std::uint64_t>(run);
+    }
+    const std::uint64_t expectedSeed = *seed + static_cast<std::uint64_t>(run);
+    const std::string expected = study.Columns.Row(pointIndex, settings, run, *outcome);
+    if (std::string_view(expected).substr(0, expected.size() - 1) != line) {
+      const std::string_view mine = StudyPart(std::string_view(expected));
+      const std::string where =
+          study.Points.size() > 1 || study.Columns.Sweep
+              ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
+              : "run " + std::to_string(run);
+      if (StudyPart(line) != mine) {
+        rows.Fail("names another study: " + Shown(StudyPart(line)) + " where this study's " +
+                  where + " has " + Shown(mine));
+      }
+      if (rowRun != run) {
+        rows.Fail("is run " + std::to_string(rowRun) + " where this study has " + where +
+                  ": it holds another study (other --runs, --vary or --shard?)");
+      }
+      rows.Fail("differs from this study's " + where + ": " + Shown(line));
+    }
+    if (outcome->Seed != expectedSeed) {
+      rows.Fail("has seed " + std::to_string(outcome->Seed) + " where this study's run " +
+                std::to_string(run) + " has seed " + std::to_string(expectedSeed) +
+                ": give the --seed of the study that wrote it, or leave --seed out");
+    }
+    if (const std::string problem = CountProblem(*outcome); !problem.empty()) {
+      rows.Fail(problem);
+    }
+    outcome->StrategyCount = {};
+    found.push_back({pointIndex, std::move(*outcome), rows.End()});
+  }
+  point.Seed = seed;
+  auto done = static_cast<std::int64_t>(found.size());
+
+  if (!trajectoriesPath.empty()) {
+    Lines trajectories(trajectoriesPath);
+    const std::string trajectoryHeader = TrajectoryHeader(study.Columns.Sweep);
+    std::int64_t complete = 0;
+    if (trajectories.Next(line)) {
+      if (line != trajectoryHeader) {
+        throw StudyError("cannot resume from \"" + trajectoriesPath +
+                         "\": it holds no trajectories of this study: its header is " +
+                         Shown(line) + " where this study's is " + Shown(trajectoryHeader));
+      }
+      point.TrajectoriesKeep = trajectories.End();
+      for (; complete < done; ++complete) {
+        const Row& row = found[static_cast<std::size_t>(complete)];
+        const std::int64_t run = study.Jobs.Job(complete) % study.Runs;
+        bool whole = true;
+        for (int round = 0; round <= row.Outcome.Rounds; ++round) {
+          whole = trajectories.Next(line);
+          if (!whole) break;
+          const std::vector<std::string_view> fields = SplitFields(line);
+          OneBased<AgentTally, GroupTotal> counts{};
+          bool numbers = fields.size() >= static_cast<std::size_t>(GroupTotal);
+          int total = 0;
+          for (int g = 1; g <= GroupTotal && numbers; ++g) {
+            numbers = ParseWhole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
+            total += counts[g];
+          }
+          if (!numbers || TrajectoryLine(study.Columns.Sweep, row.Point, run, round, counts) !=
+                              std::string(line) + '\n') {
+            trajectories.Fail("is not round " + std::to_string(round) + " of run " +
+                              std::to_string(run) + " of this study: " + Shown(line));
+          }
+          if (total != row.Outcome.Agents) {
+            trajectories.Fail("has group counts adding up to " + std::to_string(total) +
+                              ", not the study's " + std::to_string(row.Outcome.Agents) +
+                              " agents");
+          }
+          if (round == row.Outcome.Rounds && counts != row.Outcome.GroupCount) {
+            trajectories.Fail("ends run " + std::to_string(run) +
+                              " with group counts other than its row in \"" + rowsPath + "\"");
+          }
+        }
+        if (!whole) break;
+        point.TrajectoriesKeep = trajectories.End();
+      }
+    }
+    done = complete;
+  }
+
+  point.Done = done;
+  if (done > 0) point.RowsKeep = found[static_cast<std::size_t>(done - 1)].End;
+  point.Outcomes.reserve(static_cast<std::size_t>(done));
+  for (std::int64_t k = 0; k < done; ++k) {
+    Row& row = found[static_cast<std::size_t>(k)];
+    point.Outcomes.push_back({row.Point, std::move(row.Outcome)});
+  }
+  return point;
+}
+
+}  // namespace zantrel::studies

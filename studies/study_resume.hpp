@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_runner.hpp"
+#include "outcome_row.hpp"
+
+namespace zantrel::studies {
+
+// What a study finds in the output of an earlier, interrupted start of itself.
+struct ResumePoint {
+  // The seed of run 0, from the rows; none when the file holds no rows.
+  std::optional<std::uint64_t> Seed;
+  // Positions of the sequence done: their rows, and with trajectories their trajectories, are
+  // complete and are the study's own.
+  std::int64_t Done = 0;
+  // The bytes to keep of each file: its header and what belongs to the positions done. What
+  // follows (a half-written line, a run whose trajectory is cut) is dropped and run again.
+  // 0: the file is missing or holds not even its header, and is written afresh.
+  std::uint64_t RowsKeep = 0;
+  std::uint64_t TrajectoriesKeep = 0;
+  // The outcomes of the rows done, by point, as the summary counts them (no strategy counts,
+  // no trajectory).
+  struct Kept {
+    std::int64_t Point = 0;
+    RunOutcome Outcome;
+  };
+  std::vector<Kept> Outcomes;
+};
+
+// The study that is to be resumed: its columns, the settings of its points, the runs of each
+// and the sequence it runs; the seed when given.
+struct ResumeStudy {
+  StudyColumns Columns;
+  std::vector<ModelSettings> Points;
+  std::int64_t Runs = 1;
+  JobSequence Jobs;
+  std::optional<std::uint64_t> Seed;
+};
+
+// Reads the study CSV at `rowsPath` and, unless empty, the trajectory CSV at `trajectoriesPath`,
+// as an earlier start of the same study left them. Every complete row must be, byte for byte,
+// the row that this study writes at that position of its sequence (so the header, scenario,
+// settings, point, run and seed all match, and the counts add up); with trajectories, every run's
+// lines must be complete and end in its row's group counts. A last line without its line end was
+// cut by the end of the process and is dropped. Throws StudyError, naming the file and line,
+// for anything that is not this study's.
+ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& trajectoriesPath,
+                            const ResumeStudy& study);
+
+}  // namespace zantrel::studies

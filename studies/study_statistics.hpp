@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "run_outcome.hpp"
+#include "stop_rules.hpp"
+
+namespace zantrel::studies {
+
+// The values of one quantity over the runs of a study, kept as counts per value. The summary
+// then depends only on which runs were added, never on their order, so a study summarized
+// while it runs and one read back from merged CSVs give the same figures.
+class Distribution {
+ public:
+  void Add(int value) {
+    ++counts_[value];
+    ++count_;
+  }
+  std::uint64_t Count() const { return count_; }
+  double Mean() const;
+  // The sample standard deviation (divisor n - 1); 0 for fewer than two values.
+  double StandardDeviation() const;
+  // The nearest-rank percentile: the smallest value that at least `percent` % of the values
+  // do not exceed. Needs at least one value.
+  int Percentile(int percent) const;
+  // How many times each value was added, by value.
+  const std::map<int, std::uint64_t>& Counts() const { return counts_; }
+
+ private:
+  std::map<int, std::uint64_t> counts_;  // value -> how many times
+  std::uint64_t count_ = 0;
+};
+
+// The outcome statistics of a study's runs.
+class StudyStatistics {
+ public:
+  void Add(const RunOutcome& outcome);
+
+  std::uint64_t Runs() const { return runs_; }
+  // The number of agents of the runs, as the latest one added had them.
+  int Agents() const { return agents_; }
+  // Runs that each stop rule ended; a run ended by several rules counts for each.
+  std::uint64_t StoppedBy(unsigned ruleBit) const { return stoppedBy_[ruleBit]; }
+  // Runs in which group g held the largest count at the end, ties included.
+  std::uint64_t Most(int group) const { return most_[group]; }
+  // Runs in which two or more groups tied for the largest count.
+  std::uint64_t TiedForMost() const { return tiedForMost_; }
+  // Runs in which group g held every agent at the end.
+  std::uint64_t All(int group) const { return all_[group]; }
+  const Distribution& FinalCount(int group) const { return finalCount_[group]; }
+  const Distribution& Rounds() const { return rounds_; }
+  // The seeds seen, in ascending order, each as often as it was added.
+  std::vector<std::uint64_t> SortedSeeds() const;
+
+ private:
+  std::uint64_t runs_ = 0;
+  int agents_ = ScenarioAgentCount;
+  std::array<std::uint64_t, std::size(StopRuleNames)> stoppedBy_{};
+  OneBased<std::uint64_t, GroupTotal> most_{};
+  std::uint64_t tiedForMost_ = 0;
+  OneBased<std::uint64_t, GroupTotal> all_{};
+  OneBased<Distribution, GroupTotal> finalCount_{};
+  Distribution rounds_;
+  std::vector<std::uint64_t> seeds_;
+};
+
+}  // namespace zantrel::studies

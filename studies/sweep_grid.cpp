@@ -1,0 +1,278 @@
+#include "sweep_grid.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "study_error.hpp"
+#include "text_fields.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+// A decimal number as an integer count of 10^-Scale.
+struct Decimal {
+  __extension__ using Wide = __int128;
+  Wide Units = 0;
+  int Scale = 0;
+};
+
+constexpr int MaxDecimalDigits = 30;
+
+std::optional<Decimal> ParseDecimalText(std::string_view text) {
+  Decimal number;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  bool digits = false;
+  bool point = false;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (++count > MaxDecimalDigits) return std::nullopt;
+      number.Units = number.Units * 10 + (c - '0');
+      digits = true;
+      if (point) ++number.Scale;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (negative) number.Units = -number.Units;
+  return number;
+}
+
+Decimal::Wide PowerOfTen(int exponent) {
+  Decimal::Wide power = 1;
+  for (int k = 0; k < exponent; ++k) power *= 10;
+  return power;
+}
+
+Decimal::Wide AtScale(const Decimal& number, int scale) {
+  return number.Units * PowerOfTen(scale - number.Scale);
+}
+
+// The shortest plain text of units x 10^-scale: no trailing zeros after the point.
+std::string DecimalString(Decimal::Wide units, int scale) {
+  const bool negative = units < 0;
+  if (negative) units = -units;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+    units /= 10;
+  } while (units != 0);
+  if (scale > 0) {
+    if (static_cast<int>(digits.size()) <= scale) {
+      digits.insert(0, static_cast<std::size_t>(scale + 1) - digits.size(), '0');
+    }
+    digits.insert(digits.size() - static_cast<std::size_t>(scale), ".");
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+  }
+  if (negative && digits != "0") digits.insert(0, "-");
+  return digits;
+}
+
+std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string VariableNames() {
+  std::string names = "scenario, rounds";
+  for (const std::string_view name : SettingNames) names += ", " + std::string(name);
+  return names;
+}
+
+// "scenario" and "start" name one thing.
+std::string_view Canonical(std::string_view name) {
+  return name == "scenario" ? "start" : name;
+}
+
+int ParseRoundLimit(const std::string& value) {
+  return ParsePositive(value, "rounds");
+}
+
+}  // namespace
+
+bool IsVariableName(std::string_view name) {
+  return name == "scenario" || name == "rounds" ||
+         std::find(SettingNames.begin(), SettingNames.end(), name) != SettingNames.end();
+}
+
+Variation ParseVariation(std::string_view text) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    throw StudyError("--vary \"" + std::string(text) +
+                     "\": write NAME=V1,V2,... or NAME=FROM:STEP:TO, with NAME one of " +
+                     VariableNames());
+  }
+  Variation variation;
+  variation.Name = std::string(text.substr(0, equals));
+  if (!IsVariableName(variation.Name)) {
+    throw StudyError("--vary: unknown setting \"" + variation.Name + "\": use one of " +
+                     VariableNames());
+  }
+  const std::string_view values = text.substr(equals + 1);
+  if (values.empty()) {
+    throw StudyError("--vary " + variation.Name +
+                     "= has no values: list them (V1,V2,...) or "
+                     "give a range FROM:STEP:TO");
+  }
+  // A list of populations holds colons of its own (1:60+21:40), never a range.
+  const bool listOnly = Canonical(variation.Name) == "start" || variation.Name == "stop";
+  const auto range = SplitOn(values, ':');
+  if (range.size() == 3 && !listOnly) {
+    variation.Values = DecimalRange(range[0], range[1], range[2], MaxGridPoints);
+  } else if (range.size() == 1 || listOnly) {
+    for (const std::string_view value : SplitOn(values, ',')) {
+      if (value.empty()) {
+        throw StudyError("--vary " + std::string(text) + ": an empty value in the list");
+      }
+      variation.Values.emplace_back(value);
+    }
+  } else {
+    throw StudyError("--vary " + std::string(text) + ": a range is FROM:STEP:TO, three numbers");
+  }
+  return variation;
+}
+
+std::vector<std::string> DecimalRange(std::string_view fromText, std::string_view stepText,
+                                      std::string_view toText, std::size_t limit) {
+  const auto from = ParseDecimalText(fromText);
+  const auto step = ParseDecimalText(stepText);
+  const auto to = ParseDecimalText(toText);
+  const std::string written =
+      std::string(fromText) + ":" + std::string(stepText) + ":" + std::string(toText);
+  if (!from || !step || !to) {
+    throw StudyError("range " + written +
+                     ": FROM, STEP and TO must be plain decimal numbers such as 0, 0.005 or 2.5");
+  }
+  const int scale = std::max({from->Scale, step->Scale, to->Scale});
+  const Decimal::Wide first = AtScale(*from, scale);
+  const Decimal::Wide stride = AtScale(*step, scale);
+  const Decimal::Wide last = AtScale(*to, scale);
+  if (stride == 0) throw StudyError("range " + written + ": the step must not be 0");
+  if ((last - first != 0) && ((last - first > 0) != (stride > 0))) {
+    throw StudyError("range " + written + ": the step must be " +
+                     (last > first ? "positive to go up from " : "negative to go down from ") +
+                     std::string(fromText) + " to " + std::string(toText));
+  }
+  const Decimal::Wide count = (last - first) / stride + 1;
+  if (count > static_cast<Decimal::Wide>(limit)) {
+    throw StudyError("range " + written + " has more than " + std::to_string(limit) + " values");
+  }
+  std::vector<std::string> values;
+  for (Decimal::Wide k = 0; k < count; ++k)
+    values.push_back(DecimalString(first + k * stride, scale));
+  return values;
+}
+
+StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given) {
+  const auto named = [&](std::string_view name) {
+    for (const auto& [fixed, value] : given.Fixed) {
+      if (Canonical(fixed) == Canonical(name)) return true;
+    }
+    for (const Variation& variation : given.Varied) {
+      if (Canonical(variation.Name) == Canonical(name)) return true;
+    }
+    return false;
+  };
+  StudyDesign result;
+  for (const auto& assignment : base.Fixed) {
+    if (!named(assignment.first)) result.Fixed.push_back(assignment);
+  }
+  for (const Variation& variation : base.Varied) {
+    if (!named(variation.Name)) result.Varied.push_back(variation);
+  }
+  result.Fixed.insert(result.Fixed.end(), given.Fixed.begin(), given.Fixed.end());
+  result.Varied.insert(result.Varied.end(), given.Varied.begin(), given.Varied.end());
+  return result;
+}
+
+ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
+  ModelSettings settings;
+  std::vector<SettingAssignment> model;
+  for (std::size_t k = 0; k < assignments.size(); ++k) {
+    const auto& [name, value] = assignments[k];
+    for (std::size_t j = 0; j < k; ++j) {
+      if (Canonical(assignments[j].first) == Canonical(name)) {
+        throw StudyError(name + " is given twice (" + assignments[j].first + "=" +
+                         assignments[j].second + " and " + name + "=" + value + "): give it once");
+      }
+    }
+    if (name == "rounds") {
+      settings.RoundLimit = ParseRoundLimit(value);
+    } else {
+      model.emplace_back(std::string(Canonical(name)), value);
+    }
+  }
+  try {
+    SetSettings(settings, model);
+  } catch (const SettingError& error) {
+    throw StudyError(error.what());
+  }
+  return settings;
+}
+
+std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
+  std::size_t points = 1;
+  for (std::size_t k = 0; k < design.Varied.size(); ++k) {
+    const Variation& variation = design.Varied[k];
+    if (variation.Values.empty()) {
+      throw StudyError("--vary " + variation.Name + " has no values");
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (Canonical(design.Varied[j].Name) == Canonical(variation.Name)) {
+        throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
+      }
+    }
+    for (const auto& [name, value] : design.Fixed) {
+      if (Canonical(name) == Canonical(variation.Name)) {
+        throw StudyError(variation.Name + " is both set (" + name + "=" + value +
+                         ") and varied: drop one of the two");
+      }
+    }
+    if (points > MaxGridPoints / variation.Values.size()) {
+      throw StudyError("the grid has more than " + std::to_string(MaxGridPoints) +
+                       " points: vary fewer settings or fewer values");
+    }
+    points *= variation.Values.size();
+  }
+
+  std::vector<ModelSettings> grid;
+  grid.reserve(points);
+  std::vector<std::size_t> index(design.Varied.size(), 0);
+  for (std::size_t point = 0; point < points; ++point) {
+    std::vector<SettingAssignment> assignments = design.Fixed;
+    std::string described;
+    for (std::size_t k = 0; k < design.Varied.size(); ++k) {
+      const Variation& variation = design.Varied[k];
+      assignments.emplace_back(variation.Name, variation.Values[index[k]]);
+      described +=
+          (described.empty() ? "" : ", ") + variation.Name + "=" + variation.Values[index[k]];
+    }
+    try {
+      grid.push_back(SettingsOf(assignments));
+    } catch (const StudyError& error) {
+      throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
+    }
+    // The last variation moves fastest.
+    for (std::size_t k = design.Varied.size(); k-- > 0;) {
+      if (++index[k] < design.Varied[k].Values.size()) break;
+      index[k] = 0;
+    }
+  }
+  return grid;
+}
+
+}  // namespace zantrel::studies

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model_settings.hpp"
+
+namespace zantrel::studies {
+
+// The names a sweep can vary: every setting, and the scenario and round limit of the study.
+// "scenario" is another name for "start", "rounds" the round limit.
+bool IsVariableName(std::string_view name);
+
+// One varied setting and its values, as texts that SetSetting reads.
+struct Variation {
+  std::string Name;
+  std::vector<std::string> Values;
+};
+
+// `NAME=V1,V2,...` or `NAME=FROM:STEP:TO`. In a list, a value of `stop` or `start` that holds
+// several parts joins them with '+' (stop=steady+uniform-group,none). Throws StudyError.
+Variation ParseVariation(std::string_view text);
+
+// FROM, FROM + STEP, ... up to and including TO where it falls on the grid, formed in decimal
+// so that 0:0.005:0.05 gives exactly 0, 0.005, ..., 0.05. Throws StudyError for a malformed
+// number, a step of 0 or of the wrong sign, or more than `limit` values.
+std::vector<std::string> DecimalRange(std::string_view from, std::string_view step,
+                                      std::string_view to, std::size_t limit);
+
+// What a study fixes and what it varies.
+struct StudyDesign {
+  std::vector<SettingAssignment> Fixed;  // name=value, including scenario and rounds
+  std::vector<Variation> Varied;         // in the order given; the last varies fastest
+};
+
+// `base` with what `given` names put in place: a setting that `given` fixes or varies replaces
+// the same setting, fixed or varied, of `base`. So the options override an experiment file.
+StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given);
+
+// The most points a grid may have.
+inline constexpr std::size_t MaxGridPoints = 1'000'000;
+
+// The settings of every point of the grid, in grid order. Each point's settings are checked;
+// a point that fails is named in the message. Throws StudyError.
+std::vector<ModelSettings> ExpandGrid(const StudyDesign& design);
+
+// Applies name=value pairs, where "scenario" means "start" and "rounds" the round limit, to
+// default settings, each name once, and checks the result. Throws StudyError.
+ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments);
+
+}  // namespace zantrel::studies

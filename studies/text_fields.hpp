@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "number_text.hpp"
+
+namespace zantrel::studies {
+
+// The small pieces of text that studies and both front ends read and write, each done once.
+
+// The comma-separated fields of a CSV line (no quoting: study CSVs hold none).
+std::vector<std::string_view> SplitFields(std::string_view line);
+
+// A field as a message shows it: in quotes, cut to `limit` bytes at a character boundary, with
+// control bytes written as \xNN and quotes and backslashes escaped, so that a bad field can
+// neither flood the terminal nor write raw bytes to it.
+std::string Quoted(std::string_view text, std::size_t limit = 40);
+
+// A message that holds text as it was read: cut to `limit` bytes, control bytes written as \xNN.
+std::string Printable(std::string_view text, std::size_t limit = 240);
+
+// "1 run", "3 runs".
+std::string Plural(std::uint64_t count, std::string_view noun);
+
+// A whole number of digits only, in range of Number; false for anything else.
+template <class Number>
+bool ParseWhole(std::string_view text, Number& value) {
+  const auto parsed = ParseDigits<Number>(text);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
+}
+
+// The seed of a run: an unsigned 64-bit decimal number. Throws StudyError naming --seed.
+std::uint64_t ParseSeed(const std::string& text);
+
+// A scenario item text ("C_Alt", "5% C_Alts", "C/I_Alt", "5% I_Alt") or its index 0..3. Throws
+// StudyError naming the valid values.
+int ParseScenario(const std::string& text);
+
+// A whole number from 1 up; `what` names the option or setting. Throws StudyError.
+int ParsePositive(const std::string& text, const std::string& what);
+
+}  // namespace zantrel::studies

@@ -1,0 +1,224 @@
+#include "outcome_reader.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "outcome_row.hpp"
+
+namespace zantrel::studies {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A sound outcome: 60 NonCoop agents in s1..s2, 40 C_Alt 10.0 agents in s21 and s25.
+RunOutcome SampleOutcome() {
+  RunOutcome outcome;
+  outcome.Seed = 18446744073709551615u;
+  outcome.Rounds = 37;
+  outcome.StopRules = 0b1001;  // steady+uniform-gift
+  outcome.StrategyCount[1] = 50;
+  outcome.StrategyCount[2] = 10;
+  outcome.StrategyCount[21] = 30;
+  outcome.StrategyCount[25] = 10;
+  outcome.GroupCount[1] = 60;
+  outcome.GroupCount[5] = 40;
+  return outcome;
+}
+
+std::vector<StudyRow> ReadRows(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<StudyRow> rows;
+  ReadStudyRows(in, "study.csv", [&](const StudyRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+std::vector<RunOutcome> Read(const std::string& text) {
+  std::vector<RunOutcome> outcomes;
+  for (const StudyRow& row : ReadRows(text)) outcomes.push_back(row.Outcome);
+  return outcomes;
+}
+
+// A batch of the default settings: no setting columns.
+const StudyColumns Batch{false, {}};
+const ModelSettings Defaults;
+std::string Header() {
+  return Batch.Header() + "\n";
+}
+std::string Row(std::int64_t run, const RunOutcome& outcome) {
+  return Batch.Row(0, Defaults, run, outcome);
+}
+
+// The message of the CsvError that reading `text` throws.
+std::string ReadError(const std::string& text) {
+  try {
+    Read(text);
+  } catch (const CsvError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+bool Same(const RunOutcome& a, const RunOutcome& b) {
+  return a.Seed == b.Seed && a.Rounds == b.Rounds && a.StopRules == b.StopRules &&
+         a.GroupCount == b.GroupCount && a.StrategyCount == b.StrategyCount;
+}
+
+TEST(OutcomeReaderTest, ReadsBackWhatBatchWritesAndSkipsRepeatedHeaders) {
+  const RunOutcome outcome = SampleOutcome();
+  const std::string header = Header();
+  const std::string row = Row(12, outcome);
+  EXPECT_THAT(row, ::testing::StartsWith(
+                       "C/I_Alt,50,12,18446744073709551615,37,steady+uniform-gift,60,0,"));
+
+  // Two CSVs joined with cat, one of them with Windows line ends, and a blank line.
+  std::string crlf = header + row;
+  for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) {
+    crlf.insert(at, "\r");
+  }
+  const auto rows = ReadRows(header + row + "\n" + crlf);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const StudyRow& read : rows) {
+    EXPECT_TRUE(Same(read.Outcome, outcome));
+    EXPECT_EQ(read.Run, 12);
+    EXPECT_EQ(read.Point, -1);
+    EXPECT_EQ(read.Study->Settings, Defaults);
+  }
+  EXPECT_EQ(rows[0].Study->Key, rows[1].Study->Key);
+}
+
+TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders) {
+  ModelSettings small;
+  SetSettings(small, {{"start", "1:6+21:5"}, {"selection", "3"}, {"benefit", "3.5"}});
+  small.RoundLimit = 20;
+  RunOutcome outcome;
+  outcome.Seed = 5;
+  outcome.Rounds = 20;
+  outcome.StopRules = StopRoundLimit;
+  outcome.StrategyCount[1] = 6;
+  outcome.StrategyCount[21] = 5;
+  outcome.GroupCount[1] = 6;
+  outcome.GroupCount[5] = 5;
+  const StudyColumns sweep = ColumnsFor({small}, true, {"benefit"});
+  EXPECT_EQ(sweep.Header().substr(0, 51), "point,scenario,round_limit,agents,benefit,selection");
+  const std::string text = sweep.Header() + "\n" + sweep.Row(3, small, 0, outcome) +
+                           Batch.Header() + "\n" + Row(1, SampleOutcome());
+  EXPECT_THAT(sweep.Row(3, small, 0, outcome),
+              ::testing::StartsWith("3,1:6+21:5,20,11,3.5,3,0,5,20,round-limit,6,0,0,0,5,"));
+  // A file that starts with a sweep and goes on with a batch: each header reads its own rows.
+  const auto rows = ReadRows(text);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].Sweep);
+  EXPECT_EQ(rows[0].Point, 3);
+  EXPECT_EQ(rows[0].Study->Settings, small);
+  EXPECT_EQ(rows[0].Outcome.Agents, 11);
+  EXPECT_FALSE(rows[1].Sweep);
+  EXPECT_NE(rows[0].Study->Key, rows[1].Study->Key);
+
+  // Older CSVs, whose rows do not name their study, are still read.
+  const std::string legacy = "run,seed,rounds,stop" +
+                             Batch.Header().substr(Batch.Header().find(",g1")) + "\n" +
+                             Row(0, SampleOutcome()).substr(std::string("C/I_Alt,50,").size());
+  const auto old = ReadRows(legacy);
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_FALSE(old[0].Study->Named);
+  EXPECT_TRUE(Same(old[0].Outcome, SampleOutcome()));
+}
+
+TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
+  const std::string good = Row(0, SampleOutcome());
+  const auto edit = [&](const std::string& from, const std::string& to) {
+    std::string row = good;
+    const auto at = row.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return row.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string row;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"C/I_Alt,50,0,1,2\n", "expected 60 fields as the header"},
+      {good.substr(0, good.size() - 1) + ",0\n", "expected 60 fields"},
+      {edit(",0,18446744073709551615,", ",x,18446744073709551615,"),
+       "run must be a whole number from 0"},
+      {edit(",18446744073709551615,", ",18446744073709551616,"),
+       "seed must be a whole number from 0 to 18446744073709551615, not \"18446744073709551616\""},
+      {edit(",37,", ",0,"), "rounds must be a whole number from 1"},
+      {edit(",37,", ", 37,"), "rounds must be a whole number"},
+      {edit("steady+uniform-gift", "halted"),
+       "unknown stop rules \"halted\": use steady, round-limit, uniform-group and uniform-gift"},
+      {edit("steady+uniform-gift", ""), "unknown stop rules \"\""},
+      // Only the texts that a run writes: each rule once, in the order of the rules.
+      {edit("steady+uniform-gift", "steady+steady"),
+       "unknown stop rules \"steady+steady\": use steady, round-limit, uniform-group and "
+       "uniform-gift, each at most once, in this order, joined by '+'"},
+      {edit("steady+uniform-gift", "uniform-gift+steady"),
+       "unknown stop rules \"uniform-gift+steady\""},
+      {edit("steady+uniform-gift", "steady+"), "unknown stop rules \"steady+\""},
+      // Digits only: no sign.
+      {edit("uniform-gift,60,0,", "uniform-gift,60,-0,"),
+       "g2 must be a whole number from 0 to 100, not \"-0\""},
+      {edit(",37,", ",+37,"), "rounds must be a whole number from 1 to 2147483647, not \"+37\""},
+      // A bad field is quoted short, with its control bytes escaped.
+      {edit(",37,", "," + std::string(1000, '7') + ","),
+       "rounds must be a whole number from 1 to 2147483647, not \"" + std::string(40, '7') +
+           "\"... (1000 bytes)"},
+      {edit(",37,", std::string(",3\0\x1B[2J\"\\,", 10)),
+       "rounds must be a whole number from 1 to 2147483647, not \"3\\x00\\x1B[2J\\\"\\\\\""},
+      {edit("uniform-gift,60,", "uniform-gift,160,"), "g1 must be a whole number from 0 to 100"},
+      {edit("uniform-gift,60,", "uniform-gift,59,"), "the group counts g1..g9 add up to 99"},
+      // One agent moved from s1 (group 1) to s6 (group 2) without changing g1 and g2.
+      {edit("uniform-gift,60,0,0,0,40,0,0,0,0,50,10,0,0,0,0,",
+            "uniform-gift,60,0,0,0,40,0,0,0,0,49,10,0,0,0,1,"),
+       "g1 is 60 but its strategies s1..s5 add up to 59"},
+      // The columns that name the study are checked like the options that set them.
+      {edit("C/I_Alt,50,", "C/I,50,"), "the row names no valid study: setting start=C/I"},
+      {edit("C/I_Alt,50,", "C/I_Alt,0,"), "the row names no valid study: rounds must be"},
+      {edit("C/I_Alt,50,", "1:50+21:40,50,"),
+       "the group counts g1..g9 add up to 100, not 90, the study's number of agents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_THAT(ReadError(Header() + good + c.row),
+                ::testing::StartsWith("study.csv:3: " + c.message));
+  }
+}
+
+TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string header = Header();
+  const std::string row = Row(0, SampleOutcome());
+  // A spreadsheet's file, and that file joined after another with cat.
+  EXPECT_EQ(Read(mark + header + row).size(), 1u);
+  EXPECT_EQ(Read(header + row + mark + header + row).size(), 2u);
+
+  // A sound row whose run number is padded with zeros to the bound is read; one byte more is
+  // refused.
+  const auto padded = [&](std::size_t length) {
+    std::string line = row;  // the line end is not counted
+    return line.insert(std::string("C/I_Alt,50,").size(),
+                       std::string(length - row.size() + 1, '0'));
+  };
+  EXPECT_EQ(Read(header + padded(4096)).size(), 1u);
+  EXPECT_THAT(ReadError(header + padded(4097)),
+              ::testing::StartsWith("study.csv:2: the line is longer than 4096 bytes: not a row "
+                                    "of a study CSV"));
+  // Zero bytes without a line end, as from /dev/zero: refused at the bound.
+  EXPECT_THAT(ReadError(std::string(1 << 20, '\0')),
+              ::testing::StartsWith("study.csv:1: the line is longer than 4096 bytes"));
+}
+
+TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
+  EXPECT_THAT(ReadError(Row(0, SampleOutcome())),
+              HasSubstr("study.csv:1: not a study CSV: expected the header "
+                        "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,"));
+  EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
+              HasSubstr("study.csv:1: not a study CSV: expected the header"));
+  EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));
+  EXPECT_TRUE(Read(Header()).empty());
+}
+
+}  // namespace
+}  // namespace zantrel::studies
