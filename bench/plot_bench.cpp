@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input_files.hpp"
 #include "outcome_row.hpp"
 #include "plot_data.hpp"
 #include "sweep_grid.hpp"
@@ -66,7 +67,8 @@ void BM_BatchFigure(benchmark::State& state) {
   request.StudyPaths = {files.Study()};
   if (state.range(0) != 0) request.TrajectoriesPath = files.Trajectories();
   for (auto _ : state) {
-    const figure::StudyFigure figure = StudyFigureOf(request);
+    cli::InputFiles inputs;  // the files opened as plot opens them
+    const figure::StudyFigure figure = StudyFigureOf(request, inputs);
     benchmark::DoNotOptimize(figure.Batch.Finals.data());
   }
   state.SetItemsProcessed(state.iterations() * Runs);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input_files.hpp"
 #include "offscreen_application.hpp"
 #include "output_file.hpp"
 #include "study_plots.hpp"
@@ -18,7 +19,8 @@ int PlotCommand(const PlotOptions& options) {
   // Refused here, before the CSVs are read, when it cannot be written.
   OutputFile output(options.OutputPath);
   std::vector<std::string> coverageProblems;
-  const figure::StudyFigure figure = StudyFigureOf(options.Request, &coverageProblems);
+  InputFiles inputs;
+  const figure::StudyFigure figure = StudyFigureOf(options.Request, inputs, &coverageProblems);
 
   const OffscreenApplication application("zantrel-cli");
   QSize size = figure::DefaultSize(figure);

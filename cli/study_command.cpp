@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -140,6 +141,16 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
                        : std::string());
 }
 
+// An output of an earlier start, to resume from: none when the file does not exist yet.
+std::unique_ptr<std::istream> OpenToResume(const std::string& path) {
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) {
+    if (errno == ENOENT) return nullptr;
+    throw UsageError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
+  }
+  return file;
+}
+
 Setup Prepare(const StudyOptions& options, bool leader) {
   if (options.Resume && options.OutputPath.empty()) {
     throw UsageError("--resume continues the rows of --output FILE: give --output");
@@ -183,8 +194,13 @@ Setup Prepare(const StudyOptions& options, bool leader) {
                          "\" must be a regular file, not a device, pipe or socket");
       }
     }
+    const std::unique_ptr<std::istream> rows = OpenToResume(options.OutputPath);
+    const std::unique_ptr<std::istream> trajectories =
+        options.TrajectoriesPath.empty() ? nullptr : OpenToResume(options.TrajectoriesPath);
+    const ResumeInput trajectoriesInput{trajectories.get(), options.TrajectoriesPath};
     setup.Resumed =
-        ReadResumePoint(options.OutputPath, options.TrajectoriesPath,
+        ReadResumePoint({rows.get(), options.OutputPath},
+                        options.TrajectoriesPath.empty() ? nullptr : &trajectoriesInput,
                         {setup.Columns, setup.Points, options.Runs, setup.Jobs, options.Seed});
     if (!seed) seed = setup.Resumed.Seed;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.hpp"
 #include "outcome_row.hpp"
 #include "stop_rules.hpp"
 #include "sweep_grid.hpp"
@@ -17,27 +18,7 @@ namespace {
 const std::string HeaderOutline =
     "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45";
 
-// A row of a study is about 300 bytes; a line this long is no row, and reading no further keeps
-// the memory small whatever the input (a binary file, /dev/zero).
-constexpr std::size_t MaxLineLength = 4096;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
-
-// Reads one line without its end into `line`; false at the end of the input. A line longer than
-// MaxLineLength stops the reading with `tooLong`.
-bool ReadLine(std::streambuf& in, std::string& line, bool& tooLong) {
-  line.clear();
-  tooLong = false;
-  for (;;) {
-    const int c = in.sbumpc();
-    if (c == std::char_traits<char>::eof()) return !line.empty();
-    if (c == '\n') return true;
-    if (line.size() == MaxLineLength) {
-      tooLong = true;
-      return true;
-    }
-    line += static_cast<char>(c);
-  }
-}
 
 // What a header line says about the rows below it.
 struct Layout {
@@ -197,21 +178,18 @@ void StudyKind::Check(const std::string& file, const StudyRow& row, const char* 
 void ReadStudyRows(std::istream& in, const std::string& name,
                    const std::function<void(const StudyRow&)>& take) {
   std::string line;
-  long long number = 0;
+  LineReader lines(in);
   std::optional<Layout> layout;
-  bool tooLong = false;
   // Rows of one study come together; its identity is read once and shared by them.
   std::string lastIdentityText;
   std::shared_ptr<const StudyIdentity> identity;
   const auto legacy = std::make_shared<StudyIdentity>();
   legacy->Key = "unnamed";
   legacy->Named = false;
-  std::streambuf* buffer = in.rdbuf();
-  while (buffer && ReadLine(*buffer, line, tooLong)) {
-    ++number;
-    const RowReader reader(name, number);
-    if (tooLong) {
-      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+  while (lines.Next(line)) {
+    const RowReader reader(name, lines.Number());
+    if (lines.TooLong()) {
+      reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
                   " bytes: not a row of a study CSV");
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
@@ -262,23 +240,20 @@ void ReadStudyRows(std::istream& in, const std::string& name,
     row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
     take(row);
   }
-  if (in.bad()) throw CsvError(name + ": cannot be read");
+  if (lines.Failed()) throw CsvError(name + ": cannot be read");
   if (!layout) {
     throw CsvError(name + ": empty, not a study CSV with the header " + HeaderOutline);
   }
 }
 
 TrajectoryReader::TrajectoryReader(std::istream& in, std::string name)
-    : in_(in), name_(std::move(name)) {}
+    : lines_(in), name_(std::move(name)) {}
 
 bool TrajectoryReader::Next(TrajectoryRow& row) {
-  std::streambuf* buffer = in_.rdbuf();
-  bool tooLong = false;
-  while (buffer && ReadLine(*buffer, line_, tooLong)) {
-    ++number_;
-    const RowReader reader(name_, number_);
-    if (tooLong) {
-      reader.Fail("the line is longer than " + std::to_string(MaxLineLength) +
+  while (lines_.Next(line_)) {
+    const RowReader reader(name_, lines_.Number());
+    if (lines_.TooLong()) {
+      reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
                   " bytes: not a row of a trajectory CSV");
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
@@ -311,10 +286,10 @@ bool TrajectoryReader::Next(TrajectoryRow& row) {
     for (int g = 1; g <= GroupTotal; ++g) {
       row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(3 + g), 0, MaxAgents);
     }
-    row.Line = number_;
+    row.Line = lines_.Number();
     return true;
   }
-  if (in_.bad()) throw CsvError(name_ + ": cannot be read");
+  if (lines_.Failed()) throw CsvError(name_ + ": cannot be read");
   if (layout_ == 0) {
     throw CsvError(name_ + ": empty, not a trajectory CSV with the header " +
                    TrajectoryHeader(false));

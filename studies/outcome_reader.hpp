@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.hpp"
 #include "model_settings.hpp"
 #include "run_outcome.hpp"
 #include "strategy.hpp"
@@ -91,10 +92,9 @@ class TrajectoryReader {
   const std::string& Name() const { return name_; }
 
  private:
-  std::istream& in_;
+  LineReader lines_;
   std::string name_;
   std::string line_;
-  long long number_ = 0;
   int layout_ = 0;  // 0: no header yet, 1: a batch's, 2: a sweep's
 };
 

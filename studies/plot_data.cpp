@@ -1,12 +1,7 @@
 #include "plot_data.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,6 +11,7 @@
 #include "stop_rules.hpp"
 #include "study_coverage.hpp"
 #include "study_error.hpp"
+#include "study_inputs.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
 #include "text_fields.hpp"
@@ -441,32 +437,25 @@ std::string NameList(const std::vector<int>& groups) {
 // Everything read: the points, and the trajectories of the one point a batch figure shows.
 class StudyReading {
  public:
-  explicit StudyReading(const PlotRequest& request) : request_(request) {
+  StudyReading(const PlotRequest& request, StudyInputs& inputs)
+      : request_(request), inputs_(inputs) {
     whereMatched_.assign(request.Where.size(), false);
   }
 
   void Read() {
-    std::ifstream trajectoryFile;
     std::unique_ptr<TrajectoryWalk> walk;
     if (!request_.TrajectoriesPath.empty()) {
-      Open(trajectoryFile, request_.TrajectoriesPath, "trajectory CSV");
-      walk = std::make_unique<TrajectoryWalk>(trajectoryFile, request_.TrajectoriesPath);
+      const StudyInputs::Opened trajectories =
+          inputs_.Open(request_.TrajectoriesPath, "trajectory CSV");
+      walk = std::make_unique<TrajectoryWalk>(trajectories.Stream, request_.TrajectoriesPath);
     }
-    bool stdinRead = false;
     for (const std::string& path : request_.StudyPaths) {
       const auto take = [&](const StudyRow& row) {
         coverage_.Add(path, row);
         Add(path, row, walk.get());
       };
-      if (path == "-") {
-        if (stdinRead) throw StudyError("- (stdin) is given twice: it can be read once");
-        stdinRead = true;
-        ReadStudyRows(std::cin, "stdin", take);
-        continue;
-      }
-      std::ifstream file;
-      Open(file, path, "study CSV");
-      ReadStudyRows(file, path, take);
+      const StudyInputs::Opened study = inputs_.Open(path, "study CSV");
+      ReadStudyRows(study.Stream, study.Name, take);
     }
     if (walk) walk->Finish();
   }
@@ -557,17 +546,6 @@ class StudyReading {
   }
 
  private:
-  static void Open(std::ifstream& file, const std::string& path, const std::string& what) {
-    // A folder opens like a file and reads as empty; name it for what it is.
-    if (std::filesystem::is_directory(path)) {
-      throw StudyError("cannot read the " + what + " \"" + path + "\": it is a folder");
-    }
-    file.open(path);
-    if (!file) {
-      throw StudyError("cannot read the " + what + " \"" + path + "\": " + std::strerror(errno));
-    }
-  }
-
   static std::string Join(const std::vector<std::string>& texts) {
     std::string text;
     for (const std::string& part : texts) text += (text.empty() ? "" : ", ") + part;
@@ -842,6 +820,7 @@ class StudyReading {
   }
 
   const PlotRequest& request_;
+  StudyInputs& inputs_;
   StudyKind kind_;
   std::uint64_t runsRead_ = 0;
   std::map<std::string, bool> selected_;  // by study key: passes every --where
@@ -875,9 +854,9 @@ int ParseGroup(const std::string& text) {
   throw StudyError("--group: unknown group \"" + text + "\": use " + names + " or g1..g9");
 }
 
-figure::StudyFigure StudyFigureOf(const PlotRequest& request,
+figure::StudyFigure StudyFigureOf(const PlotRequest& request, StudyInputs& inputs,
                                   std::vector<std::string>* coverageProblems) {
-  StudyReading reading(request);
+  StudyReading reading(request, inputs);
   reading.Read();
   if (coverageProblems) *coverageProblems = reading.CoverageProblems();
   return reading.Figure();

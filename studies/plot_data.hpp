@@ -8,6 +8,7 @@
 #include "model_settings.hpp"
 #include "strategy.hpp"
 #include "study_figure.hpp"
+#include "study_inputs.hpp"
 
 namespace zantrel::studies {
 
@@ -41,7 +42,8 @@ figure::Format FigureFormat(const std::string& path, const std::string& option);
 // Throws StudyError naming the valid names.
 int ParseGroup(const std::string& text);
 
-// Reads the study CSVs, and the trajectory CSV when one is named, and computes the figure: for a
+// Reads the study CSVs, and the trajectory CSV when one is named, from `inputs`, and computes the
+// figure: for a
 // batch (or a single point of a sweep) the group counts over the rounds, the final counts and how
 // the runs ended; for a sweep the outcome against one varied setting, in a panel per value of a
 // second one or as a heat map. The files are streamed: what is kept grows with the points, the
@@ -49,7 +51,7 @@ int ParseGroup(const std::string& text);
 // the order of the study CSVs as given, and each run's rounds must match its row. Throws
 // StudyError (CsvError with file and line) for input that does not fit. Parts of a study that are
 // missing or given twice (see StudyCoverage) are added to `coverageProblems` when it is given.
-figure::StudyFigure StudyFigureOf(const PlotRequest& request,
+figure::StudyFigure StudyFigureOf(const PlotRequest& request, StudyInputs& inputs,
                                   std::vector<std::string>* coverageProblems = nullptr);
 
 }  // namespace zantrel::studies

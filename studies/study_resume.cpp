@@ -2,94 +2,73 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "line_reader.hpp"
 #include "outcome_reader.hpp"
 #include "stop_rules.hpp"
 #include "study_error.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::studies {
 
 namespace {
 
-// The lines of a file with their line ends, one at a time; a last line without one is reported
-// as cut.
+// The complete lines of an input, one at a time; a last line without its line end was cut by the
+// end of the process that wrote it and is reported as cut.
 class Lines {
  public:
-  explicit Lines(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr && errno != ENOENT) {
-      throw StudyError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
-    }
+  explicit Lines(const ResumeInput& input) : name_(input.Name) {
+    if (input.Stream) reader_.emplace(*input.Stream);
   }
-  ~Lines() {
-    if (file_) std::fclose(file_);
-  }
-  Lines(const Lines&) = delete;
-  Lines& operator=(const Lines&) = delete;
 
-  bool Exists() const { return file_ != nullptr; }
-  // The next complete line without its end; false at the end of the file or at a cut line.
+  bool Exists() const { return reader_.has_value(); }
+  // The next complete line without its end; false at the end of the input or at a cut line.
   bool Next(std::string_view& line) {
-    if (file_ == nullptr || cut_) return false;
-    line_.clear();
-    for (;;) {
-      const int c = getc_unlocked(file_);
-      if (c == EOF) break;
-      if (c == '\n') {
-        end_ += line_.size() + 1;
-        ++number_;
-        line = line_;
-        return true;
+    if (!reader_ || cut_) return false;
+    if (!reader_->Next(line_)) {
+      if (reader_->Failed()) {
+        throw StudyError("cannot read \"" + name_ +
+                         "\" to resume from it: " + std::strerror(errno));
       }
-      // Bounded, as summarize bounds its lines: a file that is no CSV cannot fill the memory.
-      if (line_.size() == MaxLineLength) {
-        ++number_;
-        Fail("is longer than " + std::to_string(MaxLineLength) + " bytes: not a study CSV");
-      }
-      line_ += static_cast<char>(c);
+      return false;
     }
-    if (std::ferror(file_)) {
-      throw StudyError("cannot read \"" + path_ + "\" to resume from it: " + std::strerror(errno));
+    if (reader_->TooLong()) {
+      Fail("is longer than " + std::to_string(LineReader::MaxLineLength) +
+           " bytes: not a study CSV");
     }
-    if (!line_.empty()) {
+    if (!reader_->Ended()) {
       cut_ = true;
       cutLine_ = line_;
+      return false;
     }
-    return false;
+    line = line_;
+    return true;
   }
   // Bytes up to the end of the last complete line read.
-  std::uint64_t End() const { return end_; }
-  long long Number() const { return number_; }
+  std::uint64_t End() const { return reader_ ? reader_->End() : 0; }
   bool Cut() const { return cut_; }
   const std::string& CutLine() const { return cutLine_; }
 
   [[noreturn]] void Fail(const std::string& message) const {
-    throw StudyError("cannot resume from \"" + path_ + "\": line " + std::to_string(number_) + " " +
-                     message);
+    throw StudyError("cannot resume from \"" + name_ + "\": line " +
+                     std::to_string(reader_ ? reader_->Number() : 0) + " " + message);
   }
 
  private:
-  std::string path_;
-  static constexpr std::size_t MaxLineLength = 65536;
-  std::FILE* file_ = nullptr;
+  std::string name_;
+  std::optional<LineReader> reader_;
   std::string line_;
-  std::uint64_t end_ = 0;
-  long long number_ = 0;
   bool cut_ = false;
   std::string cutLine_;
 };
 
+// A line as resume's messages quote it: long enough to show where a row differs.
 std::string Shown(std::string_view text) {
-  constexpr std::size_t Limit = 120;
-  std::string shown;
-  for (const char c : text.substr(0, Limit)) {
-    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  }
-  return "\"" + shown + (text.size() > Limit ? "...\"" : "\"");
+  return Quoted(text, 120);
 }
 
 // Reads the outcome at the end of a row, or nothing when a field is not a number of its kind.
@@ -144,10 +123,11 @@ std::string_view StudyPart(std::string_view row) {
 
 }  // namespace
 
-ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& trajectoriesPath,
+ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* trajectoriesInput,
                             const ResumeStudy& study) {
   ResumePoint point;
-  Lines rows(rowsPath);
+  const std::string& rowsPath = rowsInput.Name;
+  Lines rows(rowsInput);
   const std::string header = study.Columns.Header();
   std::string_view line;
   if (!rows.Next(line)) {
@@ -229,8 +209,9 @@ ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& traj
   point.Seed = seed;
   auto done = static_cast<std::int64_t>(found.size());
 
-  if (!trajectoriesPath.empty()) {
-    Lines trajectories(trajectoriesPath);
+  if (trajectoriesInput) {
+    const std::string& trajectoriesPath = trajectoriesInput->Name;
+    Lines trajectories(*trajectoriesInput);
     const std::string trajectoryHeader = TrajectoryHeader(study.Columns.Sweep);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {

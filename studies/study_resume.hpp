@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,14 +42,21 @@ struct ResumeStudy {
   std::optional<std::uint64_t> Seed;
 };
 
-// Reads the study CSV at `rowsPath` and, unless empty, the trajectory CSV at `trajectoriesPath`,
-// as an earlier start of the same study left them. Every complete row must be, byte for byte,
-// the row that this study writes at that position of its sequence (so the header, scenario,
-// settings, point, run and seed all match, and the counts add up); with trajectories, every run's
-// lines must be complete and end in its row's group counts. A last line without its line end was
-// cut by the end of the process and is dropped. Throws StudyError, naming the file and line,
-// for anything that is not this study's.
-ResumePoint ReadResumePoint(const std::string& rowsPath, const std::string& trajectoriesPath,
+// An earlier start's output to resume from: its stream, or none when the file does not exist;
+// its name for messages.
+struct ResumeInput {
+  std::istream* Stream = nullptr;
+  std::string Name;
+};
+
+// Reads the study CSV `rows` and, unless null, the trajectory CSV `trajectories`, as an earlier
+// start of the same study left them. Every complete row must be, byte for byte, the row that this
+// study writes at that position of its sequence (so the header, scenario, settings, point, run
+// and seed all match, and the counts add up); with trajectories, every run's lines must be
+// complete and end in its row's group counts. A last line without its line end was cut by the
+// end of the process and is dropped. Throws StudyError, naming the input and line, for anything
+// that is not this study's.
+ResumePoint ReadResumePoint(const ResumeInput& rows, const ResumeInput* trajectories,
                             const ResumeStudy& study);
 
 }  // namespace zantrel::studies

@@ -6,12 +6,20 @@
 
 #include "arguments.hpp"
 #include "cli_process.hpp"
+#include "input_files.hpp"
 #include "outcome_row.hpp"
 #include "plot_data.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
+
+// The figure of the files that `request` names, read as plot reads them.
+figure::StudyFigure FigureOf(const PlotRequest& request,
+                             std::vector<std::string>* problems = nullptr) {
+  InputFiles inputs;
+  return StudyFigureOf(request, inputs, problems);
+}
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -106,7 +114,7 @@ TEST(PlotDataTest, BatchRoundsCarryStoppedRunsForwardAndCountRunsStillGoing) {
   PlotRequest request;
   request.StudyPaths = {(dir / "study.csv").string()};
   request.TrajectoriesPath = (dir / "rounds.csv").string();
-  const figure::StudyFigure figure = StudyFigureOf(request);
+  const figure::StudyFigure figure = FigureOf(request);
 
   ASSERT_EQ(figure.Type, figure::Kind::Batch);
   ASSERT_TRUE(figure.Batch.Trajectories);
@@ -159,11 +167,11 @@ TEST(PlotDataTest, PartsOfAStudyMissingOrGivenTwiceAreReported) {
   PlotRequest request;
   std::vector<std::string> problems;
   request.StudyPaths = {(dir / "study.csv").string()};
-  StudyFigureOf(request, &problems);
+  FigureOf(request, &problems);
   EXPECT_THAT(problems, ::testing::IsEmpty());
 
   request.StudyPaths.push_back((dir / "study.csv").string());
-  StudyFigureOf(request, &problems);
+  FigureOf(request, &problems);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_THAT(problems[0], HasSubstr("has 3 runs more than once"));
 }
@@ -183,7 +191,7 @@ TEST(PlotDataTest, SweepOfOneSettingGivesMeansBandsAndSharesWonPerValue) {
   study.Write(dir / "sweep.csv", dir / "rounds.csv");
   PlotRequest request;
   request.StudyPaths = {(dir / "sweep.csv").string()};
-  const figure::StudyFigure figure = StudyFigureOf(request);
+  const figure::StudyFigure figure = FigureOf(request);
 
   ASSERT_EQ(figure.Type, figure::Kind::Sweep);
   EXPECT_EQ(figure.XName, "benefit");
@@ -222,7 +230,7 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   PlotRequest request;
   request.StudyPaths = {(dir / "sweep.csv").string()};
 
-  const figure::StudyFigure panels = StudyFigureOf(request);
+  const figure::StudyFigure panels = FigureOf(request);
   ASSERT_EQ(panels.Type, figure::Kind::Sweep);
   EXPECT_EQ(panels.XName, "benefit");
   ASSERT_EQ(panels.Panels.size(), 2u);
@@ -234,7 +242,7 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   EXPECT_THAT(SeriesOf(panels.Panels[1].Counts, 5).Mean, ElementsAre(50));
 
   request.HeatMapGroup = ParseGroup("NonCoop");
-  const figure::StudyFigure heat = StudyFigureOf(request);
+  const figure::StudyFigure heat = FigureOf(request);
   ASSERT_EQ(heat.Type, figure::Kind::HeatMap);
   EXPECT_EQ(heat.Heat.Group, 1);
   EXPECT_THAT(heat.Heat.XLabels, ElementsAre("2", "3"));
@@ -248,13 +256,13 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   // --where fixes one setting: a sweep of one, or with both fixed the figure of a single point.
   request.HeatMapGroup.reset();
   request.Where = {{"selection", "5"}};
-  const figure::StudyFigure one = StudyFigureOf(request);
+  const figure::StudyFigure one = FigureOf(request);
   EXPECT_EQ(one.Type, figure::Kind::Sweep);
   EXPECT_EQ(one.Panels.size(), 1u);
   EXPECT_THAT(one.Title, HasSubstr("where selection=5"));
   request.Where = {{"selection", "5"}, {"benefit", "3.0"}};
   request.TrajectoriesPath = (dir / "rounds.csv").string();
-  const figure::StudyFigure point = StudyFigureOf(request);
+  const figure::StudyFigure point = FigureOf(request);
   EXPECT_EQ(point.Type, figure::Kind::Batch);
   ASSERT_TRUE(point.Batch.Trajectories);
   EXPECT_THAT(SeriesOf(point.Batch.Trajectories->Groups, 1).Mean, ElementsAre(60, 50));
@@ -339,7 +347,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
     }
     request.Where = c.where;
     try {
-      StudyFigureOf(request);
+      FigureOf(request);
       ADD_FAILURE() << "accepted";
     } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
@@ -374,7 +382,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
     for (const std::string& file : c.files) request.StudyPaths.push_back((dir / file).string());
     request.Where = c.where;
     try {
-      StudyFigureOf(request);
+      FigureOf(request);
       ADD_FAILURE() << "accepted";
     } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));

@@ -117,7 +117,7 @@ TEST(SummarizeCommandTest, FilesFromElsewhere) {
                         Case{"study.csv",
                              "study.csv:2: the row names no valid study: rounds must be a "
                              "whole number from 1 to 2147483647, not \"\\x1B[2J\""},
-                        Case{"zeros", "zeros:1: the line is longer than 4096 bytes"}}) {
+                        Case{"zeros", "zeros:1: the line is longer than 65536 bytes"}}) {
     SCOPED_TRACE(c.file);
     const CliResult result = RunCli(dir, "summarize " + c.file);
     EXPECT_EQ(result.exitCode, 2);

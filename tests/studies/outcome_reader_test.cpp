@@ -201,13 +201,13 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
     return line.insert(std::string("C/I_Alt,50,").size(),
                        std::string(length - row.size() + 1, '0'));
   };
-  EXPECT_EQ(Read(header + padded(4096)).size(), 1u);
-  EXPECT_THAT(ReadError(header + padded(4097)),
-              ::testing::StartsWith("study.csv:2: the line is longer than 4096 bytes: not a row "
+  EXPECT_EQ(Read(header + padded(65536)).size(), 1u);
+  EXPECT_THAT(ReadError(header + padded(65537)),
+              ::testing::StartsWith("study.csv:2: the line is longer than 65536 bytes: not a row "
                                     "of a study CSV"));
   // Zero bytes without a line end, as from /dev/zero: refused at the bound.
   EXPECT_THAT(ReadError(std::string(1 << 20, '\0')),
-              ::testing::StartsWith("study.csv:1: the line is longer than 4096 bytes"));
+              ::testing::StartsWith("study.csv:1: the line is longer than 65536 bytes"));
 }
 
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {

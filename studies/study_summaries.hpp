@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "outcome_reader.hpp"
+#include "study_coverage.hpp"
+#include "summary_table.hpp"
+
+namespace zantrel::studies {
+
+// The runs of the study CSVs that a summary reads, kept apart by the study that their rows name:
+// the summary table of each batch, or the table of a sweep, and the parts of a study that are
+// missing or given twice.
+class StudySummaries {
+ public:
+  // A row read from `file`. Throws StudyError for a row of a batch among sweeps or of a sweep
+  // among batches.
+  void Add(const std::string& file, const StudyRow& row);
+  // The text that `summarize` prints. Throws StudyError when no row was added.
+  std::string Table() const;
+  // One line per study with runs missing or doubled; none when every study is whole.
+  std::vector<std::string> CoverageProblems() const { return coverage_.Problems(); }
+
+ private:
+  StudyKind kind_;
+  StudyCoverage coverage_;
+  std::map<std::string, std::size_t> byKey_;
+  std::vector<PointSummary> studies_;  // in the order first seen
+  std::vector<bool> named_;
+};
+
+}  // namespace zantrel::studies
