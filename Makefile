@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run screenshot bench portable-check clean
+.PHONY: all deps configure build test run screenshot bench portable-check library-check clean
 
 all: build
 
@@ -35,6 +35,16 @@ bench: build
 # ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.
 portable-check:
 	bash scripts/portable-check.sh
+
+# The studies library and the example in a build without Qt and MPI; the library's sources free
+# of what only a front end may do (printing, the terminal, signals, exiting, the system seed).
+library-check: deps
+	! grep -nE 'std::(cout|cerr|cin|exit)|isatty|signal\(|sigaction|getrandom|<iostream>' \
+	  studies/*.hpp studies/*.cpp
+	cmake -S . -B build-library -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTREL_BUILD_UI=OFF \
+	  -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_TESTS=OFF -DZANTREL_BUILD_BENCH=OFF
+	cmake --build build-library --target zantrel-sweep-example
+	./build-library/examples/zantrel-sweep-example > /dev/null
 
 clean:
 	rm -rf $(BUILD_DIR)

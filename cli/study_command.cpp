@@ -13,15 +13,11 @@
 #include <thread>
 
 #include "arguments.hpp"
-#include "batch_runner.hpp"
 #include "cluster_study.hpp"
 #include "first_seed.hpp"
-#include "outcome_row.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
-#include "study_resume.hpp"
-#include "study_statistics.hpp"
-#include "summary_table.hpp"
+#include "study_session.hpp"
 #include "system_seed.hpp"
 #include "version.hpp"
 
@@ -92,17 +88,6 @@ int DefaultJobs() {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-namespace {
-
-// The names of the settings a sweep varies, as the CSV's columns name them.
-std::vector<std::string> VariedNames(const StudyDesign& design) {
-  std::vector<std::string> names;
-  for (const Variation& variation : design.Varied) names.push_back(variation.Name);
-  return names;
-}
-
-}  // namespace
-
 int StudyCommand(const StudyOptions& options) {
   return StudyCommand(options, Cluster::Alone());
 }
@@ -112,11 +97,9 @@ namespace {
 // What one rank makes of the options before the study starts; rank 0 also finds the seed, opens
 // the outputs and, to resume, reads what they hold.
 struct Setup {
-  std::vector<ModelSettings> Points;
-  StudyColumns Columns;
-  JobSequence Jobs;  // the whole study, or its part
-  std::uint64_t Seed = 0;
-  ResumePoint Resumed;
+  std::unique_ptr<StudySession> Session;
+  std::uint64_t RowsKeep = 0;
+  std::uint64_t TrajectoriesKeep = 0;
   std::unique_ptr<RowFile> Rows;
   std::unique_ptr<RowFile> Trajectories;
 };
@@ -124,7 +107,7 @@ struct Setup {
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
-  for (const ModelSettings& settings : setup.Points) {
+  for (const ModelSettings& settings : setup.Session->Points()) {
     for (const char c : StudyKey(settings) + ';') {
       hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
     }
@@ -132,8 +115,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   char text[64];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.Sweep ? "sweep" : "batch") +
-         ", " + Plural(static_cast<std::int64_t>(setup.Points.size()), "point") + " " + text +
-         ", runs " + std::to_string(options.Runs) + ", seed " +
+         ", " + Plural(setup.Session->Points().size(), "point") + " " + text + ", runs " +
+         std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
          (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
          (options.Part ? ", shard " + std::to_string(options.Part->Index) + "/" +
@@ -156,16 +139,17 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     throw UsageError("--resume continues the rows of --output FILE: give --output");
   }
   Setup setup;
-  setup.Points = ExpandGrid(options.Design);
-  const auto pointCount = static_cast<std::int64_t>(setup.Points.size());
+  setup.Session = std::make_unique<StudySession>(
+      StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty()});
+  StudySession& session = *setup.Session;
+  const auto pointCount = static_cast<std::int64_t>(session.Points().size());
   if (options.Sweep && !options.Yes &&
       (options.Runs > MaxSweepRuns || pointCount > MaxSweepRuns / options.Runs)) {
     throw UsageError("the sweep has " + Plural(pointCount, "point") + " x " +
                      Plural(options.Runs, "run") + ", more than " + std::to_string(MaxSweepRuns) +
                      " runs in all: add --yes to run it anyway, or vary fewer values");
   }
-  const std::int64_t jobCount = pointCount * options.Runs;
-  setup.Jobs = {0, 1, jobCount};
+  const std::int64_t jobCount = session.JobCount();
   if (options.Part) {
     if (options.Part->Count > jobCount) {
       throw UsageError("--shard " + std::to_string(options.Part->Index) + "/" +
@@ -174,9 +158,8 @@ Setup Prepare(const StudyOptions& options, bool leader) {
                        std::to_string(options.Part->Count) + " parts would be empty: use at most " +
                        std::to_string(jobCount) + " parts");
     }
-    setup.Jobs = ShardSequence(jobCount, options.Part->Index, options.Part->Count);
+    session.Shard(options.Part->Index, options.Part->Count);
   }
-  setup.Columns = ColumnsFor(setup.Points, options.Sweep, VariedNames(options.Design));
   if (!leader) return setup;
 
   if (!options.OutputPath.empty() && !options.TrajectoriesPath.empty() &&
@@ -198,27 +181,27 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     const std::unique_ptr<std::istream> trajectories =
         options.TrajectoriesPath.empty() ? nullptr : OpenToResume(options.TrajectoriesPath);
     const ResumeInput trajectoriesInput{trajectories.get(), options.TrajectoriesPath};
-    setup.Resumed =
-        ReadResumePoint({rows.get(), options.OutputPath},
-                        options.TrajectoriesPath.empty() ? nullptr : &trajectoriesInput,
-                        {setup.Columns, setup.Points, options.Runs, setup.Jobs, options.Seed});
-    if (!seed) seed = setup.Resumed.Seed;
+    const ResumePoint& resumed = session.Resume(
+        {rows.get(), options.OutputPath},
+        options.TrajectoriesPath.empty() ? nullptr : &trajectoriesInput, options.Seed);
+    if (!seed) seed = resumed.Seed;
+    setup.RowsKeep = resumed.RowsKeep;
+    setup.TrajectoriesKeep = resumed.TrajectoriesKeep;
   }
-  setup.Seed = seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), SeedFromSystem);
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), SeedFromSystem));
   const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
-  if (setup.Seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
-    throw UsageError("--seed " + std::to_string(setup.Seed) + " with --runs " +
+  if (session.Seed() > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
+    throw UsageError("--seed " + std::to_string(session.Seed()) + " with --runs " +
                      std::to_string(options.Runs) + " goes past the largest seed " +
                      std::to_string(std::numeric_limits<std::uint64_t>::max()) +
                      ": give a smaller --seed or fewer --runs");
   }
   // Opened, and the headers written, before the ranks agree to start: after that nothing may
   // fail on rank 0 but the study itself, which every rank learns of.
-  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.Resumed.RowsKeep);
-  setup.Trajectories =
-      std::make_unique<RowFile>(options.TrajectoriesPath, setup.Resumed.TrajectoriesKeep);
-  if (setup.Resumed.RowsKeep == 0) setup.Rows->Write(setup.Columns.Header() + '\n');
-  if (setup.Resumed.TrajectoriesKeep == 0) {
+  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep);
+  setup.Trajectories = std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep);
+  if (setup.RowsKeep == 0) setup.Rows->Write(session.Columns().Header() + '\n');
+  if (setup.TrajectoriesKeep == 0) {
     setup.Trajectories->Write(TrajectoryHeader(options.Sweep) + '\n');
   }
   return setup;
@@ -246,94 +229,71 @@ int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
       throw std::runtime_error(agreed->Message);
     }
     // Rank 0 found the seed and what is already done.
-    std::vector<std::uint64_t> shared = {setup.Seed,
-                                         static_cast<std::uint64_t>(setup.Resumed.Done)};
+    std::vector<std::uint64_t> shared = {setup.Session->Seed(),
+                                         static_cast<std::uint64_t>(setup.Session->Done())};
     cluster.Share(shared);
-    setup.Seed = shared[0];
-    setup.Resumed.Done = static_cast<std::int64_t>(shared[1]);
+    setup.Session->SetSeed(shared[0]);
+    setup.Session->SetDone(static_cast<std::int64_t>(shared[1]));
   } else if (own) {
     std::rethrow_exception(own);
   }
 
-  const std::vector<ModelSettings>& points = setup.Points;
-  const auto pointCount = static_cast<std::int64_t>(points.size());
-  const std::uint64_t seed = setup.Seed;
-  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
-  const StudyPlan plan{points, seed, options.Runs, !options.TrajectoriesPath.empty()};
-  const std::int64_t done = setup.Resumed.Done;
-  const JobSequence remaining{setup.Jobs.Job(done), setup.Jobs.Stride, setup.Jobs.Count - done};
+  StudySession& session = *setup.Session;
+  const StudySession::Executor execute =
+      cluster.Shared() ? StudySession::Executor(
+                             [&cluster, &options](const StudyPlan& plan, const JobSequence& jobs,
+                                                  const StudyCallbacks& callbacks) {
+                               RunStudyOnCluster(cluster, plan, jobs, options.Jobs, callbacks);
+                             })
+                       : StudySession::Threads(options.Jobs);
   if (!cluster.Leader()) {
-    RunStudyOnCluster(cluster, plan, remaining, options.Jobs, {});
+    execute(session.Plan(), session.Remaining(), {});
     return 0;
   }
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
+  const std::uint64_t seed = session.Seed();
+  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
+  const JobSequence remaining = session.Remaining();
   const std::string jobs =
       std::to_string(options.Jobs) +
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
   if (options.Sweep) {
-    std::cerr << "sweep: " << Plural(pointCount, "point") << " x " << Plural(options.Runs, "run")
-              << " (seeds " << seed << ".." << seed + lastOffset
+    std::cerr << "sweep: " << Plural(session.Points().size(), "point") << " x "
+              << Plural(options.Runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
               << " at every point), jobs: " << jobs << '\n';
   } else {
-    std::cerr << "study: " << StudyDescription(points.front()) << ", runs: " << options.Runs
-              << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
+    std::cerr << "study: " << StudyDescription(session.Points().front())
+              << ", runs: " << options.Runs << " (seeds " << seed << ".." << seed + lastOffset
+              << "), jobs: " << jobs << '\n';
   }
   if (options.Part) {
     std::cerr << "shard: " << options.Part->Index << "/" << options.Part->Count << ", "
-              << Plural(setup.Jobs.Count, "run") << " of the study's " << plan.JobCount() << '\n';
+              << Plural(session.Jobs().Count, "run") << " of the study's " << session.JobCount()
+              << '\n';
   }
   if (options.Resume) {
-    std::cerr << "resume: " << done << " of " << Plural(setup.Jobs.Count, "run") << " already in "
-              << options.OutputPath << ", " << remaining.Count << " to run\n";
+    std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, "run")
+              << " already in " << options.OutputPath << ", " << remaining.Count << " to run\n";
   }
   std::cerr << std::flush;
 
   RowFile& rows = *setup.Rows;
   RowFile& trajectories = *setup.Trajectories;
-  const StudyColumns& columns = setup.Columns;
-  std::vector<PointSummary> summaries(points.size());
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    summaries[k].Point = static_cast<std::int64_t>(k);
-    summaries[k].Settings = points[k];
-  }
-  for (const ResumePoint::Kept& kept : setup.Resumed.Outcomes) {
-    summaries[static_cast<std::size_t>(kept.Point)].Statistics.Add(kept.Outcome);
-  }
-  setup.Resumed.Outcomes = {};
-
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.Sweep ? "sweep" : "batch");
-  std::uint64_t delivered = 0;
-  StudyCallbacks callbacks;
-  callbacks.Deliver = [&](std::int64_t job, const RunOutcome& outcome) {
-    const std::int64_t point = plan.PointOf(job);
-    const std::int64_t run = plan.RunOf(job);
-    rows.Write(columns.Row(point, points[static_cast<std::size_t>(point)], run, outcome));
-    if (plan.Trajectories) trajectories.Write(TrajectoryRows(options.Sweep, point, run, outcome));
-    summaries[static_cast<std::size_t>(point)].Statistics.Add(outcome);
-    ++delivered;
-  };
-  callbacks.Tick = [&](std::int64_t finished) {
-    progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
-  };
-  if (cluster.Shared()) {
-    RunStudyOnCluster(cluster, plan, remaining, options.Jobs, callbacks);
-  } else {
-    RunStudy(plan, remaining, options.Jobs, callbacks);
-  }
-  progress.Finish(delivered, Progress::Clock::now());
+  session.Run(execute,
+              {[&](const std::string& row) { rows.Write(row); },
+               [&](const std::string& lines) { trajectories.Write(lines); }},
+              [&](std::int64_t finished) {
+                progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
+              });
+  progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   rows.Close();
   trajectories.Close();
 
-  if (options.Sweep) {
-    std::cout << SweepTable(summaries);
-  } else {
-    std::cout << "study: " << StudyDescription(points.front()) << '\n'
-              << SummaryTable(summaries.front().Statistics);
-  }
-  std::cout << std::flush;
+  std::cout << session.SummaryText() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   return 0;
 }

@@ -35,8 +35,9 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   std::exception_ptr failure;
   std::atomic<std::int64_t> next{0};
 
+  const auto cancelled = [&] { return callbacks.Cancel && callbacks.Cancel->Requested(); };
   const auto work = [&](std::stop_token stop) {
-    while (!stop.stop_requested()) {
+    while (!stop.stop_requested() && !cancelled()) {
       const std::int64_t k = next.fetch_add(1);
       if (k >= jobs.Count) return;
       const std::int64_t job = jobs.Job(k);
@@ -68,6 +69,12 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   while (delivered < jobs.Count) {
     std::int64_t finishedNow = 0;
     std::exception_ptr failed;
+    const bool stopping = cancelled();
+    if (stopping) {
+      // The runs under way finish first, so that every run before them can be delivered.
+      for (std::jthread& worker : workers) worker.request_stop();
+      for (std::jthread& worker : workers) worker.join();
+    }
     {
       std::unique_lock lock(mutex);
       changed.wait_for(lock, callbacks.TickInterval,
@@ -90,6 +97,7 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
     ready.clear();
     // The runs finished before a failed one are delivered first, so that they are kept.
     if (failed) std::rethrow_exception(failed);
+    if (stopping && delivered < jobs.Count) throw StudyCancelled(delivered);
     if (callbacks.Tick) callbacks.Tick(finishedNow);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cancel_token.hpp"
 #include "run_outcome.hpp"
 
 namespace zantrel::studies {
@@ -55,6 +56,9 @@ struct StudyCallbacks {
   std::chrono::milliseconds TickInterval{200};
   // Runs one job, on any thread; RunJob of the plan when empty.
   std::function<RunOutcome(std::int64_t job)> Run;
+  // When set and requested, no further run starts; the runs under way finish, those in order are
+  // delivered, and RunStudy throws StudyCancelled.
+  const CancelToken* Cancel = nullptr;
 };
 
 // A job whose run failed: names the run (and its point in a grid of several) with its seed and

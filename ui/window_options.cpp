@@ -1,38 +1,35 @@
 #include "window_options.hpp"
 
-#include <charconv>
 #include <limits>
 #include <set>
+
+#include "study_error.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel {
 
 namespace {
 
+// A value of the command line as a message quotes it, whole, its control bytes escaped.
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  return studies::Quoted(text, std::string::npos);
 }
 
+// The seed and the scenario are read as the command line reads them, with the same messages.
 std::uint64_t ParseSeed(const std::string& text) {
-  // Digits only: from_chars alone would take a sign.
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error == std::errc{} && ptr == end) return value;
+  try {
+    return studies::ParseSeed(text);
+  } catch (const studies::StudyError& error) {
+    throw WindowOptionsError(error.what());
   }
-  throw WindowOptionsError("--seed must be a whole number from 0 to " +
-                           std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
-                           Quoted(text));
 }
 
 int ParseScenario(const std::string& text) {
-  if (const auto index = FindScenario(text)) return *index;
-  std::string valid;
-  for (std::size_t i = 0; i < ScenarioNames.size(); ++i) {
-    valid += (i ? ", " : "") + Quoted(std::string(ScenarioNames[i]));
+  try {
+    return studies::ParseScenario(text);
+  } catch (const studies::StudyError& error) {
+    throw WindowOptionsError(error.what());
   }
-  throw WindowOptionsError("unknown scenario " + Quoted(text) + ": use one of " + valid +
-                           " or its index 0 to 3");
 }
 
 // The window offers only the items of its "Rounds" choice.

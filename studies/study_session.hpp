@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_runner.hpp"
+#include "cancel_token.hpp"
+#include "outcome_row.hpp"
+#include "study_resume.hpp"
+#include "summary_table.hpp"
+#include "sweep_grid.hpp"
+
+namespace zantrel::studies {
+
+// What a batch (one point) or a sweep (a grid of points) is.
+struct StudySpec {
+  bool Sweep = false;
+  StudyDesign Design;         // scenario, rounds and settings; the varied ones of a sweep
+  std::int64_t Runs = 1;      // per point
+  bool Trajectories = false;  // every run's group counts after every round, too
+};
+
+// One study from its design to its summaries: the points of its grid, its CSV columns, the jobs
+// it runs (all, or one shard), what an earlier start of it already did, and the run itself
+// through an executor, with every row handed to a sink in sequence order. Prints nothing and
+// touches no file: the caller opens what the rows go to and shows the progress. One session per
+// study; sessions on separate threads are independent.
+class StudySession {
+ public:
+  // Runs the jobs of a sequence, calling the callbacks as RunStudy does: the thread executor
+  // below, or the ranks of an MPI job.
+  using Executor = std::function<void(const StudyPlan&, const JobSequence&, const StudyCallbacks&)>;
+  // Where the rows go, in sequence order: each run's row, and its trajectory lines when the
+  // study has them; each text with its line ends.
+  struct Sink {
+    std::function<void(const std::string& row)> Row;
+    std::function<void(const std::string& lines)> Trajectory;
+  };
+
+  // Expands the grid and checks every point's settings. Throws StudyError.
+  explicit StudySession(const StudySpec& spec);
+
+  const StudySpec& Spec() const { return spec_; }
+  const std::vector<ModelSettings>& Points() const { return points_; }
+  const StudyColumns& Columns() const { return columns_; }
+  // Every point's runs: the size of the whole study.
+  std::int64_t JobCount() const { return static_cast<std::int64_t>(points_.size()) * spec_.Runs; }
+
+  // Runs only part `index` (from 1) of `count` interleaved parts of the study.
+  void Shard(std::int64_t index, std::int64_t count);
+  // The jobs this session runs: the whole study or its shard, done or not.
+  const JobSequence& Jobs() const { return jobs_; }
+
+  // Continues after the rows that an earlier start of this study left (see ReadResumePoint);
+  // their outcomes count in the summaries. `seed` is the first seed when it is known. Returns
+  // what was found, with the bytes of each input to keep.
+  const ResumePoint& Resume(const ResumeInput& rows, const ResumeInput* trajectories,
+                            std::optional<std::uint64_t> seed);
+  std::int64_t Done() const { return resumed_.Done; }
+
+  // The seed of run 0 of every point.
+  void SetSeed(std::uint64_t seed) { seed_ = seed; }
+  std::uint64_t Seed() const { return seed_; }
+  // Continues from `done` jobs of the sequence, as another process (rank 0) found them.
+  void SetDone(std::int64_t done) { resumed_.Done = done; }
+  // The jobs still to run.
+  JobSequence Remaining() const;
+  StudyPlan Plan() const;
+
+  // Runs the remaining jobs with `execute`: every outcome goes, in sequence order, into the
+  // summaries and, as a row and trajectory lines, to `sink`; `progress` is told how many runs
+  // have finished. Throws StudyCancelled when `cancel` is requested, JobFailure for a run that
+  // failed, or what the sink throws; the runs delivered until then stay delivered.
+  void Run(const Executor& execute, const Sink& sink,
+           const std::function<void(std::int64_t finished)>& progress = {},
+           const CancelToken* cancel = nullptr);
+  std::int64_t Delivered() const { return delivered_; }
+
+  // The statistics of every point, with the runs resumed and those run.
+  const std::vector<PointSummary>& Summaries() const { return summaries_; }
+  // The summary as batch and sweep print it: the study and its table, or the sweep's table.
+  std::string SummaryText() const;
+
+  // Runs on `threads` worker threads of this process.
+  static Executor Threads(int threads);
+
+ private:
+  StudySpec spec_;
+  std::vector<ModelSettings> points_;
+  StudyColumns columns_;
+  JobSequence jobs_;
+  ResumePoint resumed_;
+  std::uint64_t seed_ = 0;
+  std::vector<PointSummary> summaries_;
+  std::int64_t delivered_ = 0;
+};
+
+// The names of the settings a design varies, as the CSV's columns name them.
+std::vector<std::string> VariedNames(const StudyDesign& design);
+
+}  // namespace zantrel::studies

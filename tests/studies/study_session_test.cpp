@@ -1,0 +1,178 @@
+// A study driven in process through the library: rows into memory, resume and coverage read
+// from streams, cancellation by token. No binary, no file.
+#include "study_session.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "outcome_reader.hpp"
+#include "study_error.hpp"
+#include "study_summaries.hpp"
+
+namespace zantrel::studies {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A sweep of two points of "C/I_Alt" with short runs.
+StudySpec SmallSweep(std::int64_t runs, bool trajectories) {
+  StudySpec spec;
+  spec.Sweep = true;
+  spec.Design.Fixed = {{"rounds", "8"}};
+  spec.Design.Varied = {{"benefit", {"1.5", "3"}}};
+  spec.Runs = runs;
+  spec.Trajectories = trajectories;
+  return spec;
+}
+
+// What a session writes: its headers, then every row and trajectory line as delivered.
+struct Written {
+  std::string Rows;
+  std::string Trajectories;
+};
+
+StudySession::Sink SinkInto(Written& written) {
+  return {[&](const std::string& row) { written.Rows += row; },
+          [&](const std::string& lines) { written.Trajectories += lines; }};
+}
+
+Written RunWhole(const StudySpec& spec, std::uint64_t seed, int threads) {
+  StudySession session(spec);
+  session.SetSeed(seed);
+  Written written{session.Columns().Header() + '\n', TrajectoryHeader(spec.Sweep) + '\n'};
+  session.Run(StudySession::Threads(threads), SinkInto(written));
+  return written;
+}
+
+TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) {
+  const StudySpec spec = SmallSweep(5, true);
+  const Written whole = RunWhole(spec, 40, 2);
+  StudySession reference(spec);
+  reference.SetSeed(40);
+  Written unused;
+  reference.Run(StudySession::Threads(1), SinkInto(unused));
+
+  // Cut as a killed process leaves it: rows to the middle of a line, trajectories shorter still.
+  struct Cut {
+    std::size_t rows, trajectories;
+  };
+  for (const Cut cut : {Cut{whole.Rows.size() / 2, whole.Trajectories.size() / 3},
+                        Cut{whole.Rows.size() / 2, whole.Trajectories.size()},
+                        Cut{whole.Rows.size() - 3, whole.Trajectories.size() / 2}, Cut{0, 0}}) {
+    SCOPED_TRACE(std::to_string(cut.rows) + " / " + std::to_string(cut.trajectories));
+    std::istringstream rowsIn(whole.Rows.substr(0, cut.rows));
+    std::istringstream trajectoriesIn(whole.Trajectories.substr(0, cut.trajectories));
+    const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
+    StudySession session(spec);
+    // The seed comes from the rows when none is given.
+    const ResumePoint& resumed = session.Resume({&rowsIn, "rows.csv"}, &trajectories, {});
+    session.SetSeed(resumed.Seed.value_or(40));
+    EXPECT_LT(session.Done(), session.Jobs().Count);
+
+    Written written;
+    written.Rows = resumed.RowsKeep ? whole.Rows.substr(0, resumed.RowsKeep)
+                                    : session.Columns().Header() + '\n';
+    written.Trajectories = resumed.TrajectoriesKeep
+                               ? whole.Trajectories.substr(0, resumed.TrajectoriesKeep)
+                               : TrajectoryHeader(true) + '\n';
+    session.Run(StudySession::Threads(2), SinkInto(written));
+    EXPECT_EQ(written.Rows, whole.Rows);
+    EXPECT_EQ(written.Trajectories, whole.Trajectories);
+    EXPECT_EQ(session.SummaryText(), reference.SummaryText());
+  }
+}
+
+TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
+  const Written other = RunWhole(SmallSweep(5, false), 40, 1);
+  StudySpec spec = SmallSweep(5, false);
+  spec.Design.Varied = {{"benefit", {"1.5", "2"}}};  // point 1 differs
+  StudySession session(spec);
+  std::istringstream rowsIn(other.Rows);
+  try {
+    session.Resume({&rowsIn, "rows.csv"}, nullptr, 40);
+    FAIL() << "another study's rows were taken";
+  } catch (const StudyError& error) {
+    EXPECT_THAT(error.what(), StartsWith("cannot resume from \"rows.csv\": line 7 names another"));
+  }
+  // Rows of a larger seed are refused too, with the seed named.
+  StudySession again(SmallSweep(5, false));
+  std::istringstream sameRows(other.Rows);
+  EXPECT_THROW(again.Resume({&sameRows, "rows.csv"}, nullptr, 41), StudyError);
+}
+
+TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
+  const StudySpec spec = SmallSweep(3, false);
+  std::vector<std::string> parts;
+  for (int part = 1; part <= 3; ++part) {
+    StudySession session(spec);
+    session.Shard(part, 3);
+    session.SetSeed(7);
+    Written written{session.Columns().Header() + '\n', {}};
+    session.Run(StudySession::Threads(2), SinkInto(written));
+    parts.push_back(written.Rows);
+  }
+  const auto summarize = [&](const std::vector<int>& which) {
+    StudySummaries summaries;
+    for (const int k : which) {
+      std::istringstream in(parts[static_cast<std::size_t>(k)]);
+      const std::string name = "part-" + std::to_string(k + 1) + ".csv";
+      ReadStudyRows(in, name, [&](const StudyRow& row) { summaries.Add(name, row); });
+    }
+    return summaries;
+  };
+  // The parts in any order summarize as the whole study run at once.
+  StudySession whole(spec);
+  whole.SetSeed(7);
+  whole.Run(StudySession::Threads(1), {});
+  EXPECT_TRUE(summarize({0, 1, 2}).CoverageProblems().empty());
+  EXPECT_EQ(summarize({2, 0, 1}).Table(), whole.SummaryText());
+
+  const std::vector<std::string> missing = summarize({0, 2}).CoverageProblems();
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_THAT(missing[0], HasSubstr("misses 2 of its 6 runs"));
+  EXPECT_THAT(missing[0], HasSubstr("--shard 2/3"));
+  const std::vector<std::string> doubled = summarize({0, 1, 1, 2}).CoverageProblems();
+  ASSERT_EQ(doubled.size(), 1u);
+  EXPECT_THAT(doubled[0], HasSubstr("more than once"));
+  EXPECT_THAT(doubled[0], HasSubstr("first in \"part-2.csv\""));
+}
+
+TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {
+  const StudySpec spec = SmallSweep(40, false);
+  const Written whole = RunWhole(spec, 3, 2);
+  StudySession session(spec);
+  session.SetSeed(3);
+  CancelToken cancel;
+  Written written{session.Columns().Header() + '\n', {}};
+  int rows = 0;
+  StudySession::Sink sink{[&](const std::string& row) {
+                            written.Rows += row;
+                            if (++rows == 5) cancel.Request();
+                          },
+                          {}};
+  EXPECT_THROW(session.Run(StudySession::Threads(2), sink, {}, &cancel), StudyCancelled);
+  EXPECT_GE(session.Delivered(), 5);
+  EXPECT_LT(session.Delivered(), session.JobCount());
+  EXPECT_EQ(written.Rows, whole.Rows.substr(0, written.Rows.size()));
+  EXPECT_EQ(written.Rows.back(), '\n');
+}
+
+TEST(StudySessionTest, SessionsOnSeparateThreadsDoNotDisturbEachOther) {
+  const StudySpec spec = SmallSweep(6, true);
+  const Written alone = RunWhole(spec, 11, 1);
+  Written first, second;
+  std::thread a([&] { first = RunWhole(spec, 11, 2); });
+  std::thread b([&] { second = RunWhole(spec, 11, 2); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first.Rows, alone.Rows);
+  EXPECT_EQ(second.Rows, alone.Rows);
+  EXPECT_EQ(second.Trajectories, alone.Trajectories);
+}
+
+}  // namespace
+}  // namespace zantrel::studies
