@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "arguments.hpp"
 
@@ -51,7 +53,9 @@ struct TemporarySlot {
   char Path[PATH_MAX] = {};
 };
 TemporarySlot slots[4];
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every terminating signal that can be caught and that a command meets in use: a stop from the
+// terminal or the system, a closed pipe (`... | head`) and a file size limit (`ulimit -f`).
+constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 bool handlersInstalled = false;
 
 void RemoveTemporaryFiles(int signal) {
@@ -99,6 +103,17 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// The final name with a suffix, its last component shortened where the two together would pass
+// the longest name a folder holds, so that any name that can be written can be written in place.
+std::string TemporaryName(const std::string& finalPath) {
+  constexpr std::string_view Suffix = ".partial-XXXXXX";
+  const std::size_t slash = finalPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t nameLength =
+      std::min(finalPath.size() - nameStart, std::size_t{NAME_MAX} - Suffix.size());
+  return finalPath.substr(0, nameStart + nameLength) + std::string(Suffix);
+}
 
 void ReleaseSlot(int slot) {
   slots[slot].Made.store(false);
@@ -192,7 +207,7 @@ void OutputFile::OpenDirectly(const OutputTarget& target) {
 
 void OutputFile::OpenTemporary(const OutputTarget& target) {
   finalPath_ = target.Resolved;
-  const std::string name = finalPath_ + ".partial-XXXXXX";
+  const std::string name = TemporaryName(finalPath_);
   if (name.size() >= PATH_MAX) Refuse(path_, std::strerror(ENAMETOOLONG));
   InstallHandlers();
   const SignalsHeld held;

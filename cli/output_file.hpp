@@ -32,7 +32,8 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b);
 // Where a command writes its data: stdout, a regular file that appears under its name only once
 // all of it has been written, or a device or FIFO written into directly. A regular file's data
 // goes to a temporary file beside it until Commit; that file is removed if the command fails or
-// is stopped by SIGINT, SIGTERM or SIGHUP, so no partial file is ever left behind.
+// is stopped by SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ, so no partial file is ever left
+// behind.
 class OutputFile {
  public:
   // An empty path means stdout. Throws UsageError when the output cannot be written.

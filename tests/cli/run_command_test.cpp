@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -349,6 +351,73 @@ TEST(RunCommandTest, ASignalDuringARunLeavesNoFiles) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(fs::is_empty(out));
   }
+}
+
+// The signals a run meets without anyone sending them: its output piped into a program that has
+// already ended, and a file size limit that its CSV passes. Neither leaves an unfinished file.
+TEST(RunCommandTest, AClosedPipeOrAFileSizeLimitLeavesNoFiles) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::function<void()> prepare;  // in the child, before the program starts
+  };
+  const std::vector<Case> cases = {
+      {"closed pipe", SIGPIPE,
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(126);
+         close(ends[0]);  // no reader: the first write raises SIGPIPE
+         dup2(ends[1], STDOUT_FILENO);
+         dup2(ends[1], STDERR_FILENO);
+       }},
+      {"file size limit", SIGXFSZ,
+       [] {
+         const int null = open("/dev/null", O_WRONLY);
+         dup2(null, STDOUT_FILENO);
+         dup2(null, STDERR_FILENO);
+         const rlimit size{.rlim_cur = 20 * 512, .rlim_max = 20 * 512};
+         const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+         setrlimit(RLIMIT_FSIZE, &size);
+         setrlimit(RLIMIT_CORE, &noCore);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    std::string program = ZANTREL_CLI;
+    std::vector<std::string> arguments = {
+        program, "run",       "--rounds", "50",       "--seed",
+        "1",     "--payoffs", "--agents", "--output", (out / "run.csv").string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const int signal : {SIGPIPE, SIGXFSZ}) ::signal(signal, SIG_DFL);
+      c.prepare();
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{});
+  }
+}
+
+// The longest name a folder holds is written as any other; the unfinished file's name is the one
+// that gives way.
+TEST(RunCommandTest, TheLongestFileNameIsWritten) {
+  const ScratchDir dir;
+  const std::string name = std::string(NAME_MAX - 4, 'r') + ".csv";
+  const CliResult result = RunCli(dir, "run --rounds 2 --seed 1 --output " + name);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(ReadText(dir / name), HasSubstr("round"));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{name, "stderr", "stdout"}));
 }
 
 TEST(RunCommandTest, AFailedRunLeavesNoOutputFileBehind) {
