@@ -271,10 +271,11 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   return options;
 }
 
-// CLI11 keeps the last of a repeated option; a repetition is more likely a mistake than a wish.
+// CLI11 keeps the last of a repeated option and counts a repeated flag; a repetition is more
+// likely a mistake than a wish. Flags take no value, options one; lists take many.
 void RefuseRepeatedOptions(const CLI::App& command) {
   for (const CLI::Option* option : command.get_options()) {
-    if (option->get_expected_max() == 1 && option->count() > 1) {
+    if (option->get_expected_max() <= 1 && option->count() > 1) {
       throw UsageError(option->get_name() + " is given " + std::to_string(option->count()) +
                        " times: give it once");
     }

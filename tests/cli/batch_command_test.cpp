@@ -147,6 +147,8 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs ''", "--runs must be a whole number from 1"},
       {"batch --runs 2 --seed ''", "--seed must be a whole number from 0"},
       {"batch --runs 2 --runs 3", "--runs is given 2 times: give it once"},
+      {"batch --runs 2 --output x.csv --resume --resume",
+       "--resume is given 2 times: give it once"},
       {"batch --runs 2 --jobs --seed 4", "--jobs: expected N but got the option \"--seed\""},
       {"batch --runs 2 --shard 0/2",
        "--shard must be K/N, part K of N interleaved parts, with N a whole number from 1 to "

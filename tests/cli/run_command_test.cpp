@@ -131,6 +131,7 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --seed --rounds 5", "--seed: expected U64 but got the option \"--rounds\""},
       {"run --seed 1 --seed 2", "--seed is given 2 times: give it once"},
       {"run --output a.csv --rounds 3 --output b.csv", "--output is given 2 times: give it once"},
+      {"run --agents --payoffs --agents", "--agents is given 2 times: give it once"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);

@@ -194,7 +194,7 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
       {batch + " --output long.csv", "line 1 is longer than 65536 bytes: not a study CSV"},
       {batch + " --output batch.csv --trajectories sweep-t.csv",
        "\"sweep-t.csv\": it holds no trajectories of this study"},
-      {batch + " --resume", "--resume continues the rows of --output FILE: give --output"},
+      {batch, "--resume continues the rows of --output FILE: give --output"},
       {batch + " --output /dev/null", "\"/dev/null\" must be a regular file"},
   };
   const std::vector<std::string> files = {"sweep.csv",  "sweep-t.csv", "batch.csv", "batch-t.csv",

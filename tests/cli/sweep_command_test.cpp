@@ -144,6 +144,7 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 1000 --vary benefit=0:0.0001:0.1",
        "the sweep has 1001 points x 1000 runs, more than 1000000 runs in all: add --yes"},
       {"sweep --vary benefit=1,2", "--runs is required"},
+      {"sweep --runs 2 --vary benefit=1,2 --yes --yes", "--yes is given 2 times: give it once"},
       {"sweep " + (dir / "broken.toml").string(),
        (dir / "broken.toml").string() + ":5: not a valid TOML file"},
       {"sweep " + (dir / "twice.toml").string(), "benefit is varied twice"},
