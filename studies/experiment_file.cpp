@@ -2,16 +2,33 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "study_error.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::studies {
 
 namespace {
+
+// Only a regular file of at most this size is an experiment file: a device, a FIFO or a folder
+// would be read without end, waited on, or read as nothing.
+constexpr std::size_t MaxExperimentBytes = std::size_t{1} << 20;
+
+// The shortest digits that read back as `value`, written without an exponent.
+std::string PlainDecimalText(double value) {
+  char buffer[400];  // the longest double in fixed notation has about 330 characters
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
 
 class ExperimentReader {
  public:
@@ -24,12 +41,23 @@ class ExperimentReader {
     throw StudyError(name_ + ":" + std::to_string(line) + ": " + message);
   }
 
+  // Runs `check` and gives a value it refuses the file and line of `node`.
+  template <typename Check>
+  void Checked(const toml::node& node, Check check) const {
+    try {
+      check();
+    } catch (const StudyError& error) {
+      Fail(node, error.what());
+    }
+  }
+
   // A value as the text that the settings read: strings as written, integers in decimal and
-  // floating-point numbers in their shortest exact form (0.005 stays "0.005").
+  // floating-point numbers in their shortest exact form without an exponent (0.005 stays
+  // "0.005", and 1e-05 is "0.00001").
   std::string Text(const toml::node& node, const std::string& key) const {
     if (const auto* text = node.as_string()) return text->get();
     if (const auto* whole = node.as_integer()) return std::to_string(whole->get());
-    if (const auto* real = node.as_floating_point()) return DecimalText(real->get());
+    if (const auto* real = node.as_floating_point()) return PlainDecimalText(real->get());
     if (const auto* flag = node.as_boolean()) return flag->get() ? "true" : "false";
     Fail(node, key + " must be a number or a string");
   }
@@ -39,8 +67,10 @@ class ExperimentReader {
       const std::string name(key.str());
       if (name == "runs") {
         experiment.Runs = Text(node, name);
+        Checked(node, [&] { ParsePositive(*experiment.Runs, name); });
       } else if (name == "seed") {
         experiment.Seed = Text(node, name);
+        Checked(node, [&] { ParseSeed(*experiment.Seed, name); });
       } else if (name == "scenario" || name == "start" || name == "rounds") {
         experiment.Design.Fixed.emplace_back(name, Text(node, name));
       } else if (name == "set") {
@@ -135,13 +165,36 @@ Experiment ParseExperiment(const std::string& text, const std::string& name) {
 }
 
 Experiment ReadExperiment(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) {
-    throw StudyError("cannot read the experiment file \"" + path + "\": " + std::strerror(errno));
+  const auto refusal = [&](const std::string& reason) {
+    return StudyError("cannot read the experiment file \"" + path + "\": " + reason);
+  };
+  // Not waiting on open: a FIFO without a writer is refused below rather than waited for.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) throw refusal(std::strerror(errno));
+  struct Closer {
+    int Descriptor;
+    ~Closer() { close(Descriptor); }
+  } const closer{descriptor};
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) throw refusal(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw refusal("it is a folder");
+  if (!S_ISREG(status.st_mode)) throw refusal("it is not a regular file");
+  const std::string tooLarge = "it is larger than " + std::to_string(MaxExperimentBytes >> 20) +
+                               " MiB, too large for an experiment file";
+  if (static_cast<std::uintmax_t>(status.st_size) > MaxExperimentBytes) throw refusal(tooLarge);
+  // Read to one byte past the limit, in case the file grew since it was looked at.
+  std::string text(MaxExperimentBytes + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t got = read(descriptor, text.data() + length, text.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw refusal(std::strerror(errno));
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseExperiment(text.str(), path);
+  if (length > MaxExperimentBytes) throw refusal(tooLarge);
+  text.resize(length);
+  return ParseExperiment(text, path);
 }
 
 }  // namespace zantrel::studies

@@ -61,10 +61,10 @@ std::string Plural(std::uint64_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-std::uint64_t ParseSeed(const std::string& text) {
+std::uint64_t ParseSeed(const std::string& text, const std::string& what) {
   std::uint64_t value = 0;
   if (!ParseWhole(text, value)) {
-    throw StudyError("--seed must be a whole number from 0 to " +
+    throw StudyError(what + " must be a whole number from 0 to " +
                      std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + text +
                      "\"");
   }

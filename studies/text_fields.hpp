@@ -33,8 +33,8 @@ bool ParseWhole(std::string_view text, Number& value) {
   return parsed.has_value();
 }
 
-// The seed of a run: an unsigned 64-bit decimal number. Throws StudyError naming --seed.
-std::uint64_t ParseSeed(const std::string& text);
+// The seed of a run: an unsigned 64-bit decimal number. Throws StudyError naming `what`.
+std::uint64_t ParseSeed(const std::string& text, const std::string& what = "--seed");
 
 // A scenario item text ("C_Alt", "5% C_Alts", "C/I_Alt", "5% I_Alt") or its index 0..3. Throws
 // StudyError naming the valid values.

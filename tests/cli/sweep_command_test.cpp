@@ -126,6 +126,10 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
   WriteText(dir / "broken.toml",
             "runs = 3\nrounds = 50\n[[vary]]\nname = \"benefit\"\n"
             "values = [1, 2\n");
+  WriteText(dir / "seed.toml", "runs = 2\nseed = -1\n");
+  WriteText(dir / "runs.toml", "\nruns = 0\n");
+  WriteText(dir / "huge.toml", "runs = 2\n" + std::string((1 << 20) + 1, '#'));
+  fs::create_directory(dir / "folder.toml");
   WriteText(dir / "twice.toml",
             "runs = 3\n[[vary]]\nname = \"benefit\"\nvalues = [1]\n"
             "[[vary]]\nname = \"benefit\"\nvalues = [2]\n");
@@ -149,6 +153,16 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
        (dir / "broken.toml").string() + ":5: not a valid TOML file"},
       {"sweep " + (dir / "twice.toml").string(), "benefit is varied twice"},
       {"sweep " + (dir / "missing.toml").string(), "cannot read the experiment file"},
+      {"sweep " + (dir / "seed.toml").string(),
+       (dir / "seed.toml").string() + ":2: seed must be a whole number from 0 to"},
+      {"sweep " + (dir / "runs.toml").string(),
+       (dir / "runs.toml").string() + ":2: runs must be a whole number from 1"},
+      // Only a regular file of at most 1 MiB: a folder once ran a default sweep, /dev/zero grew
+      // without end and /dev/full never ended.
+      {"sweep " + (dir / "folder.toml").string(), "folder.toml\": it is a folder"},
+      {"sweep /dev/zero", "\"/dev/zero\": it is not a regular file"},
+      {"sweep /dev/full", "\"/dev/full\": it is not a regular file"},
+      {"sweep " + (dir / "huge.toml").string(), "it is larger than 1 MiB"},
       {"run --set agents=50", "a scenario starts 100 agents, not agents=50"},
       {"run --set benefit", "--set \"benefit\": write NAME=VALUE"},
       {"batch --runs 2 --set start=1:50,21:50 --set agents=99", "holds 100 agents but agents=99"},
@@ -166,6 +180,23 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
     EXPECT_FALSE(fs::exists(dir / "out.csv"));
     EXPECT_FALSE(fs::exists(dir / "p.png"));
   }
+}
+
+// A TOML float stands for the decimal of its shortest text, whether TOML writes it with an
+// exponent or not: 1e-05 steps as 0.00001 does.
+TEST(SweepCommandTest, AnExperimentFileTakesFloatsAsTheirShortestDecimal) {
+  const ScratchDir dir;
+  WriteText(dir / "floats.toml",
+            "runs = 1\nrounds = 2\nseed = 3\n[[vary]]\nname = \"benefit\"\n"
+            "from = 1.0\nstep = 1e-05\nto = 1.00002\n");
+  const CliResult fromFile =
+      RunCli(dir, "sweep " + (dir / "floats.toml").string() + " --output a.csv");
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  const CliResult options = RunCli(
+      dir, "sweep --runs 1 --rounds 2 --seed 3 --vary benefit=1:0.00001:1.00002 --output b.csv");
+  ASSERT_EQ(options.exitCode, 0) << options.err;
+  EXPECT_EQ(ReadText(dir / "a.csv"), ReadText(dir / "b.csv"));
+  EXPECT_THAT(ReadText(dir / "a.csv"), HasSubstr("1.00001"));
 }
 
 // The README's example: every setting of a sweep from a file, overridden from the command line.
