@@ -12,7 +12,8 @@ namespace {
 
 constexpr int MinAgents = 9;  // the opening draw needs eight others
 constexpr int MaxIterations = 100000;
-constexpr double MaxBenefit = 100.0;
+constexpr int MaxBenefit = 100;
+constexpr std::size_t MaxDiscountText = 6000;
 constexpr double ScenarioMutation = 0.015;
 
 // The plain decimal text of a number that ParseExtended accepts, without an exponent and
@@ -31,10 +32,15 @@ std::string NormalizeDecimal(std::string_view text) {
   }
   if (pointAt < 0) pointAt = static_cast<int>(digits.size());
   if (i < text.size()) {
+    // Read saturating: an exponent of any length moves the point at most this far, which is
+    // past every value that can be held, so none wraps around into another number.
+    constexpr long ExponentLimit = 100000;
+    const bool negative = text[i + 1] == '-';
     long exponent = 0;
-    std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(),
-                    exponent);
-    pointAt += static_cast<int>(std::clamp(exponent, -100000L, 100000L));
+    for (std::size_t k = i + 1 + (text[i + 1] == '+' || negative); k < text.size(); ++k) {
+      exponent = std::min(exponent * 10 + (text[k] - '0'), ExponentLimit);
+    }
+    pointAt += static_cast<int>(negative ? -exponent : exponent);
   }
   // Strip leading zeros, moving the point with them.
   std::size_t lead = 0;
@@ -58,6 +64,38 @@ std::string NormalizeDecimal(std::string_view text) {
   return result;
 }
 
+// A decimal number such as 2, 0.015, .5 or 1e-3 with an optional leading minus, as its exact
+// value: its plain text from NormalizeDecimal and its sign.
+struct ExactDecimal {
+  bool Negative = false;  // and not zero
+  std::string Plain;      // "0", "12", "0.5", "3.25"
+};
+
+std::optional<ExactDecimal> ReadExactDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view magnitude = negative ? text.substr(1) : text;
+  if (!ParseExtended(magnitude)) return std::nullopt;  // checks the form
+  ExactDecimal decimal;
+  decimal.Plain = NormalizeDecimal(magnitude);
+  decimal.Negative = negative && decimal.Plain != "0";
+  return decimal;
+}
+
+// Whether the exact value lies in low..high, whole-number bounds from 0 up. Decided on the
+// digits, so that a value that rounds onto a bound (1.00000000000000000001 onto 1) is still
+// above it.
+bool WithinBounds(const ExactDecimal& decimal, int low, int high) {
+  if (decimal.Negative) return false;
+  const std::string_view plain = decimal.Plain;
+  const std::string_view whole = plain.substr(0, plain.find('.'));
+  const bool fraction = whole.size() < plain.size();
+  const std::string highText = std::to_string(high);
+  const int aboveHigh = whole.size() != highText.size() ? (whole.size() > highText.size() ? 1 : -1)
+                                                        : whole.compare(highText);
+  if (aboveHigh > 0 || (aboveHigh == 0 && fraction)) return false;
+  return low <= 0 || std::stoll(std::string(whole)) >= low;
+}
+
 [[noreturn]] void Refuse(std::string_view name, std::string_view value, const std::string& range) {
   throw SettingError("setting " + std::string(name) + "=" + std::string(value) + ": " + range);
 }
@@ -69,11 +107,23 @@ int WholeSetting(std::string_view name, std::string_view value, int low, int hig
   return static_cast<int>(*number);
 }
 
-double DecimalSetting(std::string_view name, std::string_view value, double low, double high,
+[[noreturn]] void RefuseRoundingToZero(std::string_view name, std::string_view value,
+                                       std::string_view precision) {
+  Refuse(name, value,
+         "a nonzero value so small becomes 0 in " + std::string(precision) +
+             " precision: give 0 or a larger value");
+}
+
+// A decimal setting whose exact value lies in low..high, read as the nearest double: a value
+// is what it was given as, or refused, never another one. -0 is 0.
+double DecimalSetting(std::string_view name, std::string_view value, int low, int high,
                       const std::string& range) {
-  const auto number = ParseDecimal(value);
-  if (!number || !(*number >= low && *number <= high)) Refuse(name, value, range);
-  return *number;
+  const auto decimal = ReadExactDecimal(value);
+  if (!decimal || !WithinBounds(*decimal, low, high)) Refuse(name, value, range);
+  double number = 0.0;
+  std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), number);
+  if (number == 0.0 && decimal->Plain != "0") RefuseRoundingToZero(name, value, "double");
+  return number;
 }
 
 // Parts of a list value: joined by ',' as typed, or by '+' where a comma cannot stand (in a
@@ -226,20 +276,30 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Iterations = WholeSetting(name, value, 1, MaxIterations,
                                        "a whole number from 1 to " + std::to_string(MaxIterations));
   } else if (name == "discount") {
-    const auto discount = ParseExtended(value);
-    if (!discount || !(*discount <= 1)) Refuse(name, value, "a decimal number d with 0 <= d <= 1");
-    settings.Discount = *discount;
-    settings.DiscountText = NormalizeDecimal(value);
+    const auto decimal = ReadExactDecimal(value);
+    if (!decimal || !WithinBounds(*decimal, 0, 1)) {
+      Refuse(name, value, "a decimal number d with 0 <= d <= 1");
+    }
+    const Extended discount = ParseExtended(decimal->Plain).value();
+    if (discount == 0 && decimal->Plain != "0") RefuseRoundingToZero(name, value, "extended");
+    // The discount is written as given, in rows too: a text so long that no row could be read
+    // back is refused (the smallest discount held needs some 4,950 digits).
+    if (decimal->Plain.size() > MaxDiscountText) {
+      Refuse(name, value,
+             "a decimal number d with 0 <= d <= 1 of at most " + std::to_string(MaxDiscountText) +
+                 " characters without an exponent");
+    }
+    settings.Discount = discount;
+    settings.DiscountText = decimal->Plain;
   } else if (name == "benefit") {
     settings.Benefit =
-        DecimalSetting(name, value, 0.0, MaxBenefit, "a decimal number b with 0 <= b <= 100");
+        DecimalSetting(name, value, 0, MaxBenefit, "a decimal number b with 0 <= b <= 100");
   } else if (name == "selection") {
     settings.Selection =
         WholeSetting(name, value, 1, MaxAgents / 2,
                      "a whole number from 1 to half the number of agents (rounded down)");
   } else if (name == "mutation") {
-    settings.Mutation =
-        DecimalSetting(name, value, 0.0, 1.0, "a decimal number m with 0 <= m <= 1");
+    settings.Mutation = DecimalSetting(name, value, 0, 1, "a decimal number m with 0 <= m <= 1");
   } else if (name == "stop") {
     settings.StopRules = ParseStopSetting(value);
   } else if (name == "start") {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -101,10 +103,55 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"benefit", "1"}, {"benefit", "2"}}, "benefit is given twice"},
       {{{"bonus", "1"}}, "unknown setting \"bonus\": use one of agents, iterations"},
       {{{"benefit", ""}}, "benefit has an empty value"},
+      // A value is taken by its exact decimal: one just past a bound is out of range although
+      // the nearest double is the bound, and one that would become 0 is not taken for 0.
+      {{{"discount", "1.00000000000000000001"}}, "a decimal number d with 0 <= d <= 1"},
+      {{{"mutation", "1.00000000000000000001"}}, "a decimal number m with 0 <= m <= 1"},
+      {{{"benefit", "100.000000000000000000001"}}, "a decimal number b with 0 <= b <= 100"},
+      {{{"mutation", "-1e-400"}}, "mutation=-1e-400: a decimal number m with 0 <= m <= 1"},
+      {{{"benefit", "1e-400"}}, "benefit=1e-400: a nonzero value so small becomes 0 in double"},
+      {{{"mutation", "1e-400"}}, "becomes 0 in double precision"},
+      {{{"discount", "1e-99999"}},
+       "discount=1e-99999: a nonzero value so small becomes 0 in "
+       "extended precision"},
+      {{{"discount", "1e-99999999999999999999"}}, "becomes 0 in extended precision"},
+      {{{"discount", "0." + std::string(6000, '1')}}, "of at most 6000 characters"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Refusal(c.assignments), HasSubstr(c.expected)) << c.assignments[0].second;
   }
+}
+
+// Whatever form a value is typed in, the text it is shown with reads back as the value used:
+// -0 is 0 for every setting, and the smallest values held are kept.
+TEST(ModelSettingsTest, ValuesAreShownAsTextsThatReadBackToThem) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"discount", "-0", "0"},       {"benefit", "-0", "0"},
+      {"mutation", "-0.0e5", "0"},   {"mutation", "0.99999999999999999999", "1"},
+      {"benefit", "1e-5", "1e-05"},  {"mutation", "4.9e-324", "5e-324"},
+      {"benefit", "100.000", "100"}, {"discount", "1e-20", "0.00000000000000000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.typed);
+    ModelSettings settings;
+    SetSettings(settings, {{c.name, c.typed}});
+    const std::string shown = SettingText(settings, c.name);
+    EXPECT_EQ(shown, c.shown);
+    ModelSettings again;
+    SetSettings(again, {{c.name, shown}});
+    EXPECT_TRUE(again == settings);
+    EXPECT_FALSE(std::signbit(settings.Benefit));
+    EXPECT_FALSE(std::signbit(settings.MutationRate()));
+  }
+  ModelSettings smallest;
+  SetSettings(smallest, {{"discount", "1e-4900"}});
+  EXPECT_GT(smallest.Discount, 0);
+  EXPECT_EQ(smallest.DiscountText.size(), 4902u);
 }
 
 TEST(ModelSettingsTest, TheDiscountIsShownAsAPlainDecimal) {
