@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run screenshot bench portable-check library-check clean
+.PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz clean
 
 all: build
 
@@ -45,6 +45,10 @@ library-check: deps
 	  -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_TESTS=OFF -DZANTREL_BUILD_BENCH=OFF
 	cmake --build build-library --target zantrel-sweep-example
 	./build-library/examples/zantrel-sweep-example > /dev/null
+
+# The readers of outside input under libFuzzer and the sanitizers, FUZZ_SECONDS (60) each.
+fuzz:
+	bash scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

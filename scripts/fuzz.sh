@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside input with libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer: each target for FUZZ_SECONDS (default 60), starting from the saved
+# inputs in tests/fuzz/corpus/. A fault stops the script with the input that found it; save that
+# input in the target's corpus folder, so that the suite replays it from then on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+bash scripts/install-deps.sh clang libclang-rt-14-dev
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZANTREL_FUZZ=ON -DZANTREL_SANITIZE=ON -DZANTREL_BUILD_UI=OFF -DZANTREL_WITH_MPI=OFF \
+  -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF >/dev/null
+
+targets=$(sed -n '/^set(fuzz_targets/,/^)/{/^ /p}' tests/fuzz/CMakeLists.txt)
+for target in $targets; do
+  cmake --build "$build" --target "${target}_fuzz"
+done
+
+for target in $targets; do
+  # New inputs go to the build folder; the saved ones stay as they are.
+  work="$build/fuzz-corpus/$target"
+  mkdir -p "$work" "$build/fuzz-faults/$target"
+  echo "== $target: ${seconds} s"
+  "$build/tests/fuzz/${target}_fuzz" "$work" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
+    -artifact_prefix="$build/fuzz-faults/$target/" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
+    { tail -n 40 "$build/fuzz-$target.log"; exit 1; }
+  grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$build/fuzz-$target.log"
+done
