@@ -265,6 +265,11 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   if (command.count("--trajectories") > 0) {
     options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
   }
+  if (experiment) {
+    RefuseOutputsOverInputs(
+        {{"--output", options.OutputPath}, {"--trajectories", options.TrajectoriesPath}},
+        {{"the experiment file", arguments.Experiment}});
+  }
   options.Yes = arguments.Yes;
   options.Resume = arguments.Resume;
   if (command.count("--shard") > 0) options.Part = ParseShard(arguments.Shard);
@@ -351,6 +356,11 @@ int Plot(const CLI::App& command, const PlotArguments& arguments) {
   }
   options.OutputPath = ParseFileName(arguments.Output, "--output");
   FigureFormat(options.OutputPath, "--output");
+  std::vector<NamedPath> inputs;
+  for (const std::string& file : options.Request.StudyPaths)
+    inputs.emplace_back("the study CSV", file);
+  inputs.emplace_back("--trajectories", options.Request.TrajectoriesPath);
+  RefuseOutputsOverInputs({{"--output", options.OutputPath}}, inputs);
   if (command.count("--width") > 0) options.Width = ParseSide(arguments.Width, "--width");
   if (command.count("--height") > 0) options.Height = ParseSide(arguments.Height, "--height");
   if (command.count("--group") > 0) options.Request.HeatMapGroup = ParseGroup(arguments.Group);
@@ -376,6 +386,10 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
 #endif
   if (options.OutputPath.empty()) {
     throw UsageError("--plot draws the figure from the study's CSV: give --output FILE too");
+  }
+  if (const CLI::Option* experiment = command.get_option_no_throw("experiment");
+      experiment != nullptr && experiment->count() > 0) {
+    RefuseOutputsOverInputs({{"--plot", path}}, {{"the experiment file", arguments.Experiment}});
   }
   const OutputTarget figure = ResolveOutput(path);
   const OutputTarget rows = ResolveOutput(options.OutputPath);

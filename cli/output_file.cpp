@@ -178,6 +178,28 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.NewName == b.NewName;
 }
 
+bool Overwrites(const OutputTarget& output, const std::string& inputPath) {
+  struct stat input {};
+  return output.Exists && inputPath != "-" && stat(inputPath.c_str(), &input) == 0 &&
+         input.st_dev == output.Device && input.st_ino == output.Inode;
+}
+
+void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
+                             const std::vector<NamedPath>& inputs) {
+  for (const auto& [outputOption, outputPath] : outputs) {
+    if (outputPath.empty()) continue;
+    const OutputTarget target = ResolveOutput(outputPath);
+    for (const auto& [inputOption, inputPath] : inputs) {
+      if (Overwrites(target, inputPath)) {
+        throw UsageError(outputOption + " \"" + outputPath + "\" is " + inputOption + " \"" +
+                         inputPath +
+                         "\", which the command reads: an output never replaces an input, so "
+                         "give it another name");
+      }
+    }
+  }
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path_.empty()) {
     stream_ = stdout;

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zantrel::cli {
 
@@ -28,6 +30,19 @@ OutputTarget ResolveOutput(const std::string& path);
 
 // Whether two outputs lead to the same file.
 bool SameFile(const OutputTarget& a, const OutputTarget& b);
+
+// A file that a command reads or writes, and what names it in messages: an option such as
+// "--output", or "the experiment file".
+using NamedPath = std::pair<std::string, std::string>;
+
+// Whether writing `output` would replace the existing file `inputPath` ("-" is stdin, never a
+// file), whatever path, link or hard link leads there.
+bool Overwrites(const OutputTarget& output, const std::string& inputPath);
+
+// Refuses, with a UsageError naming both, an output (empty: none) that leads to an input, so
+// that no command can destroy what it reads.
+void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
+                             const std::vector<NamedPath>& inputs);
 
 // Where a command writes its data: stdout, a regular file that appears under its name only once
 // all of it has been written, or a device or FIFO written into directly. A regular file's data

@@ -182,6 +182,50 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
   }
 }
 
+// No output may be one of the command's inputs, whatever path leads there: a symbolic link, a
+// hard link or ./. The refusal comes before anything runs and leaves every input as it was.
+TEST(SweepCommandTest, AnOutputNeverReplacesAnInput) {
+  const ScratchDir dir;
+  WriteText(dir / "exp.toml",
+            "runs = 2\nrounds = 3\nseed = 1\n[[vary]]\nname = \"benefit\"\n"
+            "values = [1, 2]\n");
+  ASSERT_EQ(RunCli(dir, "batch --runs 3 --rounds 3 --seed 1 --output s.csv --trajectories t.csv")
+                .exitCode,
+            0);
+  fs::create_symlink("exp.toml", dir / "exp-link.svg");
+  fs::create_symlink("s.csv", dir / "s-link.svg");
+  fs::create_hard_link(dir / "t.csv", dir / "t-hard.svg");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"sweep exp.toml --output exp.toml", "--output \"exp.toml\" is the experiment file"},
+      {"sweep exp.toml --output o.csv --trajectories ./exp.toml",
+       "--trajectories \"./exp.toml\" is the experiment file \"exp.toml\""},
+      {"sweep exp.toml --output o.csv --plot exp-link.svg",
+       "--plot \"exp-link.svg\" is the "
+       "experiment file"},
+      {"plot s.csv --output s-link.svg", "--output \"s-link.svg\" is the study CSV \"s.csv\""},
+      {"plot s.csv --trajectories t.csv --output t-hard.svg",
+       "--output \"t-hard.svg\" is --trajectories \"t.csv\""},
+  };
+  std::vector<std::string> before;
+  for (const char* name : {"exp.toml", "s.csv", "t.csv"}) before.push_back(ReadText(dir / name));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_THAT(result.err, HasSubstr("an output never replaces an input"));
+    EXPECT_FALSE(fs::exists(dir / "o.csv"));
+    std::size_t k = 0;
+    for (const char* name : {"exp.toml", "s.csv", "t.csv"}) {
+      EXPECT_EQ(ReadText(dir / name), before[k++]) << name << " was changed";
+    }
+  }
+}
+
 // A TOML float stands for the decimal of its shortest text, whether TOML writes it with an
 // exponent or not: 1e-05 steps as 0.00001 does.
 TEST(SweepCommandTest, AnExperimentFileTakesFloatsAsTheirShortestDecimal) {

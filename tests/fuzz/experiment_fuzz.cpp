@@ -1,21 +1,21 @@
 // The experiment file reader on any text: it either gives an experiment or refuses the text with
-// a UsageError, and every value it gives is one the settings reader takes or refuses with a
+// a StudyError, and every value it gives is one the settings reader takes or refuses with a
 // SettingError.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "model_settings.hpp"
+#include "study_error.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  zantrel::cli::Experiment experiment;
+  zantrel::studies::Experiment experiment;
   try {
-    experiment = zantrel::cli::ParseExperiment(text, "fuzz.toml");
-  } catch (const zantrel::cli::UsageError&) {
+    experiment = zantrel::studies::ParseExperiment(text, "fuzz.toml");
+  } catch (const zantrel::studies::StudyError&) {
     return 0;
   }
   const auto take = [](const std::string& name, const std::string& value) {
