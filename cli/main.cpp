@@ -15,6 +15,7 @@
 #include "run_command.hpp"
 #include "study_command.hpp"
 #include "summarize_command.hpp"
+#include "text_fields.hpp"
 #include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "plot_command.hpp"
@@ -329,10 +330,10 @@ void AddPlotOptions(CLI::App& command, PlotArguments& arguments) {
 
 // --width and --height: whole numbers in the range a figure can have.
 int ParseSide(const std::string& text, const std::string& option) {
-  const int value = ParsePositive(text, option);
-  if (value < MinFigureSide || value > MaxFigureSide) {
+  int value = 0;
+  if (!studies::ParseWhole(text, value) || value < MinFigureSide || value > MaxFigureSide) {
     throw UsageError(option + " must be a whole number from " + std::to_string(MinFigureSide) +
-                     " to " + std::to_string(MaxFigureSide) + ", not " + text);
+                     " to " + std::to_string(MaxFigureSide) + ", not " + studies::Quoted(text));
   }
   return value;
 }

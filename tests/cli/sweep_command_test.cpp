@@ -226,6 +226,19 @@ TEST(SweepCommandTest, AnOutputNeverReplacesAnInput) {
   }
 }
 
+// A figure's side is refused with the range a figure can have, whatever is wrong with it.
+TEST(SweepCommandTest, PlotNamesTheRangeOfAFiguresSides) {
+  const ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, "batch --runs 2 --rounds 2 --seed 1 --output s.csv").exitCode, 0);
+  for (const char* side : {"--width 0", "--height 199", "--width 8001", "--height x"}) {
+    SCOPED_TRACE(side);
+    const CliResult result = RunCli(dir, std::string("plot s.csv --output f.svg ") + side);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr("must be a whole number from 200 to 8000, not"));
+    EXPECT_FALSE(fs::exists(dir / "f.svg"));
+  }
+}
+
 // A TOML float stands for the decimal of its shortest text, whether TOML writes it with an
 // exponent or not: 1e-05 steps as 0.00001 does.
 TEST(SweepCommandTest, AnExperimentFileTakesFloatsAsTheirShortestDecimal) {
