@@ -77,7 +77,7 @@ int ParseScenario(const std::string& text) {
   for (std::size_t i = 0; i < ScenarioNames.size(); ++i) {
     valid += (i ? ", \"" : "\"") + std::string(ScenarioNames[i]) + "\"";
   }
-  throw StudyError("unknown scenario \"" + text + "\": use one of " + valid +
+  throw StudyError("unknown scenario " + Quoted(text) + ": use one of " + valid +
                    " or its index 0 to 3");
 }
 

@@ -121,6 +121,9 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       // Empty values, as from an unset shell variable, are refused, never taken for a default.
       {"run --seed ''", "--seed must be a whole number from 0 to 18446744073709551615, not \"\""},
       {"run --scenario ''", "unknown scenario \"\""},
+      // A long or raw value is shown cut short and escaped, not echoed whole to the terminal.
+      {"run --scenario \"$(printf 'C_\\001%.0s' $(seq 5000))\"",
+       "C_\\x01C\"... (15000 bytes): use one of \"C_Alt\""},
       {"run --rounds ''", "--rounds must be a whole number from 1"},
       {"run --output ''", "--output needs the name of a file to write, not an empty value"},
       // A value left out before the next option.
