@@ -404,6 +404,20 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
                      "\" names the same file as --output or --trajectories: "
                      "give each its own");
   }
+  // A batch's figure draws its trajectories, which it can only up to so many rounds: known now,
+  // rather than after the whole study has run.
+  if (!options.Sweep && !options.TrajectoriesPath.empty()) {
+    int roundLimit = ModelSettings{}.RoundLimit;
+    for (const auto& [name, value] : options.Design.Fixed) {
+      if (name == "rounds") roundLimit = ParsePositive(value, "--rounds");
+    }
+    if (roundLimit > MaxTrajectoryRound) {
+      throw UsageError("--plot draws the trajectories of up to " +
+                       std::to_string(MaxTrajectoryRound) + " rounds, and this batch runs up to " +
+                       std::to_string(roundLimit) +
+                       ": leave out --plot, or --trajectories to draw the final counts");
+    }
+  }
   std::size_t varied = 0;
   for (const Variation& variation : options.Design.Varied) varied += variation.Values.size() > 1;
   if (varied > 2) {
