@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "text_fields.hpp"
+
 namespace zantrel::studies {
 
 namespace {
@@ -140,7 +142,7 @@ std::string SweepTable(const std::vector<PointSummary>& points) {
     add(std::string(name), [&](const ModelSettings& s) { return SettingText(s, name); });
   }
 
-  std::string table = "sweep of " + std::to_string(points.size()) + " points";
+  std::string table = "sweep of " + Plural(points.size(), "point");
   if (!shared.empty()) table += ": " + shared;
   table += "\n";
 

@@ -264,6 +264,7 @@ std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
     try {
       grid.push_back(SettingsOf(assignments));
     } catch (const StudyError& error) {
+      if (design.Varied.empty()) throw;  // a batch has no points to name
       throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
     }
     // The last variation moves fastest.

@@ -160,6 +160,9 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
        "--shard 1/3: the study has only 2 runs, so some of 3 parts would be empty: use at most 2 "
        "parts"},
       {"batch --runs 2 --resume", "--resume continues the rows of --output FILE: give --output"},
+      // A batch has no points: the setting alone is named.
+      {"batch --runs 2 --set benefit=200",
+       "zantrel-cli: setting benefit=200: a decimal number b with 0 <= b <= 100"},
       {"batch --runs 2 --rounds 5001 --output r.csv --trajectories t.csv --plot f.svg",
        "--plot draws the trajectories of up to 5000 rounds, and this batch runs up to 5001"},
   };

@@ -51,6 +51,9 @@ TEST(SweepCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
     EXPECT_THAT(rows[row.line], StartsWith(row.start)) << row.line;
   }
   EXPECT_THAT(firstOut, StartsWith("sweep of 6 points: scenario C_Alt, round limit 4\n"));
+  const CliResult one = RunCli(dir, "sweep --runs 1 --rounds 2 --seed 1 --vary benefit=2");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_THAT(one.out, StartsWith("sweep of 1 point: "));
 }
 
 // A run of a sweep is the run of `run` with that point's settings and seed: its row is the
@@ -141,7 +144,8 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --vary benefit=", "--vary benefit= has no values"},
       {"sweep --runs 2 --vary benefit=0:0:1", "the step must not be 0"},
       {"sweep --runs 2 --vary benefit=3:1:1", "the step must be negative to go down from 3 to 1"},
-      {"sweep --runs 2 --vary benefit=1,200", "benefit=200: a decimal number b with 0 <= b <= 100"},
+      {"sweep --runs 2 --vary benefit=1,200",
+       "point 1 (benefit=200): setting benefit=200: a decimal number b with 0 <= b <= 100"},
       {"sweep --runs 2 --vary benefit=1 --vary benefit=2", "benefit is varied twice"},
       {"sweep --runs 2 --set benefit=1 --vary benefit=2,3", "benefit is both set"},
       {"sweep --runs 2 --vary bonus=1", "unknown setting \"bonus\""},
