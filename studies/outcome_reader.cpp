@@ -15,6 +15,11 @@ namespace zantrel::studies {
 
 namespace {
 
+// A study has at most as many runs per point as --runs takes, and at most as many points as a
+// grid: a row past them is not one of a study, and no count of runs can overflow.
+constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
+constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
+
 const std::string HeaderOutline =
     "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45";
 
@@ -92,11 +97,36 @@ class RowReader {
     return value;
   }
 
+  // What only a run of the study can have: a first seed (its seed less its run) that does not
+  // wrap below 0, rounds within the round limit, and the rules that can have stopped it there:
+  // the round limit exactly at the limit, the others only where the study's `stop` has them.
+  void CheckRun(const StudyRow& row) const {
+    const RunOutcome& outcome = row.Outcome;
+    if (outcome.Seed < static_cast<std::uint64_t>(row.Run)) {
+      Fail("run " + std::to_string(row.Run) + " has seed " + std::to_string(outcome.Seed) +
+           ", so its study's first seed would be below 0: not a run of a study");
+    }
+    if (!row.Study->Named) return;  // an older CSV does not say its round limit and rules
+    const ModelSettings& settings = row.Study->Settings;
+    if (outcome.Rounds > settings.RoundLimit) {
+      Fail("rounds " + std::to_string(outcome.Rounds) + " is past the round limit " +
+           std::to_string(settings.RoundLimit) + ": not a run of the study");
+    }
+    const bool atLimit = outcome.Rounds == settings.RoundLimit;
+    const bool others = (outcome.StopRules & OptionalStopRules & ~settings.StopRules) != 0;
+    if (atLimit != ((outcome.StopRules & StopRoundLimit) != 0) || others) {
+      Fail("stopped_by " + StopRulesText(outcome.StopRules) + " cannot have ended a run of " +
+           std::to_string(outcome.Rounds) + " rounds with round limit " +
+           std::to_string(settings.RoundLimit) + " and stop=" + SettingText(settings, "stop") +
+           ": not a run of the study");
+    }
+  }
+
   // The outcome columns, from `at` on, of a row of a study of `agents` agents.
   RunOutcome ParseOutcome(const std::vector<std::string_view>& fields, std::size_t at, int agents,
                           std::int64_t& run) const {
     RunOutcome outcome;
-    run = Whole<std::int64_t>(fields[at], "run", 0, std::numeric_limits<std::int64_t>::max());
+    run = Whole<std::int64_t>(fields[at], "run", 0, LargestRun);
     outcome.Seed =
         Whole<std::uint64_t>(fields[at + 1], "seed", 0, std::numeric_limits<std::uint64_t>::max());
     outcome.Rounds = Whole<int>(fields[at + 2], "rounds", 1, std::numeric_limits<int>::max());
@@ -219,8 +249,7 @@ void ReadStudyRows(std::istream& in, const std::string& name,
     row.Sweep = layout->Sweep;
     std::size_t at = 0;
     if (layout->Sweep) {
-      row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0,
-                                             std::numeric_limits<std::int64_t>::max());
+      row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0, LargestPoint);
       at = 1;
     }
     if (layout->Legacy) {
@@ -238,6 +267,7 @@ void ReadStudyRows(std::istream& in, const std::string& name,
       at += identityFields;
     }
     row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
+    reader.CheckRun(row);
     take(row);
   }
   if (lines.Failed()) throw CsvError(name + ": cannot be read");
@@ -277,11 +307,10 @@ bool TrajectoryReader::Next(TrajectoryRow& row) {
       reader.Fail("expected " + std::to_string(expected) + " fields as the header " +
                   TrajectoryHeader(sweep) + " says, found " + std::to_string(fields.size()));
     }
-    constexpr auto Largest = std::numeric_limits<std::int64_t>::max();
     std::size_t at = 0;
     row.Sweep = sweep;
-    row.Point = sweep ? reader.Whole<std::int64_t>(fields[at++], "point", 0, Largest) : -1;
-    row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, Largest);
+    row.Point = sweep ? reader.Whole<std::int64_t>(fields[at++], "point", 0, LargestPoint) : -1;
+    row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, LargestRun);
     row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
     for (int g = 1; g <= GroupTotal; ++g) {
       row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(3 + g), 0, MaxAgents);

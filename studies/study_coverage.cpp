@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "summary_table.hpp"
 
@@ -14,6 +15,15 @@ namespace {
 // is, and describes the set.
 class RunSet {
  public:
+  // Jobs from..to-1, each after the one before: the first few one by one, so that the examples
+  // and the stride are those of adding every job, the rest counted at once.
+  void AddRange(std::int64_t from, std::int64_t to) {
+    for (; from < to && (count_ < 2 || examples_.size() < 5); ++from) Add(from);
+    if (from == to) return;
+    if (stride_ != 1) stride_ = 0;
+    count_ += to - from;
+    last_ = to - 1;
+  }
   void Add(std::int64_t job) {
     if (count_ == 1) stride_ = job - first_;
     if (count_ >= 2 && job - last_ != stride_) stride_ = 0;
@@ -61,43 +71,40 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
   }
-  const auto point = static_cast<std::size_t>(std::max<std::int64_t>(row.Point, 0));
-  const auto run = static_cast<std::size_t>(row.Run);
-  if (study.Seen.size() <= point) {
-    study.Seen.resize(point + 1);
-    study.FirstFile.resize(point + 1);
-  }
-  auto& seen = study.Seen[point];
-  if (seen.size() <= run) {
-    seen.resize(run + 1);
-    study.FirstFile[point].resize(run + 1);
-  }
-  if (seen[run] == 0) study.FirstFile[point][run] = fileIndex;
-  if (seen[run] < 255) ++seen[run];
+  const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
+  study.Seen.push_back({point, row.Run, static_cast<std::uint32_t>(study.Seen.size()), fileIndex});
+  study.Points = std::max<std::int64_t>(study.Points, point + 1);
   study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
 }
 
-std::string StudyCoverage::Report(const Study& study) const {
+std::string StudyCoverage::Report(Study study) const {
   const std::int64_t runs = study.Runs;
-  const auto points = static_cast<std::int64_t>(study.Seen.size());
+  const std::int64_t points = study.Points;
   const std::int64_t jobs = points * runs;
+  // In the study's order, each job's sightings in the order they were read.
+  std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
+    return std::tie(a.Point, a.Run, a.Order) < std::tie(b.Point, b.Run, b.Order);
+  });
   RunSet missing, doubled;
   std::string doubledWhere;
-  for (std::int64_t point = 0; point < points; ++point) {
-    const auto& seen = study.Seen[static_cast<std::size_t>(point)];
-    for (std::int64_t run = 0; run < runs; ++run) {
-      const std::uint8_t times =
-          static_cast<std::size_t>(run) < seen.size() ? seen[static_cast<std::size_t>(run)] : 0;
-      if (times == 0) missing.Add(point * runs + run);
-      if (times > 1) {
-        if (doubled.Count() == 0) {
-          doubledWhere = files_[study.FirstFile[static_cast<std::size_t>(point)]
-                                               [static_cast<std::size_t>(run)]];
-        }
-        doubled.Add(point * runs + run);
-      }
+  std::int64_t next = 0;  // the first job not yet accounted for
+  for (std::size_t k = 0; k < study.Seen.size();) {
+    const Sighting& first = study.Seen[k];
+    const std::int64_t job = first.Point * runs + first.Run;
+    std::size_t end = k + 1;
+    while (end < study.Seen.size() && study.Seen[end].Point == first.Point &&
+           study.Seen[end].Run == first.Run) {
+      ++end;
     }
+    missing.AddRange(next, job);
+    if (end - k > 1) {
+      if (doubled.Count() == 0) doubledWhere = files_[first.File];
+      doubled.Add(job);
+    }
+    next = job + 1;
+    k = end;
   }
+  missing.AddRange(next, jobs);
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
   const std::string extent =

@@ -22,16 +22,23 @@ class StudyCoverage {
   std::vector<std::string> Problems() const;
 
  private:
+  // One row as coverage sees it. The rows themselves are kept, not a table as large as the
+  // numbers in them, so that memory follows the rows a file holds whatever run it names.
+  struct Sighting {
+    std::int64_t Point;
+    std::int64_t Run;
+    std::uint32_t Order;  // of the row among the study's, so that "first seen" is the first read
+    std::uint16_t File;
+  };
   struct Study {
     bool Sweep = false;
     std::string Description;
     std::uint64_t FirstSeed = 0;
-    std::int64_t Runs = 0;  // the highest run seen + 1
-    // By point and run: how often it was seen (up to 255) and the file it was first seen in.
-    std::vector<std::vector<std::uint8_t>> Seen;
-    std::vector<std::vector<std::uint16_t>> FirstFile;
+    std::int64_t Runs = 0;    // the highest run seen + 1
+    std::int64_t Points = 0;  // the highest point seen + 1
+    std::vector<Sighting> Seen;
   };
-  std::string Report(const Study& study) const;
+  std::string Report(Study study) const;
 
   std::map<std::pair<std::string, std::uint64_t>, Study> studies_;
   std::vector<std::string> files_;

@@ -94,10 +94,11 @@ std::vector<int> GroupsOf(const std::vector<figure::GroupSeries>& series) {
   return groups;
 }
 
-// Three runs that end after 2, 1 and 3 rounds; only NonCoop (g1) and C_Alt 10.0 (g5) have agents.
+// Three runs that end after 2, 1 and 3 rounds, the last at the round limit; only NonCoop (g1)
+// and C_Alt 10.0 (g5) have agents.
 Study ThreeRuns() {
   Study study;
-  study.Points = {Settings({})};
+  study.Points = {Settings({{"rounds", "3"}})};
   study.Runs = {{
       {7, StopUniformGift, {{60, 0, 0, 0, 40}, {70, 0, 0, 0, 30}, {100, 0, 0, 0, 0}}},
       {8, StopUniformGroup | StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}},
@@ -155,7 +156,7 @@ TEST(PlotDataTest, BatchRoundsCarryStoppedRunsForwardAndCountRunsStillGoing) {
   EXPECT_THAT(labels, ElementsAre("1", "2", "3"));
   EXPECT_THAT(runs, ElementsAre(1, 1, 1));
 
-  EXPECT_THAT(figure.Title, HasSubstr("scenario C_Alt, round limit 50"));
+  EXPECT_THAT(figure.Title, HasSubstr("scenario C_Alt, round limit 3"));
   EXPECT_THAT(figure.Title, HasSubstr("3 runs, seeds 7..9"));
   EXPECT_THAT(figure.Caption, HasSubstr("keeps its final counts"));
   EXPECT_THAT(figure.Caption, HasSubstr("Not shown: C_Alt 2.5, C_Alt 5.0, C_Alt 7.5, I_Alt 2.5"));
@@ -180,11 +181,13 @@ TEST(PlotDataTest, SweepOfOneSettingGivesMeansBandsAndSharesWonPerValue) {
   Study study;
   study.Varied = {"benefit"};
   // Listed out of order: the x axis sorts the values by number.
-  study.Points = {Settings({{"benefit", "3"}}), Settings({{"benefit", "1.5"}})};
+  study.Points = {Settings({{"benefit", "3"}, {"rounds", "1"}}),
+                  Settings({{"benefit", "1.5"}, {"rounds", "1"}})};
+  constexpr unsigned Uniform = StopUniformGift | StopRoundLimit;
   study.Runs = {
-      {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}},
+      {{1, Uniform, {{60, 0, 0, 0, 40}, {0, 0, 0, 0, 100}}},
        {2, StopRoundLimit, {{60, 0, 0, 0, 40}, {50, 0, 0, 0, 50}}}},  // a tie: won by both
-      {{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
+      {{1, Uniform, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}},
        {2, StopRoundLimit, {{60, 0, 0, 0, 40}, {80, 0, 0, 0, 20}}}},
   };
   const ScratchDir dir;
@@ -356,12 +359,13 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
 
   // Across files: a sweep with a batch, two batches of other settings, a sweep of three settings.
   Study other = ThreeRuns();
-  other.Points = {Settings({{"benefit", "3"}})};
+  other.Points = {Settings({{"benefit", "3"}, {"rounds", "3"}})};
   other.Write(dir / "other.csv", dir / "other-rounds.csv");
   Study wide;
   wide.Varied = {"benefit", "selection", "iterations"};
-  wide.Points = {Settings({{"benefit", "2"}, {"selection", "5"}, {"iterations", "10"}}),
-                 Settings({{"benefit", "3"}, {"selection", "6"}, {"iterations", "20"}})};
+  wide.Points = {
+      Settings({{"benefit", "2"}, {"selection", "5"}, {"iterations", "10"}, {"rounds", "3"}}),
+      Settings({{"benefit", "3"}, {"selection", "6"}, {"iterations", "20"}, {"rounds", "3"}})};
   wide.Runs = {ThreeRuns().Runs[0], ThreeRuns().Runs[0]};
   wide.Write(dir / "wide.csv", dir / "wide-rounds.csv");
   struct FilesCase {

@@ -146,6 +146,18 @@ TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
       {edit(",18446744073709551615,", ",18446744073709551616,"),
        "seed must be a whole number from 0 to 18446744073709551615, not \"18446744073709551616\""},
       {edit(",37,", ",0,"), "rounds must be a whole number from 1"},
+      // Only what a run of the study can be: numbers past any study are refused as they are
+      // read, before anything is sized by them.
+      {edit(",0,18446744073709551615,", ",2147483647,18446744073709551615,"),
+       "run must be a whole number from 0 to 2147483646, not \"2147483647\""},
+      {edit(",0,18446744073709551615,", ",5,3,"),
+       "run 5 has seed 3, so its study's first seed would be below 0"},
+      {edit(",37,", ",51,"), "rounds 51 is past the round limit 50"},
+      {edit(",37,", ",2147483647,"), "rounds 2147483647 is past the round limit 50"},
+      {edit(",37,steady+uniform-gift", ",50,steady+uniform-gift"),
+       "stopped_by steady+uniform-gift cannot have ended a run of 50 rounds with round limit 50"},
+      {edit("steady+uniform-gift", "round-limit"),
+       "stopped_by round-limit cannot have ended a run of 37 rounds with round limit 50"},
       {edit(",37,", ", 37,"), "rounds must be a whole number"},
       {edit("steady+uniform-gift", "halted"),
        "unknown stop rules \"halted\": use steady, round-limit, uniform-group and uniform-gift"},
