@@ -171,7 +171,13 @@ inline void GiveWithFailures(GiftRow& row, const AgentIndex* recipients, const G
   for (int k = 0; k < shares.Count; ++k) {
     if (((failed >> k) & 1u) == 0) through[count++] = recipients[k];
   }
-  row.Give(through.data(), count, shares.Unit);
+  // The running totals of equal gifts do not depend on how many there are, so those of the list
+  // hold the fewer gifts' too; only the count, what is kept and the levels reached change.
+  GiftShares given = shares;
+  given.Count = count;
+  given.Kept = ExtendedSubtract(Endowment, shares.RunningTotal[count]);
+  given.Reached = ReachedLevels(shares.RunningTotal[count]);
+  row.Give(through.data(), given);
 }
 
 // A giver's row, with its failed gifts left out when the run has errors.
@@ -234,9 +240,12 @@ class ThinningPipeline {
     held_.Below.resize(static_cast<std::size_t>(agents));
   }
 
+  // Most of a run's time is spent in this function's loops. It starts on a cache line, so that
+  // their speed does not depend on where the linker happens to place it (a few percent of a run).
   template <bool Errors, RandomSource Random>
-  void Thin(RunState& state, Random& random, int agent, int count, const CandidatePool& pool,
-            int giverAt, const GiftShares& shares) {
+  __attribute__((aligned(64))) void Thin(RunState& state, Random& random, int agent, int count,
+                                         const CandidatePool& pool, int giverAt,
+                                         const GiftShares& shares) {
     Thinning& previous = thinning_[current_];
     current_ ^= 1;
     Thinning& next = thinning_[current_];
