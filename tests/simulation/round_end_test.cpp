@@ -232,6 +232,19 @@ TEST(MoranTest, DeathsTakeAParentByPayoffAsStrategiesStandAtEachEvent) {
   EXPECT_EQ(f.Strategies(), (std::vector<int>{13, 7, 13, 9, 10, 11, 12, 13, 7, 15}));
 }
 
+// A target that rounding brings up to the whole sum is exceeded by no running sum: the parent
+// is then the last other agent. (A scripted real of 1.0 stands for such a target.)
+TEST(MoranTest, ATargetNoRunningSumExceedsFallsToTheLastOtherAgent) {
+  SmallRoundEnd f("moran", [](int a) { return a - 1.0; });
+  ScriptedRandom random;
+  random.Int(10, 9).Real(1.0);  // agent 10 dies: the last other is agent 9
+  random.Int(10, 2).Real(1.0);  // agent 3 dies: agent 10, with agent 9's id
+  random.Int(10, 0).Real(0.0);  // agent 1 dies: agent 2, the first to exceed 0
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{7, 7, 14, 9, 10, 11, 12, 13, 14, 14}));
+}
+
 TEST(MoranTest, WhenAllOthersEarnedNothingTheParentIsAUniformOther) {
   SmallRoundEnd f("moran", [](int a) { return a == 4 ? 5.0 : 0.0; });
   ScriptedRandom random;
