@@ -16,11 +16,13 @@ constexpr std::uint64_t Seed = 1;
 struct Case {
   int Scenario;
   int Rounds;
+  double Error = 0.0;
 
   ModelSettings Settings() const {
     ModelSettings settings;
     settings.Start.Scenario = Scenario;
     settings.RoundLimit = Rounds;
+    settings.Error = Error;
     return settings;
   }
 };
@@ -82,6 +84,35 @@ void ScenarioArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Run)->Apply(ScenarioArguments);
 BENCHMARK(BM_BareDraws)->Apply(ScenarioArguments);
+
+// "C/I_Alt" over 50 rounds with execution errors (the argument in thousandths), beside as many
+// bare draws: one real more per gift, so the runs make more draws than without errors.
+Case ErrorCase(const benchmark::State& state) {
+  return {2, 50, static_cast<double>(state.range(0)) / 1000.0};
+}
+
+void BM_RunWithErrors(benchmark::State& state) {
+  const Case c = ErrorCase(state);
+  const ModelSettings settings = c.Settings();
+  int rounds = 0;
+  for (auto _ : state) {
+    Population population;
+    Xoshiro256 random(Seed);
+    Run run(population, random);
+    run.Execute(settings);
+    rounds = run.State().Round;
+    benchmark::DoNotOptimize(population.StrategyCount);
+  }
+  state.counters["draws"] = static_cast<double>(CountDraws(c));
+  state.counters["rounds"] = rounds;
+}
+
+void BM_BareDrawsWithErrors(benchmark::State& state) {
+  TimeBareDraws(state, CountDraws(ErrorCase(state)));
+}
+
+BENCHMARK(BM_RunWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDrawsWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // One round in which all N agents are C_Alt of variant 1 and so thin N - 1 candidates to 8 in
 // every iteration after the first: the worst case of thinning, and the cost of a round as the

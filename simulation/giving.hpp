@@ -147,9 +147,53 @@ constexpr OneBased<SharesByCount, 4> MakeShareTable() {
 }
 inline constexpr OneBased<SharesByCount, 4> Shares = MakeShareTable();
 
+// Execution errors: one uniform real per recipient of the final list, first to last; bit k set
+// when the gift to recipient k fails, which it does with the chance `error`.
+template <RandomSource Random>
+std::uint32_t DrawFailures(Random& random, int count, double error) {
+  std::uint32_t failed = 0;
+  for (int k = 0; k < count; ++k) {
+    failed |= static_cast<std::uint32_t>(random.UniformReal() < error) << k;
+  }
+  return failed;
+}
+
+// Writes a row in which the failed gifts stay with the giver: the recipients whose gift went
+// through keep the unit gift, and the total and what is kept are those of the gifts given.
+inline void GiveWithFailures(GiftRow& row, const AgentIndex* recipients, const GiftShares& shares,
+                             std::uint32_t failed) {
+  if (failed == 0) {
+    row.Give(recipients, shares);
+    return;
+  }
+  std::array<AgentIndex, MaxRecipients> through{};
+  int count = 0;
+  for (int k = 0; k < shares.Count; ++k) {
+    if (((failed >> k) & 1u) == 0) through[count++] = recipients[k];
+  }
+  // The running totals of equal gifts do not depend on how many there are, so those of the list
+  // hold the fewer gifts' too; only the count, what is kept and the levels reached change.
+  GiftShares given = shares;
+  given.Count = count;
+  given.Kept = ExtendedSubtract(Endowment, shares.RunningTotal[count]);
+  given.Reached = ReachedLevels(shares.RunningTotal[count]);
+  row.Give(through.data(), given);
+}
+
+// A giver's row, with its failed gifts left out when the run has errors.
+template <bool Errors>
+void WriteGifts(GiftRow& row, const AgentIndex* recipients, const GiftShares& shares,
+                std::uint32_t failed) {
+  if constexpr (Errors) {
+    GiveWithFailures(row, recipients, shares, failed);
+  } else {
+    row.Give(recipients, shares);
+  }
+}
+
 // First iteration of a round: distinct random others until the gift amount is placed, which
 // takes exactly eight of them because the unit gift is an eighth of the amount.
-template <RandomSource Random>
+template <bool Errors, RandomSource Random>
 void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& eighths,
                  double giftAmount) {
   std::array<AgentIndex, MaxRecipients> recipients{};
@@ -168,7 +212,9 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
       sum = ExtendedAdd(sum, eighths.Unit);
     }
   } while (sum < giftAmount);
-  state.GiftMatrix.Row(agent).Give(recipients.data(), eighths);
+  std::uint32_t failed = 0;
+  if constexpr (Errors) failed = DrawFailures(random, count, state.Settings.Error);
+  WriteGifts<Errors>(state.GiftMatrix.Row(agent), recipients.data(), eighths, failed);
 }
 
 // Thinning a list of n candidates to eight removes, for k = 0, 1, ..., n - 9, the (r_k + 1)-th
@@ -184,7 +230,9 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
 // giver whose steps outlast those draws is held until another giver has steps left too (or the
 // iteration ends), and the two rests are followed back side by side. A giver's row is written
 // when its last step is done. No decision reads the gift matrix, so writing a row late changes
-// nothing.
+// nothing. With execution errors, a giver draws whether each of its eight gifts fails right
+// after its removals, as the list is then final, and keeps the failures until its row is written.
+// `Errors` is fixed for a whole iteration, so that a run without errors takes no branch for them.
 class ThinningPipeline {
  public:
   explicit ThinningPipeline(int agents) {
@@ -192,9 +240,12 @@ class ThinningPipeline {
     held_.Below.resize(static_cast<std::size_t>(agents));
   }
 
-  template <RandomSource Random>
-  void Thin(RunState& state, Random& random, int agent, int count, const CandidatePool& pool,
-            int giverAt, const GiftShares& shares) {
+  // Most of a run's time is spent in this function's loops. It starts on a cache line, so that
+  // their speed does not depend on where the linker happens to place it (a few percent of a run).
+  template <bool Errors, RandomSource Random>
+  __attribute__((aligned(64))) void Thin(RunState& state, Random& random, int agent, int count,
+                                         const CandidatePool& pool, int giverAt,
+                                         const GiftShares& shares) {
     Thinning& previous = thinning_[current_];
     current_ ^= 1;
     Thinning& next = thinning_[current_];
@@ -220,21 +271,27 @@ class ThinningPipeline {
       const auto r = static_cast<std::int16_t>(generator.UniformInt(range));
       *below = Lanes{} + r;
     }
+    if constexpr (Errors) {
+      next.Failed = DrawFailures(generator, MaxRecipients, state.Settings.Error);
+    }
     random = generator;
     previous.Position = position;
     previous.Removals -= overlap;
     if (previous.Removals == 0) {
-      Complete(state, previous);
+      Complete<Errors>(state, previous);
     } else if (held_.Agent == 0) {
       // What is left of it waits for another giver's rest, to be followed back beside it.
       std::swap(previous, held_);
     } else {
-      CompleteTogether(state, held_, previous);
+      CompleteTogether<Errors>(state, held_, previous);
     }
   }
 
   // Writes the rows of the givers still to be followed back.
-  void Finish(RunState& state) { CompleteTogether(state, held_, thinning_[current_]); }
+  template <bool Errors>
+  void Finish(RunState& state) {
+    CompleteTogether<Errors>(state, held_, thinning_[current_]);
+  }
 
  private:
   // Positions in a list of up to 10000 candidates take 16 bits.
@@ -248,6 +305,7 @@ class ThinningPipeline {
     const GiftShares* Shares = nullptr;
     Lanes Position = {1, 2, 3, 4, 5, 6, 7, 8};  // one up
     std::vector<Lanes> Below;
+    std::uint32_t Failed = 0;  // the gifts that fail, by survivor, with execution errors
 
     void Start(int agent, int removals, const CandidatePool& pool, int giverAt,
                const GiftShares& shares) {
@@ -260,17 +318,19 @@ class ThinningPipeline {
     }
   };
 
+  template <bool Errors>
   static void Complete(RunState& state, Thinning& thinning) {
     if (thinning.Agent == 0) return;
     Lanes survivors = thinning.Position;  // a local, kept in a register
     for (int k = thinning.Removals - 1; k >= 0; --k) survivors -= (survivors > thinning.Below[k]);
     thinning.Position = survivors;
     thinning.Removals = 0;
-    WriteRow(state, thinning);
+    WriteRow<Errors>(state, thinning);
   }
 
   // Two givers followed back at once: their chains of steps are independent, so the processor
   // runs them side by side.
+  template <bool Errors>
   static void CompleteTogether(RunState& state, Thinning& first, Thinning& second) {
     if (first.Agent != 0 && second.Agent != 0) {
       Lanes a = first.Position;
@@ -289,11 +349,12 @@ class ThinningPipeline {
       second.Position = b;
       second.Removals -= steps;
     }
-    Complete(state, first);
-    Complete(state, second);
+    Complete<Errors>(state, first);
+    Complete<Errors>(state, second);
   }
 
   // The row of a giver followed back to its first removal.
+  template <bool Errors>
   static void WriteRow(RunState& state, Thinning& thinning) {
     const Lanes survivors = thinning.Position;
     std::array<AgentIndex, MaxRecipients> recipients;
@@ -301,7 +362,8 @@ class ThinningPipeline {
       const int position = survivors[k] - 1;
       recipients[k] = thinning.Pool->Agent[position < thinning.GiverAt ? position : position + 1];
     }
-    state.GiftMatrix.Row(thinning.Agent).Give(recipients.data(), *thinning.Shares);
+    WriteGifts<Errors>(state.GiftMatrix.Row(thinning.Agent), recipients.data(), *thinning.Shares,
+                       thinning.Failed);
     thinning.Agent = 0;
     thinning.Removals = 0;
   }
@@ -320,7 +382,7 @@ struct GivingContext {
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned
 // to eight, fewer than eight share the whole gift amount.
-template <RandomSource Random>
+template <bool Errors, RandomSource Random>
 void GiveToCandidates(RunState& state, Random& random, int agent, const SharesByCount& shares,
                       const CandidatePool& pool, ThinningPipeline& thinning) {
   const int giverAt =
@@ -329,25 +391,27 @@ void GiveToCandidates(RunState& state, Random& random, int agent, const SharesBy
   // count x unit gift is exact for counts up to 100, so comparing it with the gift amount is
   // comparing count with eight.
   if (count > MaxRecipients) {
-    thinning.Thin(state, random, agent, count, pool, giverAt, shares[MaxRecipients]);
+    thinning.Thin<Errors>(state, random, agent, count, pool, giverAt, shares[MaxRecipients]);
     return;
   }
   std::array<AgentIndex, MaxRecipients> recipients{};
   for (int k = 0; k < count; ++k) recipients[k] = pool.Agent[k < giverAt ? k : k + 1];
   // No candidate: no gift, and the giver keeps its endowment (shares[0]).
-  state.GiftMatrix.Row(agent).Give(recipients.data(), shares[count]);
+  std::uint32_t failed = 0;
+  if constexpr (Errors) failed = DrawFailures(random, count, state.Settings.Error);
+  WriteGifts<Errors>(state.GiftMatrix.Row(agent), recipients.data(), shares[count], failed);
 }
 
 // steps: the gift amount in steps of 2.5, 1..4.
-template <RandomSource Random>
+template <bool Errors, RandomSource Random>
 void GiveByFamily(RunState& state, Random& random, int agent, int steps, int variant, int group,
                   GivingContext& context) {
   const SharesByCount& shares = Shares[steps];
   if (state.Iteration == 1) {
-    OpeningDraw(state, random, agent, shares[MaxRecipients], steps * GiftStep);
+    OpeningDraw<Errors>(state, random, agent, shares[MaxRecipients], steps * GiftStep);
   } else {
-    GiveToCandidates(state, random, agent, shares, context.Pools.ForStrategy(group, variant, state),
-                     context.Thinning);
+    GiveToCandidates<Errors>(state, random, agent, shares,
+                             context.Pools.ForStrategy(group, variant, state), context.Thinning);
   }
 }
 
@@ -355,26 +419,26 @@ void GiveByFamily(RunState& state, Random& random, int agent, int steps, int var
 
 // C_Alt: gives to others whose GivenTotal of the previous iteration reaches the variant's
 // threshold (variant - 1) x 2.5.
-template <RandomSource Random>
+template <bool Errors, RandomSource Random>
 void GiveByContribution(RunState& state, Random& random, int agent, int id,
                         giving_detail::GivingContext& context) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group - 1, variant, group, context);
+  giving_detail::GiveByFamily<Errors>(state, random, agent, group - 1, variant, group, context);
 }
 
 // I_Alt: gives to others that stand at level variant - 1 (level 0: everyone).
-template <RandomSource Random>
+template <bool Errors, RandomSource Random>
 void GiveByStanding(RunState& state, Random& random, int agent, int id,
                     giving_detail::GivingContext& context) {
   const auto [group, variant] = GetStrategyId(id);
-  giving_detail::GiveByFamily(state, random, agent, group - 5, variant, group, context);
+  giving_detail::GiveByFamily<Errors>(state, random, agent, group - 5, variant, group, context);
 }
 
-// Every agent in index order writes its row of the gift matrix. `context` is working space of a
-// run, made for its number of agents.
-template <RandomSource Random>
-void GiveAll(const Population& population, RunState& state, Random& random,
-             giving_detail::GivingContext& context) {
+namespace giving_detail {
+
+template <bool Errors, RandomSource Random>
+void GiveAllAgents(const Population& population, RunState& state, Random& random,
+                   GivingContext& context) {
   context.Pools.Reset();
   const int agents = state.Agents;
   for (int a = 1; a <= agents; ++a) {
@@ -382,13 +446,28 @@ void GiveAll(const Population& population, RunState& state, Random& random,
     if (id >= 1 && id <= 5) {
       GiveNone(state, a);
     } else if (id >= 6 && id <= 25) {
-      GiveByContribution(state, random, a, id, context);
+      GiveByContribution<Errors>(state, random, a, id, context);
     } else if (id >= 26 && id <= 45) {
-      GiveByStanding(state, random, a, id, context);
+      GiveByStanding<Errors>(state, random, a, id, context);
     }
     // Any other id gives and keeps nothing: its row stays all zero.
   }
-  context.Thinning.Finish(state);
+  context.Thinning.Finish<Errors>(state);
+}
+
+}  // namespace giving_detail
+
+// Every agent in index order writes its row of the gift matrix. `context` is working space of a
+// run, made for its number of agents. Whether gifts can fail is decided once per iteration, so
+// that without errors the givers run the code they always ran.
+template <RandomSource Random>
+void GiveAll(const Population& population, RunState& state, Random& random,
+             giving_detail::GivingContext& context) {
+  if (state.Settings.Error > 0.0) {
+    giving_detail::GiveAllAgents<true>(population, state, random, context);
+  } else {
+    giving_detail::GiveAllAgents<false>(population, state, random, context);
+  }
 }
 
 template <RandomSource Random>

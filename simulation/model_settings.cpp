@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <type_traits>
 
 #include "number_text.hpp"
 
@@ -195,6 +196,13 @@ StartPopulation ParseStartSetting(std::string_view value) {
   return start;
 }
 
+UpdateRule ParseUpdateSetting(std::string_view value) {
+  for (std::size_t k = 0; k < UpdateRuleNames.size(); ++k) {
+    if (UpdateRuleNames[k] == value) return static_cast<UpdateRule>(k);
+  }
+  Refuse("update", value, "use truncation, imitation or moran");
+}
+
 std::string RangeOfAgents() {
   return "a whole number from " + std::to_string(MinAgents) + " to " + std::to_string(MaxAgents);
 }
@@ -265,7 +273,7 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
   return a.Agents == b.Agents && a.Iterations == b.Iterations && a.Discount == b.Discount &&
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
-         a.RoundLimit == b.RoundLimit;
+         a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update;
 }
 
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
@@ -304,6 +312,10 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.StopRules = ParseStopSetting(value);
   } else if (name == "start") {
     settings.Start = ParseStartSetting(value);
+  } else if (name == "error") {
+    settings.Error = DecimalSetting(name, value, 0.0, 1.0, "a decimal number e with 0 <= e <= 1");
+  } else if (name == "update") {
+    settings.Update = ParseUpdateSetting(value);
   } else {
     std::string names;
     for (const std::string_view known : SettingNames) {
@@ -371,6 +383,9 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
     return text;
   }
   if (name == "start") return settings.Start.Text(separator);
+  if (name == "error") return DecimalText(settings.Error);
+  if (name == "update")
+    return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");
 }
 
@@ -385,7 +400,9 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
       settings.Discount != defaults.Discount,   settings.Benefit != defaults.Benefit,
       settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
       settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
+      settings.Error != defaults.Error,         settings.Update != defaults.Update,
   };
+  static_assert(std::extent_v<decltype(differs)> == SettingNames.size());
   std::vector<std::pair<std::string, std::string>> result;
   for (std::size_t k = 0; k < SettingNames.size(); ++k) {
     if (differs[k]) {

@@ -21,6 +21,12 @@ inline constexpr std::array<int, 4> RoundLimitChoices = {50, 100, 300, 500};
 inline constexpr int DefaultScenarioIndex = 2;
 inline constexpr int DefaultRoundLimitIndex = 0;
 
+// How strategies spread at a round end: the best `selection` copied over the worst, pairwise
+// proportional imitation, or `selection` death-birth events of a Moran process.
+enum class UpdateRule { Truncation, Imitation, Moran };
+inline constexpr std::array<std::string_view, 3> UpdateRuleNames = {"truncation", "imitation",
+                                                                    "moran"};
+
 // Looks up a scenario by its item text or its index written as a number.
 std::optional<int> FindScenario(std::string_view nameOrIndex);
 
@@ -65,6 +71,8 @@ struct ModelSettings {
   unsigned StopRules = OptionalStopRules;  // which optional stop rules apply
   StartPopulation Start;
   int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
+  double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails
+  UpdateRule Update = UpdateRule::Truncation;
 
   // The mutation chance in effect: the one set, or 0.015 in "C_Alt" and "C/I_Alt" and 0 in the
   // other scenarios and in explicit populations.
@@ -85,8 +93,9 @@ class SettingError : public std::invalid_argument {
 };
 
 // The names `--set` takes, in the order they are shown.
-inline constexpr std::array<std::string_view, 8> SettingNames = {
-    "agents", "iterations", "discount", "benefit", "selection", "mutation", "stop", "start"};
+inline constexpr std::array<std::string_view, 10> SettingNames = {
+    "agents",   "iterations", "discount", "benefit", "selection",
+    "mutation", "stop",       "start",    "error",   "update"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are

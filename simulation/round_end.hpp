@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "extended.hpp"
 #include "population.hpp"
 #include "random.hpp"
 #include "run_state.hpp"
@@ -95,18 +98,103 @@ std::vector<int> SelectBottom(const std::vector<RankEntry>& ranking, int size, R
   return bottom;
 }
 
-// Selection and the stop rules at the end of a round.
+// Truncation: the `selection` worst agents take the strategies of the `selection` best.
+template <RandomSource Random>
+void ReplaceWorstByBest(Population& population, const RunState& state, Random& random) {
+  const int selection = state.Settings.Selection;
+  const auto ranking = RankByPayoff(state);
+  const auto top = SelectTop(ranking, selection, random);
+  const auto bottom = SelectBottom(ranking, selection, random);
+
+  // Read each donor's id at its turn: an agent in both lists passes on the id it just received.
+  for (int k = 0; k < selection; ++k) {
+    population.AgentStrategy[bottom[k]] = population.AgentStrategy[top[k]];
+  }
+}
+
+// A uniform agent other than `agent`: one of the N - 1 others, shifted past `agent`.
+template <RandomSource Random>
+int DrawOtherAgent(int agents, int agent, Random& random) {
+  const int other = random.UniformInt(agents - 1) + 1;
+  return other >= agent ? other + 1 : other;
+}
+
+// Proportional imitation: every agent looks at one random other and, when that one earned more,
+// copies its strategy with a chance of the payoff difference over the payoff range. All copy at
+// once, from the strategies the round ended with.
+template <RandomSource Random>
+void ImitateBetterPartners(Population& population, const RunState& state, Random& random) {
+  const int agents = state.Agents;
+  const double* payoff = state.Payoff.data();
+  double highest = payoff[1];
+  double lowest = payoff[1];
+  for (int a = 2; a <= agents; ++a) {
+    highest = std::max(highest, payoff[a]);
+    lowest = std::min(lowest, payoff[a]);
+  }
+  // A partner that earned more makes highest > lowest, and the difference of two different
+  // doubles never rounds to 0, so the quotient is always defined.
+  const double range = ExtendedSubtract(highest, lowest);
+  const std::vector<std::int32_t> before = population.AgentStrategy;
+  for (int a = 1; a <= agents; ++a) {
+    const int partner = DrawOtherAgent(agents, a, random);
+    if (payoff[partner] > payoff[a]) {
+      const double x = random.UniformReal();
+      if (x < ExtendedDivide(ExtendedSubtract(payoff[partner], payoff[a]), range)) {
+        population.AgentStrategy[a] = before[partner];
+      }
+    }
+  }
+}
+
+// Moran death-birth: `selection` times, a uniform agent dies and takes the strategy of another
+// chosen in proportion to payoff (uniformly when all others earned 0), as strategies stand then.
+template <RandomSource Random>
+void ReplaceByMoranEvents(Population& population, const RunState& state, Random& random) {
+  const int agents = state.Agents;
+  const double* payoff = state.Payoff.data();
+  for (int event = 0; event < state.Settings.Selection; ++event) {
+    const int dies = random.UniformInt(agents) + 1;
+    double sum = 0.0;
+    for (int c = 1; c <= agents; ++c) {
+      if (c != dies) sum = ExtendedAdd(sum, payoff[c]);
+    }
+    int parent = 0;
+    if (sum > 0.0) {
+      const double target = ExtendedMultiply(random.UniformReal(), sum);
+      // When rounding keeps every running sum at or below the target, the last other agent.
+      parent = dies == agents ? agents - 1 : agents;
+      double running = 0.0;
+      for (int c = 1; c <= agents; ++c) {
+        if (c == dies) continue;
+        running = ExtendedAdd(running, payoff[c]);
+        if (running > target) {
+          parent = c;
+          break;
+        }
+      }
+    } else {
+      parent = DrawOtherAgent(agents, dies, random);
+    }
+    population.AgentStrategy[dies] = population.AgentStrategy[parent];
+  }
+}
+
+// Selection by the run's update rule, then the recounts and the stop rules, at the end of a round.
 template <RandomSource Random>
 void EndRound(Population& population, RunState& state, Random& random) {
   const ModelSettings& settings = state.Settings;
   const int agents = state.Agents;
-  const auto ranking = RankByPayoff(state);
-  const auto top = SelectTop(ranking, settings.Selection, random);
-  const auto bottom = SelectBottom(ranking, settings.Selection, random);
-
-  // Read each donor's id at its turn: an agent in both lists passes on the id it just received.
-  for (int k = 0; k < settings.Selection; ++k) {
-    population.AgentStrategy[bottom[k]] = population.AgentStrategy[top[k]];
+  switch (settings.Update) {
+    case UpdateRule::Truncation:
+      ReplaceWorstByBest(population, state, random);
+      break;
+    case UpdateRule::Imitation:
+      ImitateBetterPartners(population, state, random);
+      break;
+    case UpdateRule::Moran:
+      ReplaceByMoranEvents(population, state, random);
+      break;
   }
 
   for (int s = 1; s <= population.ActiveStrategies; ++s) {

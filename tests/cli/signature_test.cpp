@@ -4,6 +4,7 @@
 // the hash of every run it touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,46 @@ TEST(SignatureTest, DefaultRunsAreBitForBitThoseOfTheModel) {
                         std::to_string(c.seed) + " --rounds " + std::to_string(c.rounds));
     SCOPED_TRACE("scenario " + std::to_string(c.scenario) + ", seed " + std::to_string(c.seed) +
                  ", rounds " + std::to_string(c.rounds));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.size(), c.size);
+    EXPECT_EQ(Signature(result.out), c.signature);
+  }
+}
+
+// The variants pinned the same way: execution errors, imitation and Moran updates, alone and
+// together, so that a change to what they draw or in which order shows.
+TEST(SignatureTest, RunsOfTheVariantsAreBitForBitThoseOfTheModel) {
+  struct Case {
+    int scenario;
+    std::uint64_t seed;
+    int rounds;
+    std::string settings;  // each a --set
+    std::uint64_t signature;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {2, 1u, 50, "error=0.05", 0x2187c8a69dcc1c0bu, 48728},
+      {0, 2u, 50, "error=0.2", 0xd469393c23a38ecau, 113821},
+      {2, 1u, 50, "update=imitation", 0x3fb7bf84ddb9160du, 35306},
+      {3, 2u, 50, "update=moran", 0xed5c1a24dcf06de8u, 110979},
+      {2, 3u, 50, "update=moran error=0.1", 0xd59d117e2a8d01bcu, 112871},
+      {1, 1u, 50, "update=imitation error=1", 0xa0371d1a3e69bdefu, 5767},
+      {0, 4u, 300, "update=imitation error=0.02", 0x37c0ae989f26792du, 160968},
+  };
+  const ScratchDir dir;
+  for (const Case& c : cases) {
+    std::string sets;
+    std::size_t from = 0;
+    while (from < c.settings.size()) {
+      const std::size_t space = std::min(c.settings.find(' ', from), c.settings.size());
+      sets += " --set " + c.settings.substr(from, space - from);
+      from = space + 1;
+    }
+    const auto result =
+        RunCli(dir, "run --agents --payoffs --scenario " + std::to_string(c.scenario) + " --seed " +
+                        std::to_string(c.seed) + " --rounds " + std::to_string(c.rounds) + sets);
+    SCOPED_TRACE("scenario " + std::to_string(c.scenario) + ", seed " + std::to_string(c.seed) +
+                 ", rounds " + std::to_string(c.rounds) + ", " + c.settings);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.size(), c.size);
     EXPECT_EQ(Signature(result.out), c.signature);

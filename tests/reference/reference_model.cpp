@@ -270,11 +270,20 @@ class ReferenceModel {
       }
     }
 
-    // 5. Write.
+    // 5. Write. With execution errors, each gift of the list, first to last, fails when a
+    // uniform real falls below the error chance, and the giver keeps it; without, nothing is
+    // drawn.
     double total = 0.0;
     for (int k = 1; k <= count; ++k) {
-      Gift(a, list[k]) = unitGift;
-      total = ExtendedAdd(total, unitGift);
+      bool fails = false;
+      if (settings_.Error > 0.0) {
+        const double x = random_.UniformReal();
+        fails = x < settings_.Error;
+      }
+      if (!fails) {
+        Gift(a, list[k]) = unitGift;
+        total = ExtendedAdd(total, unitGift);
+      }
     }
     Gift(a, a) = ExtendedSubtract(EndowmentPerIteration, total);
   }
@@ -357,7 +366,8 @@ class ReferenceModel {
     } while (list.size() < selection);
   }
 
-  void EndRound() {
+  // Truncation: the `selection` worst agents take the strategies of the `selection` best.
+  void Truncation() {
     const int selection = settings_.Selection;
 
     // 1. Ranking by an exchange sort into descending order of payoff.
@@ -408,6 +418,83 @@ class ReferenceModel {
     // 4. Replacement in order: an agent replaced earlier passes on its new strategy.
     for (int k = 0; k < selection; ++k) {
       agentStrategy_[bottom[k]] = agentStrategy_[top[k]];
+    }
+  }
+
+  // Proportional imitation: each agent in turn draws a partner among the others and, when the
+  // partner earned more, copies the strategy the partner ended the round with, with a chance of
+  // the payoff difference over the payoff range.
+  void Imitation() {
+    double pMax = payoff_[1];
+    double pMin = payoff_[1];
+    for (int a = 2; a <= n_; ++a) {
+      if (payoff_[a] > pMax) pMax = payoff_[a];
+      if (payoff_[a] < pMin) pMin = payoff_[a];
+    }
+    const std::vector<int> roundEnd = agentStrategy_;
+    for (int a = 1; a <= n_; ++a) {
+      const int r = random_.UniformInt(n_ - 1);
+      int j = r + 1;
+      if (j >= a) j = j + 1;
+      if (payoff_[j] > payoff_[a]) {
+        const double x = random_.UniformReal();
+        const double difference = ExtendedSubtract(payoff_[j], payoff_[a]);
+        const double range = ExtendedSubtract(pMax, pMin);
+        if (x < ExtendedDivide(difference, range)) agentStrategy_[a] = roundEnd[j];
+      }
+    }
+  }
+
+  // Moran death-birth, `selection` events: a uniform agent dies, and another, drawn in
+  // proportion to payoff (uniformly when the others' payoffs add up to 0), passes on its
+  // strategy as it stands.
+  void Moran() {
+    for (int event = 1; event <= settings_.Selection; ++event) {
+      const int r = random_.UniformInt(n_);
+      const int d = r + 1;
+      double s = 0.0;
+      for (int c = 1; c <= n_; ++c) {
+        if (c != d) s = ExtendedAdd(s, payoff_[c]);
+      }
+      int parent = 0;
+      if (s > 0.0) {
+        const double x = random_.UniformReal();
+        const double target = ExtendedMultiply(x, s);
+        double running = 0.0;
+        for (int c = 1; c <= n_; ++c) {
+          if (c == d) continue;
+          running = ExtendedAdd(running, payoff_[c]);
+          if (running > target) {
+            parent = c;
+            break;
+          }
+        }
+        if (parent == 0) {
+          for (int c = 1; c <= n_; ++c) {
+            if (c != d) parent = c;
+          }
+        }
+      } else {
+        const int q = random_.UniformInt(n_ - 1);
+        parent = q + 1;
+        if (parent >= d) parent = parent + 1;
+      }
+      agentStrategy_[d] = agentStrategy_[parent];
+    }
+  }
+
+  void EndRound() {
+    // 1 to 4. The update rule.
+    switch (settings_.Update) {
+      case UpdateRule::Truncation:
+        Truncation();
+        break;
+      case UpdateRule::Imitation:
+        Imitation();
+        break;
+      case UpdateRule::Moran:
+        Moran();
+        break;
     }
 
     // 5. Recount, keeping the counts of the round's start.

@@ -227,5 +227,54 @@ TEST(GivingTest, AgentsDrawInIndexOrderAndOnlyCooperatorsDraw) {
   EXPECT_EQ(f.Recipients(70), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// With errors every C_Alt and I_Alt giver draws one real per recipient of its final list, first
+// to last, right after its own draws; a real below the error chance fails that gift, which the
+// giver keeps. Thinning givers, a re-divided list, an empty list and the opening draw.
+TEST(GivingTest, ExecutionErrorsDrawOneRealPerRecipientOnceTheListIsFinal) {
+  constexpr double Error = 0.25;
+  GivingFixture f(2);
+  f.state.Settings.Error = Error;
+  f.population.AgentStrategy[3] = 6;    // everyone: thinned to 93..100
+  f.population.AgentStrategy[40] = 10;  // threshold 10.0: nobody, no draw
+  f.population.AgentStrategy[50] = 17;  // 7.5 among agents 10, 20 and 30: 2.5 each
+  f.population.AgentStrategy[70] = 6;   // everyone: thinned to 1..8
+  for (const int agent : {10, 20, 30}) f.state.GivenTotal[agent] = 5.0;
+  ScriptedRandom random;
+  for (int range = 99; range >= 9; --range) random.Int(range, 0);
+  // A real below the chance fails; one equal to it does not.
+  for (const double x : {0.1, 0.5, Error, 0.24999999999999997, 0.9, 0.0, 0.7, 0.3}) random.Real(x);
+  for (const double x : {0.3, 0.1, 0.9}) random.Real(x);
+  for (int range = 99; range >= 9; --range) random.Int(range, range - 1);
+  for (int k = 0; k < 8; ++k) random.Real(0.2);
+  f.Give(random);
+  EXPECT_TRUE(random.Exhausted());
+
+  EXPECT_EQ(f.Recipients(3), (std::vector<int>{94, 95, 97, 99, 100}));
+  EXPECT_EQ(f.state.GiftMatrix(3, 93), 0.0);
+  EXPECT_EQ(f.state.GiftMatrix(3, 94), 0.3125);
+  EXPECT_EQ(f.state.GiftMatrix(3, 3), 8.4375);  // 10.0 less five gifts of 0.3125
+  const GiftRow& row = f.state.GiftMatrix.Row(3);
+  EXPECT_EQ(row.RunningTotal[row.Count], 1.5625);
+  EXPECT_EQ(row.Reached, ReachedLevels(1.5625));
+  EXPECT_EQ(f.Recipients(40), std::vector<int>{});
+  EXPECT_EQ(f.state.GiftMatrix(40, 40), 10.0);
+  EXPECT_EQ(f.Recipients(50), (std::vector<int>{10, 30}));
+  EXPECT_EQ(f.state.GiftMatrix(50, 10), 2.5);
+  EXPECT_EQ(f.state.GiftMatrix(50, 50), 5.0);
+  EXPECT_EQ(f.Recipients(70), std::vector<int>{});  // every gift failed
+  EXPECT_EQ(f.state.GiftMatrix(70, 70), 10.0);
+
+  GivingFixture opening(1);
+  opening.state.Settings.Error = Error;
+  opening.population.AgentStrategy[5] = 21;  // 10.0 in eight gifts of 1.25
+  ScriptedRandom draws;
+  for (int r : {0, 1, 2, 3, 5, 6, 7, 8}) draws.Int(100, r);
+  for (const double x : {0.0, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.1}) draws.Real(x);
+  opening.Give(draws);
+  EXPECT_TRUE(draws.Exhausted());
+  EXPECT_EQ(opening.Recipients(5), (std::vector<int>{2, 3, 4, 6, 7, 8}));
+  EXPECT_EQ(opening.state.GiftMatrix(5, 5), 2.5);
+}
+
 }  // namespace
 }  // namespace zantrel

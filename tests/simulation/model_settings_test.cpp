@@ -30,7 +30,9 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"benefit", "3.7"},
                          {"selection", "50"},
                          {"mutation", "1"},
-                         {"stop", "uniform-gift,steady"}});
+                         {"stop", "uniform-gift,steady"},
+                         {"error", "0.05"},
+                         {"update", "moran"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
   // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
@@ -41,6 +43,23 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(settings.MutationRate(), 1.0);
   EXPECT_EQ(settings.StopRules, unsigned{StopSteady | StopUniformGift});
   EXPECT_EQ(settings.Start.Scenario, DefaultScenarioIndex);
+  EXPECT_EQ(settings.Error, 0.05);
+  EXPECT_EQ(settings.Update, UpdateRule::Moran);
+  EXPECT_EQ(SettingText(settings, "error"), "0.05");
+  EXPECT_EQ(SettingText(settings, "update"), "moran");
+}
+
+TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
+  const ModelSettings settings;
+  EXPECT_EQ(settings.Error, 0.0);
+  EXPECT_EQ(settings.Update, UpdateRule::Truncation);
+  EXPECT_EQ(SettingText(settings, "error"), "0");
+  EXPECT_EQ(SettingText(settings, "update"), "truncation");
+  for (const std::string_view rule : UpdateRuleNames) {
+    ModelSettings read;
+    SetSetting(read, "update", rule);
+    EXPECT_EQ(SettingText(read, "update"), rule);
+  }
 }
 
 TEST(ModelSettingsTest, MutationDefaultsFollowTheStart) {
@@ -90,6 +109,11 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"benefit", "100.5"}}, "benefit=100.5: a decimal number b with 0 <= b <= 100"},
       {{{"benefit", "nan"}}, "benefit=nan"},
       {{{"mutation", "-0.1"}}, "mutation=-0.1: a decimal number m with 0 <= m <= 1"},
+      {{{"error", "1.5"}}, "error=1.5: a decimal number e with 0 <= e <= 1"},
+      {{{"error", "-0.01"}}, "error=-0.01: a decimal number e with 0 <= e <= 1"},
+      {{{"error", "5%"}}, "error=5%"},
+      {{{"update", "Moran"}}, "update=Moran: use truncation, imitation or moran"},
+      {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation or moran"},
       {{{"selection", "51"}}, "selection=51: a whole number from 1 to 50"},
       {{{"start", "1:5,25:4"}, {"selection", "5"}}, "selection=5: a whole number from 1 to 4"},
       {{{"stop", "steady,steady"}}, "stop=steady,steady: use any of steady"},
@@ -182,6 +206,21 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_EQ(settings, same);
   same.Benefit = 2.5;
   EXPECT_NE(settings, same);
+
+  ModelSettings variant;
+  SetSettings(variant, {{"update", "imitation"}, {"error", "0.10"}, {"benefit", "3"}});
+  const std::vector<SettingAssignment> named = {
+      {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}};
+  EXPECT_EQ(NonDefaultSettings(variant), named);
+  ModelSettings other = variant;
+  other.Update = UpdateRule::Moran;
+  EXPECT_NE(variant, other);
+  other = variant;
+  other.Error = 0.2;
+  EXPECT_NE(variant, other);
+  // Set back to their defaults, they are named no more.
+  SetSettings(variant, {{"update", "truncation"}, {"error", "0"}});
+  EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));
 }
 
 }  // namespace

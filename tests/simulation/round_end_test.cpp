@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "extended.hpp"
 #include "round_end.hpp"
 #include "scenario_settings.hpp"
 #include "scripted_random.hpp"
@@ -157,6 +158,105 @@ TEST(EndRoundTest, RoundLimitUniformGroupAndUniformGiftEndTheRun) {
     EXPECT_EQ(state.Finished, c.rules != 0);
     EXPECT_EQ(state.StopRules, c.rules);
   }
+}
+
+// Ten agents; agent a holds id a + 5 and has the payoff `payoffOf(a)`; the given update rule and
+// three events or replacements, no optional stop rule.
+struct SmallRoundEnd {
+  Population population;
+  RunState state;
+
+  SmallRoundEnd(const char* update, double (*payoffOf)(int)) : state(SettingsFor(update)) {
+    population.DefaultValues(state.Settings);
+    for (int a = 1; a <= 10; ++a) {
+      population.AgentStrategy[a] = a + 5;
+      state.Payoff[a] = payoffOf(a);
+    }
+    population.Recount();
+    state.Round = 1;
+  }
+
+  static ModelSettings SettingsFor(const char* update) {
+    ModelSettings settings;
+    SetSettings(settings,
+                {{"start", "6:10"}, {"selection", "3"}, {"stop", "none"}, {"update", update}});
+    return settings;
+  }
+
+  std::vector<int> Strategies() const {
+    return {population.AgentStrategy.begin() + 1, population.AgentStrategy.end()};
+  }
+};
+
+TEST(ImitationTest, EachAgentCopiesABetterPartnerByTheShareOfThePayoffRange) {
+  SmallRoundEnd f("imitation", [](int a) { return 11.0 - a; });  // 10 down to 1: range 9
+  const double oneNinth = ExtendedDivide(ExtendedSubtract(7.0, 6.0), ExtendedSubtract(10.0, 1.0));
+  ScriptedRandom random;
+  random.Int(9, 4);                 // agent 1: partner 6 earned less, no real drawn
+  random.Int(9, 0).Real(0.1);       // agent 2: partner 1, chance 1/9: copies id 6
+  random.Int(9, 1).Real(0.1);       // agent 3: partner 2, copies the id 2 ended the round with
+  random.Int(9, 8);                 // agent 4: partner 10 earned less
+  random.Int(9, 3).Real(oneNinth);  // agent 5: partner 4, x equal to the chance: no copy
+  random.Int(9, 0).Real(0.5);       // agent 6: partner 1, chance 5/9: copies id 6
+  for (int a = 7; a <= 9; ++a) random.Int(9, 8);  // partner 10: earned less
+  random.Int(9, 8).Real(0.9);  // agent 10: partner 9 (shifted past nobody), no copy
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{6, 6, 7, 9, 10, 6, 12, 13, 14, 15}));
+  EXPECT_EQ(f.population.StrategyCount[6], 3);
+  EXPECT_EQ(f.population.PrevStrategyCount[8], 1);
+  EXPECT_EQ(f.population.StrategyCount[8], 0);
+}
+
+TEST(ImitationTest, EqualPayoffsDrawOnlyPartnersAndChangeNothing) {
+  SmallRoundEnd f("imitation", [](int) { return 0.0; });
+  ScriptedRandom random;
+  for (int a = 1; a <= 10; ++a) random.Int(9, a % 9);
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+}
+
+TEST(MoranTest, DeathsTakeAParentByPayoffAsStrategiesStandAtEachEvent) {
+  SmallRoundEnd f("moran", [](int a) { return a - 1.0; });  // 0 up to 9
+  ScriptedRandom random;
+  // Agent 3 dies; the others' payoffs add up to 43, and the running sums 0, 1, 4, 8, 13, 19, 26
+  // first exceed 21.5 at agent 8.
+  random.Int(10, 2).Real(0.5);
+  // Agent 9 dies; a target of 0 is not exceeded by agent 1's running sum of 0, but by agent 2's.
+  random.Int(10, 8).Real(0.0);
+  // Agent 1 dies; a target of 2.25 is first exceeded at agent 3, which now holds agent 8's id.
+  random.Int(10, 0).Real(0.05);
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{13, 7, 13, 9, 10, 11, 12, 13, 7, 15}));
+}
+
+// A target that rounding brings up to the whole sum is exceeded by no running sum: the parent
+// is then the last other agent. (A scripted real of 1.0 stands for such a target.)
+TEST(MoranTest, ATargetNoRunningSumExceedsFallsToTheLastOtherAgent) {
+  SmallRoundEnd f("moran", [](int a) { return a - 1.0; });
+  ScriptedRandom random;
+  random.Int(10, 9).Real(1.0);  // agent 10 dies: the last other is agent 9
+  random.Int(10, 2).Real(1.0);  // agent 3 dies: agent 10, with agent 9's id
+  random.Int(10, 0).Real(0.0);  // agent 1 dies: agent 2, the first to exceed 0
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{7, 7, 14, 9, 10, 11, 12, 13, 14, 14}));
+}
+
+TEST(MoranTest, WhenAllOthersEarnedNothingTheParentIsAUniformOther) {
+  SmallRoundEnd f("moran", [](int a) { return a == 4 ? 5.0 : 0.0; });
+  ScriptedRandom random;
+  // Agent 4 dies and the others earned nothing: a uniform other, 3 + 1 shifted past 4 to 5.
+  random.Int(10, 3).Int(9, 3);
+  // Agent 10 dies; the others' payoffs add up to agent 4's 5.0, and agent 4 is drawn by payoff
+  // with the id it took from agent 5. So does agent 1.
+  random.Int(10, 9).Real(0.999);
+  random.Int(10, 0).Real(0.0);
+  EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
+  EXPECT_EQ(f.Strategies(), (std::vector<int>{10, 7, 8, 10, 10, 11, 12, 13, 14, 10}));
 }
 
 TEST(MutateTest, MutatingAgentsRedrawUntilTheIdChanges) {

@@ -112,5 +112,40 @@ TEST(RunTest, RoundLimitStopsTheRunAndASecondRunStartsAfresh) {
   EXPECT_EQ(population.InitialGroupCount[2], 10);
 }
 
+// When every gift fails, every agent keeps its whole endowment in every iteration, all payoffs
+// tie, and imitation finds no partner that earned more: without mutation no agent ever changes,
+// however many rounds are played. Truncation, by contrast, breaks the tie at random.
+TEST(RunTest, CertainErrorsLeaveImitationNothingToCopy) {
+  ModelSettings settings;
+  SetSettings(settings, {{"start", "1:20,11:20,25:20,30:20,45:20"},
+                         {"error", "1"},
+                         {"mutation", "0"},
+                         {"stop", "none"},
+                         {"iterations", "20"},
+                         {"update", "imitation"}});
+  settings.RoundLimit = 30;
+  Population population;
+  Xoshiro256 random(5);
+  zantrel::Run run(population, random);
+  run.Execute(settings);
+  EXPECT_EQ(run.State().Round, 30);
+  for (int a = 1; a <= 100; ++a) {
+    EXPECT_EQ(population.AgentStrategy[a], (a - 1) / 20 == 0   ? 1
+                                           : (a - 1) / 20 == 1 ? 11
+                                           : (a - 1) / 20 == 2 ? 25
+                                           : (a - 1) / 20 == 3 ? 30
+                                                               : 45)
+        << a;
+    EXPECT_EQ(run.State().Payoff[a], run.State().Payoff[1]);
+  }
+
+  settings.Update = UpdateRule::Truncation;
+  Population truncated;
+  Xoshiro256 again(5);
+  zantrel::Run other(truncated, again);
+  other.Execute(settings);
+  EXPECT_NE(truncated.AgentStrategy, population.AgentStrategy);
+}
+
 }  // namespace
 }  // namespace zantrel
