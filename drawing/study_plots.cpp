@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "charts.hpp"
+#include "figure_layout.hpp"
 
 namespace zantrel::figure {
 
@@ -32,9 +33,6 @@ namespace {
 // Liberation Sans is installed with the program's other faces; a figure names it so that it
 // looks the same wherever it is drawn.
 const QString FontFamily = QStringLiteral("Liberation Sans");
-constexpr int TitleHeight = 34;
-constexpr int LegendHeight = 26;
-constexpr int CaptionLineHeight = 18;
 constexpr int BandAlpha = 40;
 
 QFont Font(int pixels, bool bold = false) {
@@ -50,17 +48,6 @@ QColor GroupColor(int group) {
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-// A step of 1, 2 or 5 times a power of ten that cuts the range into at most `ticks` parts.
-double NiceStep(double range, int ticks) {
-  if (range <= 0) return 1;
-  const double raw = range / ticks;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-    if (factor * power >= raw) return factor * power;
-  }
-  return 10 * power;
 }
 
 // Builds the charts of one figure in a graphics scene and counts the data series drawn.
@@ -411,27 +398,22 @@ void DrawSweep(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   }
   // Small multiples: a column per panel, counts above and share won below, wrapping into more
   // rows when there are many.
-  const int columns = std::min(count, 5);
-  const int rows = (count + columns - 1) / columns;
-  const double width = body.width() / columns;
-  const double height = body.height() / (2 * rows);
+  const PanelGrid grid = PanelGridOf(count);
+  const double width = body.width() / grid.Columns;
+  const double height = body.height() / (2 * grid.Rows);
   for (int k = 0; k < count; ++k) {
-    const double left = body.left() + width * (k % columns);
-    const double top = body.top() + 2 * height * (k / columns);
+    const double left = body.left() + width * (k % grid.Columns);
+    const double top = body.top() + 2 * height * (k / grid.Columns);
     DrawSweepPanel(scene, figure, figure.Panels[static_cast<std::size_t>(k)],
                    QRectF(left, top, width, height), QRectF(left, top + height, width, height));
   }
 }
 
-// White for 0 % to the group's colour for 100 %; light gray where there were no runs.
+// The heat map's colours, as the figure's layout decides them.
 QColor ShareColor(int group, double share) {
-  if (std::isnan(share)) return QColor(0xE0, 0xE0, 0xE0);
   const QColor full = GroupColor(group);
-  const double t = std::clamp(share / 100.0, 0.0, 1.0);
-  const auto mix = [t](int from, int to) {
-    return static_cast<int>(std::lround(from + (to - from) * t));
-  };
-  return QColor(mix(255, full.red()), mix(255, full.green()), mix(255, full.blue()));
+  const Rgb mixed = figure::ShareColor({full.red(), full.green(), full.blue()}, share);
+  return QColor(mixed.Red, mixed.Green, mixed.Blue);
 }
 
 QCategoryAxis* CellAxis(const std::vector<std::string>& labels, const QString& title) {
@@ -501,20 +483,8 @@ void DrawHeatMap(FigureScene& scene, const StudyFigure& figure, QRectF body) {
 }  // namespace
 
 QSize DefaultSize(const StudyFigure& figure) {
-  switch (figure.Type) {
-    case Kind::Batch:
-      return figure.Batch.Trajectories ? QSize(1500, 1050) : QSize(1500, 620);
-    case Kind::Sweep: {
-      const auto count = static_cast<int>(figure.Panels.size());
-      if (count <= 1) return {1500, 650};
-      const int columns = std::min(count, 5);
-      const int rows = (count + columns - 1) / columns;
-      return {std::max(1500, 380 * columns), 130 + 640 * rows};
-    }
-    case Kind::HeatMap:
-      return {1100, 850};
-  }
-  return {1500, 1000};
+  const FigureSize size = DefaultFigureSize(figure);
+  return {size.Width, size.Height};
 }
 
 int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device) {

@@ -14,6 +14,7 @@
 #include "study_inputs.hpp"
 #include "study_statistics.hpp"
 #include "summary_table.hpp"
+#include "sweep_grid.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::studies {
@@ -340,20 +341,6 @@ class TrajectoryWalk {
 };
 
 // The settings that can tell points apart, with their texts.
-std::vector<std::string> VariableNames() {
-  std::vector<std::string> names = {"scenario", "rounds"};
-  for (const std::string_view name : SettingNames) {
-    if (name != "start") names.emplace_back(name);
-  }
-  return names;
-}
-
-std::string ValueText(const ModelSettings& settings, const std::string& name) {
-  if (name == "scenario") return settings.Start.Text('+');
-  if (name == "rounds") return std::to_string(settings.RoundLimit);
-  return SettingText(settings, name, '+');
-}
-
 // Whether settings have the value that `--where NAME=VALUE` names: setting it changes nothing.
 bool HasValue(const ModelSettings& settings, const SettingAssignment& where) {
   ModelSettings changed = settings;
@@ -395,7 +382,7 @@ std::optional<double> NumberOf(const std::string& text) {
 Axis AxisOf(const std::string& name, const std::vector<const PointData*>& points) {
   Axis axis{name, {}, {}, false};
   for (const PointData* point : points) {
-    const std::string text = ValueText(point->Study->Settings, name);
+    const std::string text = VariableText(point->Study->Settings, name);
     if (std::find(axis.Values.begin(), axis.Values.end(), text) == axis.Values.end()) {
       axis.Values.push_back(text);
     }
@@ -491,12 +478,9 @@ class StudyReading {
                        (points.size() > 3 ? "; ..." : "") + "): plot one study at a time");
     }
 
-    std::vector<std::string> varied;
-    for (const std::string& name : VariableNames()) {
-      std::set<std::string> values;
-      for (const PointData* point : points) values.insert(ValueText(point->Study->Settings, name));
-      if (values.size() > 1) varied.push_back(name);
-    }
+    std::vector<const ModelSettings*> settings;
+    for (const PointData* point : points) settings.push_back(&point->Study->Settings);
+    std::vector<std::string> varied = DifferingSettings(settings);
     if (varied.size() > 2) {
       std::string list;
       for (const std::string& name : varied) {
@@ -514,8 +498,8 @@ class StudyReading {
       const auto changes = [&](const std::string& name) {
         int count = 0;
         for (std::size_t k = 1; k < points.size(); ++k) {
-          count += ValueText(points[k - 1]->Study->Settings, name) !=
-                   ValueText(points[k]->Study->Settings, name);
+          count += VariableText(points[k - 1]->Study->Settings, name) !=
+                   VariableText(points[k]->Study->Settings, name);
         }
         return count;
       };
@@ -560,7 +544,7 @@ class StudyReading {
     if (added) {
       for (std::size_t k = 0; k < request_.Where.size(); ++k) {
         const auto& where = request_.Where[k];
-        whereSeen_[where.first].insert(ValueText(row.Study->Settings, where.first));
+        whereSeen_[where.first].insert(VariableText(row.Study->Settings, where.first));
         const bool has = HasValue(row.Study->Settings, where);
         whereMatched_[k] = whereMatched_[k] || has;
         entry->second = entry->second && has;
@@ -712,7 +696,7 @@ class StudyReading {
     // The title: what all points share, what varies, the runs and seeds.
     const ModelSettings& first = points.front()->Study->Settings;
     std::vector<std::string> sharedParts;
-    for (const std::string& name : VariableNames()) {
+    for (const std::string& name : StudyVariableNames()) {
       if (std::find(varied.begin(), varied.end(), name) != varied.end()) continue;
       if (name == "scenario") {
         sharedParts.push_back("scenario " + first.Start.Text());
@@ -767,8 +751,8 @@ class StudyReading {
       result.Heat.YLabels = y.Values;
       result.Heat.Share.assign(y.Values.size(), std::vector<double>(x.Values.size(), std::nan("")));
       for (const PointData* point : points) {
-        const std::size_t column = x.IndexOf(ValueText(point->Study->Settings, x.Name));
-        const std::size_t row = y.IndexOf(ValueText(point->Study->Settings, y.Name));
+        const std::size_t column = x.IndexOf(VariableText(point->Study->Settings, x.Name));
+        const std::size_t row = y.IndexOf(VariableText(point->Study->Settings, y.Name));
         result.Heat.Share[row][column] =
             100.0 * static_cast<double>(point->Won[group]) / static_cast<double>(point->Runs);
       }
@@ -790,8 +774,8 @@ class StudyReading {
       std::vector<const PointData*> row;
       for (std::size_t k = 0; k < x.Values.size(); ++k) {
         for (const PointData* point : points) {
-          if (ValueText(point->Study->Settings, x.Name) == x.Values[k] &&
-              (varied.size() < 2 || ValueText(point->Study->Settings, across.Name) == value)) {
+          if (VariableText(point->Study->Settings, x.Name) == x.Values[k] &&
+              (varied.size() < 2 || VariableText(point->Study->Settings, across.Name) == value)) {
             row.push_back(point);
             panel.X.push_back(x.Positions[k]);
             break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "sweep_grid.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::studies {
@@ -114,14 +115,17 @@ std::string SweepTable(const std::vector<PointSummary>& points) {
   std::vector<Column> columns;
   std::string shared;
   const auto changedInFirst = NonDefaultSettings(points.front().Settings);
+  std::vector<const ModelSettings*> settings;
+  for (const PointSummary& point : points) settings.push_back(&point.Settings);
+  const std::vector<std::string> differing = DifferingSettings(settings);
   const auto add = [&](const std::string& name, const auto& valueOf) {
     Column column{name, {}, name.size()};
     for (const PointSummary& point : points) {
       column.Values.push_back(valueOf(point.Settings));
       column.Width = std::max(column.Width, column.Values.back().size());
     }
-    if (std::all_of(column.Values.begin(), column.Values.end(),
-                    [&](const std::string& value) { return value == column.Values.front(); })) {
+    const std::string variable = name == "round limit" ? "rounds" : name;
+    if (std::find(differing.begin(), differing.end(), variable) == differing.end()) {
       const bool study = name == "scenario" || name == "round limit";
       const bool changed =
           std::any_of(changedInFirst.begin(), changedInFirst.end(),

@@ -104,6 +104,33 @@ int ParseRoundLimit(const std::string& value) {
 
 }  // namespace
 
+std::vector<std::string> StudyVariableNames() {
+  std::vector<std::string> names = {"scenario", "rounds"};
+  for (const std::string_view name : SettingNames) {
+    if (name != "start") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string VariableText(const ModelSettings& settings, std::string_view name) {
+  if (name == "scenario") return settings.Start.Text('+');
+  if (name == "rounds") return std::to_string(settings.RoundLimit);
+  return SettingText(settings, name, '+');
+}
+
+std::vector<std::string> DifferingSettings(const std::vector<const ModelSettings*>& points) {
+  std::vector<std::string> differing;
+  for (const std::string& name : StudyVariableNames()) {
+    for (const ModelSettings* point : points) {
+      if (VariableText(*point, name) != VariableText(*points.front(), name)) {
+        differing.push_back(name);
+        break;
+      }
+    }
+  }
+  return differing;
+}
+
 bool IsVariableName(std::string_view name) {
   return name == "scenario" || name == "rounds" ||
          std::find(SettingNames.begin(), SettingNames.end(), name) != SettingNames.end();

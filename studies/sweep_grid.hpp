@@ -12,6 +12,15 @@ namespace zantrel::studies {
 // "scenario" is another name for "start", "rounds" the round limit.
 bool IsVariableName(std::string_view name);
 
+// What tells the points of a study apart: "scenario", "rounds" and every setting but "start"
+// (which "scenario" names), in this order.
+std::vector<std::string> StudyVariableNames();
+// The value of one of them as a study CSV writes it, lists joined with '+'.
+std::string VariableText(const ModelSettings& settings, std::string_view name);
+// Those of them whose values differ between the points; the one place that decides which
+// settings a sweep's tables and figures show as varied.
+std::vector<std::string> DifferingSettings(const std::vector<const ModelSettings*>& points);
+
 // One varied setting and its values, as texts that SetSetting reads.
 struct Variation {
   std::string Name;
