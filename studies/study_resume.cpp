@@ -255,6 +255,16 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         point.TrajectoriesKeep = trajectories.End();
       }
     }
+    // A study cut short has written at most the row of one run without all of its trajectory.
+    // More rows than that are not a cut but files of two studies (or trajectories that the study
+    // never had): continuing would drop rows that were complete.
+    if (done - complete > 1) {
+      throw StudyError("cannot resume: \"" + rowsPath + "\" holds " + Plural(done, "run") +
+                       " but \"" + trajectoriesPath + "\" holds the trajectories of " +
+                       std::to_string(complete) +
+                       " of them: give the --trajectories file that the study wrote, or leave "
+                       "--trajectories out if it wrote none; no file was changed");
+    }
     done = complete;
   }
 

@@ -194,6 +194,10 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
       {batch + " --output long.csv", "line 1 is longer than 65536 bytes: not a study CSV"},
       {batch + " --output batch.csv --trajectories sweep-t.csv",
        "\"sweep-t.csv\": it holds no trajectories of this study"},
+      // Rows without their trajectories are not a study cut short: its 4 rows are kept.
+      {batch + " --output batch.csv --trajectories new-t.csv",
+       "cannot resume: \"batch.csv\" holds 4 runs but \"new-t.csv\" holds the trajectories of 0 "
+       "of them"},
       {batch, "--resume continues the rows of --output FILE: give --output"},
       {batch + " --output /dev/null", "\"/dev/null\" must be a regular file"},
   };
