@@ -1,18 +1,23 @@
 #include "study_command.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "arguments.hpp"
+#include "cancel_token.hpp"
 #include "cluster_study.hpp"
 #include "first_seed.hpp"
 #include "output_file.hpp"
@@ -27,37 +32,36 @@ namespace {
 
 // The rows go straight into the named file and each is flushed as soon as it is written: a
 // study that is cut short keeps every run it finished in order, unlike `run`, whose CSV only
-// appears once complete.
+// appears once complete. The file is opened before the study may start, but changed only once it
+// starts, so that a start refused after the opening (by another rank) leaves it as it was.
 class RowFile {
  public:
-  // `keep`: the bytes of an earlier start of the study to continue after; 0 writes afresh.
-  RowFile(const std::string& path, std::uint64_t keep) : path_(path) {
+  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
+  // starts the file.
+  RowFile(const std::string& path, std::uint64_t keep, std::string header)
+      : path_(path), keep_(keep), header_(std::move(header)) {
     if (path_.empty()) return;
     ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
-    if (keep == 0) {
-      stream_ = std::fopen(path_.c_str(), "w");
-    } else {
-      const int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (descriptor >= 0 &&
-          (ftruncate(descriptor, static_cast<off_t>(keep)) != 0 ||
-           lseek(descriptor, 0, SEEK_END) < 0 || (stream_ = fdopen(descriptor, "w")) == nullptr)) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-      }
+    int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+      descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      created_ = descriptor >= 0;
+    }
+    if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
+      const int error = errno;
+      close(descriptor);
+      errno = error;
     }
     if (stream_ == nullptr) {
-      throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(errno));
+      const int error = errno;
+      if (created_) unlink(path_.c_str());
+      throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
     }
   }
-  ~RowFile() {
-    if (stream_) std::fclose(stream_);
-  }
-  RowFile(const RowFile&) = delete;
-  RowFile& operator=(const RowFile&) = delete;
 
   void Write(const std::string& text) {
     if (stream_ == nullptr) return;
+    if (!begun_) Begin();
     if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() ||
         std::fflush(stream_) != 0) {
       Fail();
@@ -66,19 +70,95 @@ class RowFile {
 
   void Close() {
     if (stream_ == nullptr) return;
+    if (!begun_) Begin();
     const int result = std::fclose(stream_);
     stream_ = nullptr;
     if (result != 0) Fail();
   }
 
+  ~RowFile() {
+    if (stream_) std::fclose(stream_);
+    if (created_ && !begun_) unlink(path_.c_str());  // made for a study that never started
+  }
+  RowFile(const RowFile&) = delete;
+  RowFile& operator=(const RowFile&) = delete;
+
  private:
+  // Keeps the bytes to continue after and writes the header where there are none: with the
+  // study's first row, so that a failure here is one of the study, which every rank learns of.
+  void Begin() {
+    begun_ = true;
+    const std::uint64_t keep = keep_;
+    struct stat status {};
+    const int descriptor = fileno(stream_);
+    if (fstat(descriptor, &status) != 0) Fail();
+    // A device or a FIFO is written into as it is; only a file has bytes to drop.
+    if (S_ISREG(status.st_mode) && (ftruncate(descriptor, static_cast<off_t>(keep)) != 0 ||
+                                    lseek(descriptor, 0, SEEK_END) < 0)) {
+      Fail();
+    }
+    if (keep == 0) Write(header_);
+  }
+
   [[noreturn]] void Fail() const {
     throw std::runtime_error("writing the output file \"" + path_ +
                              "\" failed: " + std::strerror(errno));
   }
 
   std::string path_;
+  std::uint64_t keep_;
+  std::string header_;
   std::FILE* stream_ = nullptr;
+  bool created_ = false;  // by this start of the study
+  bool begun_ = false;
+};
+
+// SIGINT, SIGTERM or SIGHUP during a study ask it to stop between runs, so that every run
+// finished in order is written and the command can say what is kept. A second one ends the
+// program at once, as the signal would.
+std::atomic<CancelToken*> interruptToken{nullptr};
+volatile std::sig_atomic_t interruptSignal = 0;
+static_assert(std::atomic<CancelToken*>::is_always_lock_free);
+
+void Interrupt(int signal) {
+  if (interruptSignal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  interruptSignal = signal;
+  if (CancelToken* token = interruptToken.load()) token->Request();
+}
+
+// The study's handlers for as long as it runs; the ones before are put back after.
+class InterruptsCancel {
+ public:
+  explicit InterruptsCancel(CancelToken& token) {
+    interruptSignal = 0;
+    interruptToken.store(&token);
+    for (std::size_t k = 0; k < std::size(Signals); ++k) {
+      sigaction(Signals[k], nullptr, &previous_[k]);
+      // A signal that the caller has us ignore (nohup, a background job) stays ignored.
+      if (previous_[k].sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = Interrupt;
+      sigemptyset(&action.sa_mask);
+      sigaction(Signals[k], &action, nullptr);
+    }
+  }
+  ~InterruptsCancel() {
+    for (std::size_t k = 0; k < std::size(Signals); ++k)
+      sigaction(Signals[k], &previous_[k], nullptr);
+    interruptToken.store(nullptr);
+  }
+  InterruptsCancel(const InterruptsCancel&) = delete;
+  InterruptsCancel& operator=(const InterruptsCancel&) = delete;
+
+  int Received() const { return interruptSignal; }
+
+ private:
+  static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(Signals)]{};
 };
 
 }  // namespace
@@ -196,14 +276,12 @@ Setup Prepare(const StudyOptions& options, bool leader) {
                      std::to_string(std::numeric_limits<std::uint64_t>::max()) +
                      ": give a smaller --seed or fewer --runs");
   }
-  // Opened, and the headers written, before the ranks agree to start: after that nothing may
-  // fail on rank 0 but the study itself, which every rank learns of.
-  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep);
-  setup.Trajectories = std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep);
-  if (setup.RowsKeep == 0) setup.Rows->Write(session.Columns().Header() + '\n');
-  if (setup.TrajectoriesKeep == 0) {
-    setup.Trajectories->Write(TrajectoryHeader(options.Sweep) + '\n');
-  }
+  // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
+  // the study itself, which every rank learns of; changed only once they have agreed.
+  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep,
+                                         session.Columns().Header() + '\n');
+  setup.Trajectories = std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep,
+                                                 TrajectoryHeader(options.Sweep) + '\n');
   return setup;
 }
 
@@ -283,12 +361,43 @@ int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
   RowFile& trajectories = *setup.Trajectories;
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.Sweep ? "sweep" : "batch");
-  session.Run(execute,
-              {[&](const std::string& row) { rows.Write(row); },
-               [&](const std::string& lines) { trajectories.Write(lines); }},
-              [&](std::int64_t finished) {
-                progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
-              });
+  CancelToken cancel;
+  // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
+  std::optional<InterruptsCancel> interrupts;
+  if (!cluster.Shared()) interrupts.emplace(cancel);
+  try {
+    session.Run(
+        execute,
+        {[&](const std::string& row) { rows.Write(row); },
+         [&](const std::string& lines) { trajectories.Write(lines); }},
+        [&](std::int64_t finished) {
+          progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
+        },
+        &cancel);
+  } catch (const StudyCancelled& cancelled) {
+    progress.Finish(static_cast<std::uint64_t>(cancelled.Delivered), Progress::Clock::now());
+    rows.Close();
+    trajectories.Close();
+    if (!interrupts) throw;
+    const int signal = interrupts->Received();
+    interrupts.reset();
+    const std::int64_t kept = session.Done() + cancelled.Delivered;
+    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": ";
+    if (options.OutputPath.empty()) {
+      std::cerr << "the runs went to no --output file, so none is kept\n";
+    } else {
+      std::cerr << Plural(kept, "run") << " of " << session.Jobs().Count << " kept in "
+                << options.OutputPath
+                << (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath)
+                << "; the same command with --resume continues the study\n";
+    }
+    std::cerr << std::flush;
+    // Ended as the signal would have ended it, so that the caller sees 128 + signal.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    throw;
+  }
+  interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   rows.Close();
   trajectories.Close();

@@ -255,10 +255,11 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         point.TrajectoriesKeep = trajectories.End();
       }
     }
-    // A study cut short has written at most the row of one run without all of its trajectory.
-    // More rows than that are not a cut but files of two studies (or trajectories that the study
-    // never had): continuing would drop rows that were complete.
-    if (done - complete > 1) {
+    // A study cut short has its trajectories file, and once it holds two rows, the trajectory of
+    // its first run: rows without those are not a cut but rows of a study that wrote no such
+    // trajectories, and continuing would drop every one of them.
+    const bool missing = trajectoriesInput->Stream == nullptr;
+    if ((missing && done > 0) || (complete == 0 && done > 1)) {
       throw StudyError("cannot resume: \"" + rowsPath + "\" holds " + Plural(done, "run") +
                        " but \"" + trajectoriesPath + "\" holds the trajectories of " +
                        std::to_string(complete) +

@@ -121,6 +121,22 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
       RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " " + cases[1].ranksAndArguments);
   EXPECT_THAT(disagree.err, HasSubstr("was started for another study than rank 0"));
   EXPECT_THAT(disagree.err, HasSubstr("runs 5, seed 1\" where rank 0 has"));
+
+  // A start refused by another rank leaves rank 0's outputs as they were: an earlier study's
+  // rows whole, and no file where there was none.
+  ASSERT_EQ(RunCli(dir, "batch --runs 4 --seed 1 --rounds 2 --output old.csv").exitCode, 0);
+  const std::string old = ReadText(dir / "old.csv");
+  for (const char* output : {"old.csv", "new.csv"}) {
+    SCOPED_TRACE(output);
+    const std::string options = std::string(" --seed 1 --rounds 2 --output ") + output;
+    const CliResult refused =
+        RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " -np 1 " + cli + " batch --runs 4" + options +
+                          " : -np 1 " + cli + " batch --runs 5" + options);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_THAT(refused.err, HasSubstr("was started for another study than rank 0"));
+  }
+  EXPECT_EQ(ReadText(dir / "old.csv"), old);
+  EXPECT_FALSE(fs::exists(dir / "new.csv"));
 }
 
 }  // namespace
