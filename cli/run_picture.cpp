@@ -13,6 +13,8 @@
 #include "observer_pair.hpp"
 #include "offscreen_application.hpp"
 #include "output_file.hpp"
+#include "qt_image.hpp"
+#include "qt_text_renderer.hpp"
 
 namespace zantrel::cli {
 
@@ -23,7 +25,7 @@ namespace {
 // population at RunBegun is the one the window drew, so both end on the same pixels.
 class WindowPicture : public ChartObserver {
  public:
-  WindowPicture(Canvas& canvas, QRgb windowColor)
+  WindowPicture(Canvas& canvas, Color windowColor)
       : ChartObserver(canvas), windowColor_(windowColor) {}
 
   void RunBegun(const Population& population, const RunState& state) override {
@@ -33,7 +35,7 @@ class WindowPicture : public ChartObserver {
   }
 
  private:
-  QRgb windowColor_;
+  Color windowColor_;
 };
 
 void WritePng(const QImage& image, OutputFile& png) {
@@ -52,13 +54,13 @@ int RunCommandWithPicture(const RunOptions& options) {
   const std::uint64_t seed = AnnounceSeed(options);
 
   const OffscreenApplication application("zantrel-cli");
-  Canvas canvas;
+  Canvas canvas(QtText());
   // The window clears its surface in the palette's base colour (the colour of edit boxes).
   WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
   ObserverPair observers(recorder, picture);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
-  WritePng(canvas.Image(), png);
+  WritePng(ImageView(canvas.Image()), png);
   output.Commit();
   png.Commit();
 
