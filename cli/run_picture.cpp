@@ -1,20 +1,13 @@
 #include "run_picture.hpp"
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
-
 #include <iostream>
 #include <stdexcept>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
+#include "drawing_loader.hpp"
 #include "observer_pair.hpp"
-#include "offscreen_application.hpp"
 #include "output_file.hpp"
-#include "qt_image.hpp"
-#include "qt_text_renderer.hpp"
 
 namespace zantrel::cli {
 
@@ -38,29 +31,22 @@ class WindowPicture : public ChartObserver {
   Color windowColor_;
 };
 
-void WritePng(const QImage& image, OutputFile& png) {
-  QFile file;
-  if (!file.open(png.Stream(), QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
-    throw std::runtime_error("cannot encode the picture as PNG");
-  }
-  file.close();  // flushes; the stream itself stays open for Commit
-}
-
 }  // namespace
 
 int RunCommandWithPicture(const RunOptions& options) {
+  LoadDrawing();  // a missing plugin is reported before any file is made
   OutputFile output(options.OutputPath);
   OutputFile png(options.PngPath);
   const std::uint64_t seed = AnnounceSeed(options);
 
-  const OffscreenApplication application("zantrel-cli");
-  Canvas canvas(QtText());
+  DrawingSession drawing("zantrel-cli");
+  Canvas canvas(drawing);
   // The window clears its surface in the palette's base colour (the colour of edit boxes).
-  WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());
+  WindowPicture picture(canvas, drawing.WindowColor());
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
   ObserverPair observers(recorder, picture);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
-  WritePng(ImageView(canvas.Image()), png);
+  drawing.WritePng(canvas.Image(), png.Stream());
   output.Commit();
   png.Commit();
 
