@@ -17,6 +17,7 @@
 #include "summarize_command.hpp"
 #include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
+#include "drawing_loader.hpp"
 #include "plot_command.hpp"
 #include "run_picture.hpp"
 #endif
@@ -370,7 +371,9 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   if (command.count("--plot") == 0) return std::nullopt;
   const std::string path = ParseFileName(arguments.Plot, "--plot");
   FigureFormat(path, "--plot");
-#ifndef ZANTREL_CLI_PNG
+#ifdef ZANTREL_CLI_PNG
+  LoadDrawing();  // a study is not run for a figure that cannot be drawn
+#else
   PlotNotAvailable("--plot");
 #endif
   if (options.OutputPath.empty()) {
