@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "cluster.hpp"
+#include "cluster_loader.hpp"
 #include "experiment_file.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
@@ -420,12 +420,13 @@ int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep) 
 
 int main(int argc, char** argv) {
   // Joined first: MPI may take its own arguments out of argv.
-  std::unique_ptr<Cluster> cluster;
+  std::unique_ptr<ClusterSession> cluster;
   try {
-    cluster = std::make_unique<Cluster>(argc, argv);
-  } catch (const StudyError& error) {
+    cluster = std::make_unique<ClusterSession>(argc, argv);
+  } catch (const std::exception& error) {
+    // A build without MPI started as several ranks, or one whose cluster plugin is missing.
     std::cerr << "zantrel-cli: " << error.what() << '\n';
-    return UsageExitCode;
+    return ExitCodeOf(error);
   }
   // The ranks of a shared study read the same command line; only rank 0 speaks for them.
   const bool quiet = cluster->Shared() && !cluster->Leader();

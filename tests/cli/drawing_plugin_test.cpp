@@ -80,7 +80,7 @@ TEST(DrawingPlugin, PluginOfAnotherBuildIsRefusedNotCalled) {
 TEST(DrawingPlugin, FoundInTheInstalledLibraryFolder) {
   const ScratchDir dir;
   const std::string cli = CopyOfCli(dir, "prefix/bin");
-  const fs::path libraryFolder = dir / "prefix/bin" / ZANTREL_DRAWING_PLUGIN_INSTALL_DIR;
+  const fs::path libraryFolder = dir / "prefix/bin" / ZANTREL_PLUGIN_INSTALL_DIR;
   fs::create_directories(libraryFolder);
   fs::copy_file(PluginBesideCli, libraryFolder / "zantrel-drawing.so");
   const CliResult installed = RunInDir(dir, cli + " run --seed 3 --rounds 4 --png installed.png");
