@@ -6,6 +6,7 @@
 
 #include "chart_observer.hpp"
 #include "form.hpp"
+#include "qt_text_renderer.hpp"
 #include "run.hpp"
 
 namespace {
@@ -34,7 +35,7 @@ void BM_RunHeadless(benchmark::State& state) {
 BENCHMARK(BM_RunHeadless)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RunDrawnOffScreen(benchmark::State& state) {
-  Canvas canvas;
+  Canvas canvas(QtText());
   for (auto _ : state) {
     Population population;
     Xoshiro256 random(Seed);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "cluster.hpp"
+#include "cluster_loader.hpp"
 #include "experiment_file.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
@@ -18,6 +18,7 @@
 #include "text_fields.hpp"
 #include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
+#include "drawing_loader.hpp"
 #include "plot_command.hpp"
 #include "run_picture.hpp"
 #endif
@@ -383,7 +384,9 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   if (command.count("--plot") == 0) return std::nullopt;
   const std::string path = ParseFileName(arguments.Plot, "--plot");
   FigureFormat(path, "--plot");
-#ifndef ZANTREL_CLI_PNG
+#ifdef ZANTREL_CLI_PNG
+  LoadDrawing();  // a study is not run for a figure that cannot be drawn
+#else
   PlotNotAvailable("--plot");
 #endif
   if (options.OutputPath.empty()) {
@@ -448,12 +451,13 @@ int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep) 
 
 int main(int argc, char** argv) {
   // Joined first: MPI may take its own arguments out of argv.
-  std::unique_ptr<Cluster> cluster;
+  std::unique_ptr<ClusterSession> cluster;
   try {
-    cluster = std::make_unique<Cluster>(argc, argv);
-  } catch (const StudyError& error) {
+    cluster = std::make_unique<ClusterSession>(argc, argv);
+  } catch (const std::exception& error) {
+    // A build without MPI started as several ranks, or one whose cluster plugin is missing.
     std::cerr << "zantrel-cli: " << error.what() << '\n';
-    return UsageExitCode;
+    return ExitCodeOf(error);
   }
   // The ranks of a shared study read the same command line; only rank 0 speaks for them.
   const bool quiet = cluster->Shared() && !cluster->Leader();

@@ -1,18 +1,13 @@
 #include "run_picture.hpp"
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
-
 #include <iostream>
 #include <stdexcept>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
 #include "csv_recorder.hpp"
+#include "drawing_loader.hpp"
 #include "observer_pair.hpp"
-#include "offscreen_application.hpp"
 #include "output_file.hpp"
 
 namespace zantrel::cli {
@@ -24,7 +19,7 @@ namespace {
 // population at RunBegun is the one the window drew, so both end on the same pixels.
 class WindowPicture : public ChartObserver {
  public:
-  WindowPicture(Canvas& canvas, QRgb windowColor)
+  WindowPicture(Canvas& canvas, Color windowColor)
       : ChartObserver(canvas), windowColor_(windowColor) {}
 
   void RunBegun(const Population& population, const RunState& state) override {
@@ -34,32 +29,25 @@ class WindowPicture : public ChartObserver {
   }
 
  private:
-  QRgb windowColor_;
+  Color windowColor_;
 };
-
-void WritePng(const QImage& image, OutputFile& png) {
-  QFile file;
-  if (!file.open(png.Stream(), QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
-    throw std::runtime_error("cannot encode the picture as PNG");
-  }
-  file.close();  // flushes; the stream itself stays open for Commit
-}
 
 }  // namespace
 
 int RunCommandWithPicture(const RunOptions& options) {
+  LoadDrawing();  // a missing plugin is reported before any file is made
   OutputFile output(options.OutputPath);
   OutputFile png(options.PngPath);
   const std::uint64_t seed = AnnounceSeed(options);
 
-  const OffscreenApplication application("zantrel-cli");
-  Canvas canvas;
+  DrawingSession drawing("zantrel-cli");
+  Canvas canvas(drawing);
   // The window clears its surface in the palette's base colour (the colour of edit boxes).
-  WindowPicture picture(canvas, QGuiApplication::palette().color(QPalette::Base).rgb());
+  WindowPicture picture(canvas, drawing.WindowColor());
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
   ObserverPair observers(recorder, picture);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
-  WritePng(canvas.Image(), png);
+  drawing.WritePng(canvas.Image(), png.Stream());
   output.Commit();
   png.Commit();
 

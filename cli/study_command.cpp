@@ -18,7 +18,6 @@
 
 #include "arguments.hpp"
 #include "cancel_token.hpp"
-#include "cluster_study.hpp"
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
@@ -169,7 +168,7 @@ int DefaultJobs() {
 }
 
 int StudyCommand(const StudyOptions& options) {
-  return StudyCommand(options, Cluster::Alone());
+  return StudyCommand(options, ClusterSession::Alone());
 }
 
 namespace {
@@ -287,7 +286,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
 
 }  // namespace
 
-int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
+int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   Setup setup;
   std::optional<SetupFailure> failure;
   std::exception_ptr own;
@@ -321,7 +320,7 @@ int StudyCommand(const StudyOptions& options, const Cluster& cluster) {
       cluster.Shared() ? StudySession::Executor(
                              [&cluster, &options](const StudyPlan& plan, const JobSequence& jobs,
                                                   const StudyCallbacks& callbacks) {
-                               RunStudyOnCluster(cluster, plan, jobs, options.Jobs, callbacks);
+                               cluster.RunStudy(plan, jobs, options.Jobs, callbacks);
                              })
                        : StudySession::Threads(options.Jobs);
   if (!cluster.Leader()) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "arguments.hpp"
-#include "cluster.hpp"
+#include "cluster_loader.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::cli {
@@ -34,7 +34,7 @@ inline constexpr std::int64_t MaxSweepRuns = 1'000'000;
 int StudyCommand(const StudyOptions& options);
 // The same shared by the ranks of a cluster: every rank calls it with its own options; rank 0
 // checks that they all read the same study, writes and prints, the others only run.
-int StudyCommand(const StudyOptions& options, const Cluster& cluster);
+int StudyCommand(const StudyOptions& options, const ClusterSession& cluster);
 
 // The default for --jobs: every core the system reports.
 int DefaultJobs();

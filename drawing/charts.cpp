@@ -1,19 +1,19 @@
 #include "charts.hpp"
 
-#include <QPoint>
+#include <string>
 
 namespace zantrel {
 
 namespace {
 
-const QString ChartFace = QStringLiteral("Times New Roman");
+constexpr std::string_view ChartFace = TimesNewRomanFace();
 
-QString Number(int value) {
-  return QString::number(value);
+std::string Number(int value) {
+  return std::to_string(value);
 }
 
 // Black for a group that had agents after set-up, gray for one that had none.
-QRgb CountColor(const Population& population, int group) {
+Color CountColor(const Population& population, int group) {
   return population.InitialGroupCount[group] != 0 ? colors::Black : colors::Gray;
 }
 
@@ -26,7 +26,7 @@ void Axes(Canvas& canvas) {
 
 }  // namespace
 
-void ClearSurface(Canvas& canvas, QRgb windowColor) {
+void ClearSurface(Canvas& canvas, Color windowColor) {
   canvas.BrushColor = windowColor;
   canvas.PenColor = windowColor;
   canvas.Rectangle(0, 0, PaintWidth, PaintHeight);
@@ -40,7 +40,7 @@ void InfoFrame(Canvas& canvas, const Population& population) {
   canvas.FontStyleValue = Canvas::FontStyle::Bold;
   canvas.FontSize = 12;
   canvas.FontColor = colors::Navy;
-  canvas.TextOut(InfoBox.Left + 20, InfoBox.Top - 25, QStringLiteral("< Strategy Distribution >"));
+  canvas.TextOut(InfoBox.Left + 20, InfoBox.Top - 25, "< Strategy Distribution >");
   canvas.FontSize = 10;
   for (int group = 1; group <= GroupTotal; ++group) {
     const GroupCell cell = GroupPosition(group);
@@ -48,7 +48,7 @@ void InfoFrame(Canvas& canvas, const Population& population) {
     const int y = InfoBox.Top + 40 + 70 * (cell.Row - 1);
     canvas.BrushColor = GroupBrushColor[group];
     canvas.FontColor = GroupFontColor[group];
-    canvas.TextOut(x, y, QString::fromLatin1(GroupLabel[group]));
+    canvas.TextOut(x, y, GroupLabel[group]);
     canvas.BrushColor = colors::White;
     canvas.FontColor = CountColor(population, group);
     canvas.TextOut(x, y + 35, "(" + Number(population.InitialGroupCount[group]) + ")");
@@ -61,7 +61,7 @@ void StrategyMap(Canvas& canvas) {
   canvas.Rectangle(MapBox.Left - 30, MapBox.Top - 30, MapBox.Right + 30, MapBox.Bottom + 30);
   canvas.FontColor = colors::Navy;
   canvas.FontSize = 12;
-  canvas.TextOut(MapBox.Left + 30, MapBox.Top - 27, QStringLiteral("Strategy Map"));
+  canvas.TextOut(MapBox.Left + 30, MapBox.Top - 27, "Strategy Map");
 }
 
 void ProcessFrame(Canvas& canvas) {
@@ -71,13 +71,13 @@ void ProcessFrame(Canvas& canvas) {
                    ProcessBox.Bottom + 30);
   canvas.FontColor = colors::Navy;
   canvas.FontSize = 12;
-  canvas.TextOut(ProcessBox.Left + 90, ProcessBox.Top - 27, QStringLiteral("Evolution Process"));
+  canvas.TextOut(ProcessBox.Left + 90, ProcessBox.Top - 27, "Evolution Process");
   canvas.PenColor = colors::Black;
   Axes(canvas);
   canvas.FontColor = colors::Black;
   canvas.FontSize = 10;
-  canvas.TextOut(ProcessBox.Left - 10, ProcessBox.Top - 20, QStringLiteral("frequency"));
-  canvas.TextOut(ProcessBox.Right - 50, ProcessBox.Bottom + 5, QStringLiteral("iteration"));
+  canvas.TextOut(ProcessBox.Left - 10, ProcessBox.Top - 20, "frequency");
+  canvas.TextOut(ProcessBox.Right - 50, ProcessBox.Bottom + 5, "iteration");
 }
 
 void DrawMap(Canvas& canvas, const Population& population) {
@@ -108,7 +108,7 @@ void DrawAgentCell(Canvas& canvas, const Population& population, int agent) {
   canvas.FontSize = 8;
   canvas.BrushColor = GroupBrushColor[parts.group];
   canvas.Rectangle(x0, y0, x0 + 20, y0 + 20);
-  canvas.TextOut(x0 + 5, y0 + 2, QString::fromLatin1(VariantLabel[parts.variant]));
+  canvas.TextOut(x0 + 5, y0 + 2, VariantLabel[parts.variant]);
 }
 
 void DrawProcess(Canvas& canvas, const Population& population, int round) {
@@ -126,16 +126,16 @@ void DrawProcess(Canvas& canvas, const Population& population, int round) {
   const int xRight = ProcessBox.Left + 8 * column;
   for (int id = 1; id <= population.ActiveStrategies; ++id) {
     if (population.StrategyCount[id] == 0 && population.PrevStrategyCount[id] == 0) continue;
-    const QPoint p1(xLeft, ProcessBox.Top + 2 * previous);
-    const QPoint p2(xRight, ProcessBox.Top + 2 * current);
+    const Point p1{xLeft, ProcessBox.Top + 2 * previous};
+    const Point p2{xRight, ProcessBox.Top + 2 * current};
     current += population.StrategyCount[id];
     previous += population.PrevStrategyCount[id];
-    const QPoint p3(xRight, ProcessBox.Top + 2 * current);
-    const QPoint p4(xLeft, ProcessBox.Top + 2 * previous);
-    const QRgb color = GroupBrushColor[GetStrategyId(id).group];
+    const Point p3{xRight, ProcessBox.Top + 2 * current};
+    const Point p4{xLeft, ProcessBox.Top + 2 * previous};
+    const Color color = GroupBrushColor[GetStrategyId(id).group];
     canvas.PenColor = color;
     canvas.BrushColor = color;
-    const QPoint band[] = {p1, p2, p3, p4};
+    const Point band[] = {p1, p2, p3, p4};
     canvas.Polygon(band);
   }
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QRgb>
-#include <QString>
-
 #include <array>
 
 #include "canvas.hpp"
@@ -12,17 +9,17 @@ namespace zantrel {
 
 // Colours of the charts, by the names the program's palette gives them.
 namespace colors {
-inline constexpr QRgb White = 0xFFFFFF;
-inline constexpr QRgb Black = 0x000000;
-inline constexpr QRgb Gray = 0x808080;
-inline constexpr QRgb Navy = 0x000080;
-inline constexpr QRgb Green = 0x008000;
-inline constexpr QRgb Blue = 0x0000FF;
-inline constexpr QRgb Aqua = 0x00FFFF;
-inline constexpr QRgb Olive = 0x808000;
-inline constexpr QRgb Purple = 0x800080;
-inline constexpr QRgb Fuchsia = 0xFF00FF;
-inline constexpr QRgb Red = 0xFF0000;
+inline constexpr Color White = 0xFFFFFF;
+inline constexpr Color Black = 0x000000;
+inline constexpr Color Gray = 0x808080;
+inline constexpr Color Navy = 0x000080;
+inline constexpr Color Green = 0x008000;
+inline constexpr Color Blue = 0x0000FF;
+inline constexpr Color Aqua = 0x00FFFF;
+inline constexpr Color Olive = 0x808000;
+inline constexpr Color Purple = 0x800080;
+inline constexpr Color Fuchsia = 0xFF00FF;
+inline constexpr Color Red = 0xFF0000;
 }  // namespace colors
 
 struct Box {
@@ -41,26 +38,26 @@ inline constexpr std::array<const char*, VariantTotal + 1> VariantLabel = {"",  
 inline constexpr std::array<const char*, GroupTotal + 1> GroupLabel = {
     "",        "NonCoop", "  2.5  ", "  5.0  ", "  7.5  ",
     " 10.0  ", "  2.5  ", "  5.0  ", "  7.5  ", " 10.0  "};
-inline constexpr OneBased<QRgb, GroupTotal> GroupBrushColor = {0,
-                                                               colors::Gray,
-                                                               colors::Green,
-                                                               colors::Navy,
-                                                               colors::Blue,
-                                                               colors::Aqua,
-                                                               colors::Olive,
-                                                               colors::Purple,
-                                                               colors::Fuchsia,
-                                                               colors::Red};
-inline constexpr OneBased<QRgb, GroupTotal> GroupFontColor = {0,
-                                                              colors::White,
-                                                              colors::White,
-                                                              colors::White,
-                                                              colors::White,
-                                                              colors::Black,
-                                                              colors::White,
-                                                              colors::White,
-                                                              colors::White,
-                                                              colors::White};
+inline constexpr OneBased<Color, GroupTotal> GroupBrushColor = {0,
+                                                                colors::Gray,
+                                                                colors::Green,
+                                                                colors::Navy,
+                                                                colors::Blue,
+                                                                colors::Aqua,
+                                                                colors::Olive,
+                                                                colors::Purple,
+                                                                colors::Fuchsia,
+                                                                colors::Red};
+inline constexpr OneBased<Color, GroupTotal> GroupFontColor = {0,
+                                                               colors::White,
+                                                               colors::White,
+                                                               colors::White,
+                                                               colors::White,
+                                                               colors::Black,
+                                                               colors::White,
+                                                               colors::White,
+                                                               colors::White,
+                                                               colors::White};
 
 // Where a group's box lies: row 1 NonCoop, row 2 the C_Alt groups, row 3 the I_Alt groups, with
 // the gift amounts rising to the right.
@@ -74,7 +71,7 @@ constexpr GroupCell GroupPosition(int group) {
 }
 
 // Clears the whole surface, edges included, in the window colour.
-void ClearSurface(Canvas& canvas, QRgb windowColor);
+void ClearSurface(Canvas& canvas, Color windowColor);
 
 // The distribution panel with the counts right after set-up.
 void InfoFrame(Canvas& canvas, const Population& population);

@@ -15,9 +15,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: golden-check.sh BUILD_DIR [--record]}" && pwd)"
 mode="${2:-check}"
 manifest="$root/tests/cli/golden/manifest.txt"
-Z="$build/cli/zantrel-cli"
-[[ -x "$Z" ]] || { echo "golden-check: no zantrel-cli in $build/cli" >&2; exit 2; }
-export Z
+[[ -x "$build/cli/zantrel-cli" ]] || { echo "golden-check: no zantrel-cli in $build/cli" >&2; exit 2; }
+# Called by its plain name through PATH, so that what it prints of its own name (the usage lines
+# of --help) is the same in every build folder.
+export PATH="$build/cli:$PATH" Z=zantrel-cli
 # mpirun as root (CI containers) only when told to; its own warnings stay out of the outputs.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_btl_base_warn_component_unused=0
 export QT_QPA_PLATFORM=offscreen LC_ALL=C

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "launched_size.hpp"
 #include "study_error.hpp"
 
 #ifdef ZANTREL_STUDIES_MPI
@@ -23,16 +24,6 @@ namespace {
 int EveryCore() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
-// The number of processes a launcher says it started, or 0 when none did. OpenMPI's mpirun
-// sets OMPI_COMM_WORLD_SIZE; srun and other launchers of the PMI family set PMI_SIZE, or with
-// PMIx a PMIX_RANK (the size then comes from MPI itself).
-int LaunchedSize() {
-  for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE"}) {
-    if (const char* value = std::getenv(name)) return std::max(1, std::atoi(value));
-  }
-  return std::getenv("PMIX_RANK") != nullptr || std::getenv("PMI_RANK") != nullptr ? 1 : 0;
 }
 
 #ifdef ZANTREL_STUDIES_MPI

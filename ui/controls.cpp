@@ -8,6 +8,9 @@
 #include <QPolygon>
 #include <QResizeEvent>
 
+#include "qt_image.hpp"
+#include "qt_text_renderer.hpp"
+
 namespace zantrel {
 
 SystemColors SystemColors::FromPalette(const QPalette& palette) {
@@ -39,7 +42,7 @@ PaintBox::PaintBox(const Canvas& canvas, QWidget* parent) : QWidget(parent), can
 void PaintBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
-  painter.drawImage(area.topLeft(), canvas_.Image(), area);
+  painter.drawImage(area.topLeft(), ImageView(canvas_.Image()), area);
 }
 
 Panel::Panel(const SystemColors& colors, QWidget* parent) : QWidget(parent), colors_(colors) {}

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "canvas.hpp"
@@ -32,7 +33,7 @@ struct SystemColors {
 // A font of the window: face name as designed, character height in pixels and weight. Its
 // colour goes into the control's palette.
 struct WindowFont {
-  QString Face;
+  std::string_view Face;  // a face name of the program
   int PixelHeight;
   bool Bold;
   QFont Font() const;

@@ -18,6 +18,7 @@
 #include "chart_observer.hpp"
 #include "charts.hpp"
 #include "csv_recorder.hpp"
+#include "qt_image.hpp"
 #include "random.hpp"
 #include "run.hpp"
 
@@ -286,7 +287,7 @@ void TForm1::SetUpAndRedraw() {
   settings_.ApplyChoices(RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex());
   population_.DefaultValues(settings_);
   DrawAll(canvas_, population_);
-  PaintBox1->update(canvas_.TakeDirty());
+  PaintBox1->update(ToQRegion(canvas_.TakeDirty()));
 }
 
 // Sets up the selected scenario and draws its starting picture. The window runs it when it is
@@ -347,7 +348,7 @@ void TForm1::CopySeed() {
 QString TForm1::SavePicture(const QString& path) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (!canvas_.Image().save(&file, "PNG")) {
+  if (!ImageView(canvas_.Image()).save(&file, "PNG")) {
     file.cancelWriting();
     return QStringLiteral("the picture could not be encoded as PNG");
   }
@@ -413,7 +414,7 @@ void TForm1::ShowProgress(int round, int iteration) {
   };
   show(Edit2, round);
   show(Edit1, iteration);
-  const QRegion dirty = canvas_.TakeDirty();
+  const QRegion dirty = ToQRegion(canvas_.TakeDirty());
   if (!dirty.isEmpty()) PaintBox1->update(dirty);
   // Input stays queued until the run has ended.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

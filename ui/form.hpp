@@ -15,6 +15,7 @@
 #include "canvas.hpp"
 #include "controls.hpp"
 #include "population.hpp"
+#include "qt_text_renderer.hpp"
 
 namespace zantrel {
 
@@ -114,7 +115,7 @@ class TForm1 : public QWidget {
   SystemColors colors_;
   ModelSettings settings_;
   Population population_;
-  Canvas canvas_;
+  Canvas canvas_{QtText()};
   std::optional<ShownRun> shownRun_;
   QMetaObject::Connection focusFollower_;
   bool running_ = false;

@@ -11,6 +11,7 @@
 
 #include "cli_process.hpp"
 #include "form.hpp"
+#include "qt_image.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -51,7 +52,7 @@ TEST(RunPictureTest, ThePngIsTheWindowsSurfaceAfterTheSameSeededRun) {
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString((dir / "run.png").string()), "PNG"));
     ASSERT_EQ(png.size(), QSize(600, 600));
-    const QImage window = form.Surface().Image();
+    const QImage window = ImageView(form.Surface().Image());
     EXPECT_EQ(DifferentPixels(png.convertToFormat(QImage::Format_RGB32),
                               window.convertToFormat(QImage::Format_RGB32)),
               0);

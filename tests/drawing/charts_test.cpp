@@ -1,44 +1,46 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "chart_observer.hpp"
 #include "charts.hpp"
+#include "qt_text_renderer.hpp"
 #include "run.hpp"
 
 namespace zantrel {
 namespace {
 
-QRgb At(const Canvas& canvas, int x, int y) {
-  return canvas.Image().pixel(x, y) & 0xFFFFFF;
+Color At(const Canvas& canvas, int x, int y) {
+  return canvas.Image().At(x, y) & 0xFFFFFF;
 }
 
 // The text as TextOut draws it alone, in the charts' face: the picture that the surface must hold
 // where the text was placed.
-QImage ReferenceText(const QString& text, int size, QRgb font, QRgb brush) {
-  Canvas reference;
+PixelImage ReferenceText(const std::string& text, int size, Color font, Color brush) {
+  Canvas reference(QtText());
   reference.FontName = TimesNewRomanFace();
   reference.FontStyleValue = Canvas::FontStyle::Bold;
   reference.FontSize = size;
   reference.FontColor = font;
   reference.BrushColor = brush;
-  const QSize extent = reference.TextExtent(text);
+  const Size extent = reference.TextExtent(text);
   reference.TextOut(0, 0, text);
-  return reference.Image().copy(QRect(QPoint(0, 0), extent));
+  return reference.Image().Copy(Rect::At({0, 0}, extent));
 }
 
 struct TextCase {
   int x, y;
-  QString text;
+  std::string text;
   int size;
-  QRgb font, brush;
+  Color font, brush;
 };
 
 void ExpectText(const Canvas& canvas, const TextCase& c) {
-  const QImage expected = ReferenceText(c.text, c.size, c.font, c.brush);
-  ASSERT_FALSE(expected.isNull());
-  const QImage actual = canvas.Image().copy(QRect(QPoint(c.x, c.y), expected.size()));
-  EXPECT_EQ(actual, expected) << '"' << c.text.toStdString() << "\" at " << c.x << ", " << c.y;
+  const PixelImage expected = ReferenceText(c.text, c.size, c.font, c.brush);
+  ASSERT_FALSE(expected.Empty());
+  const PixelImage actual = canvas.Image().Copy(Rect::At({c.x, c.y}, expected.Extent()));
+  EXPECT_TRUE(actual == expected) << '"' << c.text << "\" at " << c.x << ", " << c.y;
 }
 
 // The settings that the window's two choices give.
@@ -51,7 +53,7 @@ ModelSettings ChoiceSettings(int scenarioIndex, int roundLimitIndex) {
 Canvas StartingPicture(int scenario) {
   Population population;
   population.DefaultValues(ChoiceSettings(scenario, 0));
-  Canvas canvas;
+  Canvas canvas(QtText());
   ClearSurface(canvas, colors::White);
   DrawAll(canvas, population);
   return canvas;
@@ -59,10 +61,10 @@ Canvas StartingPicture(int scenario) {
 
 TEST(ChartReference, DifferentTextsDiffer) {
   // The comparisons below would prove nothing if every digit rendered alike.
-  EXPECT_NE(ReferenceText("1", 8, colors::White, colors::Gray),
-            ReferenceText("2", 8, colors::White, colors::Gray));
-  EXPECT_NE(ReferenceText("0", 10, colors::Gray, colors::White),
-            ReferenceText("0", 10, colors::Black, colors::White));
+  EXPECT_FALSE(ReferenceText("1", 8, colors::White, colors::Gray) ==
+               ReferenceText("2", 8, colors::White, colors::Gray));
+  EXPECT_FALSE(ReferenceText("0", 10, colors::Gray, colors::White) ==
+               ReferenceText("0", 10, colors::Black, colors::White));
 }
 
 TEST(ChartTexts, StartingPictureHasEveryTextInItsPlaceSizeAndColour) {
@@ -107,13 +109,13 @@ TEST(ChartMap, CellsShowGroupColourAndVariantOfTheCIAltStart) {
     SCOPED_TRACE(cell.agent);
     const int x0 = 350 + 20 * ((cell.agent - 1) % 10);
     const int y0 = 50 + 20 * ((cell.agent - 1) / 10);
-    for (const QPoint corner : {QPoint(x0, y0), QPoint(x0 + 19, y0), QPoint(x0, y0 + 19),
-                                QPoint(x0 + 19, y0 + 19), QPoint(x0 + 10, y0 + 19)}) {
-      EXPECT_EQ(At(canvas, corner.x(), corner.y()), colors::Navy);
+    for (const Point corner : {Point{x0, y0}, Point{x0 + 19, y0}, Point{x0, y0 + 19},
+                               Point{x0 + 19, y0 + 19}, Point{x0 + 10, y0 + 19}}) {
+      EXPECT_EQ(At(canvas, corner.X, corner.Y), colors::Navy);
     }
     EXPECT_EQ(At(canvas, x0 + 18, y0 + 18), GroupBrushColor[cell.group]);
-    ExpectText(canvas, {x0 + 5, y0 + 2, QString::number(cell.variant), 8,
-                        GroupFontColor[cell.group], GroupBrushColor[cell.group]});
+    ExpectText(canvas, {x0 + 5, y0 + 2, std::to_string(cell.variant), 8, GroupFontColor[cell.group],
+                        GroupBrushColor[cell.group]});
   }
 }
 
@@ -125,9 +127,9 @@ TEST(ChartCounts, EmptyGroupsOfTheCAltStartShowTheirCountsInGray) {
     const int x = 55 + 60 * (cell.Column - 1);
     const int y = 90 + 70 * (cell.Row - 1);
     const int count = group == 1 ? 60 : group <= 5 ? 10 : 0;
-    const QRgb color = count != 0 ? colors::Black : colors::Gray;
-    ExpectText(canvas, {x + 5, y + 20, QString::number(count), 10, color, colors::White});
-    ExpectText(canvas, {x, y + 35, "(" + QString::number(count) + ")", 10, color, colors::White});
+    const Color color = count != 0 ? colors::Black : colors::Gray;
+    ExpectText(canvas, {x + 5, y + 20, std::to_string(count), 10, color, colors::White});
+    ExpectText(canvas, {x, y + 35, "(" + std::to_string(count) + ")", 10, color, colors::White});
   }
 }
 
@@ -136,7 +138,7 @@ TEST(ChartCounts, CountColourFollowsTheSetUpCountNotTheCurrentOne) {
   population.DefaultValues(ChoiceSettings(0, 0));  // group 6 starts empty
   population.GroupCount[6] = 3;
   population.GroupCount[1] = 57;
-  Canvas canvas;
+  Canvas canvas(QtText());
   DrawAll(canvas, population);
   ExpectText(canvas, {60, 250, "3", 10, colors::Gray, colors::White});
   ExpectText(canvas, {60, 110, "57", 10, colors::Black, colors::White});
@@ -145,12 +147,12 @@ TEST(ChartCounts, CountColourFollowsTheSetUpCountNotTheCurrentOne) {
   DrawMap(canvas, population);
   population.GroupCount[1] = 7;
   DrawMap(canvas, population);
-  std::set<QRgb> field;
-  const int width = ReferenceText("7", 10, colors::Black, colors::White).width();
+  std::set<Color> field;
+  const int width = ReferenceText("7", 10, colors::Black, colors::White).Width();
   for (int y = 110; y < 125; ++y) {
     for (int x = 60 + width; x < 120; ++x) field.insert(At(canvas, x, y));
   }
-  EXPECT_EQ(field, std::set<QRgb>{colors::White});
+  EXPECT_EQ(field, std::set<Color>{colors::White});
 }
 
 // Round 3 of a run under a 25-id scenario: id 1 goes from 50 to 40 agents, id 6 from 50 to none
@@ -162,12 +164,12 @@ TEST(ChartProcess, ColumnJoinsStartAndEndCountsWithTriangularBands) {
   population.PrevStrategyCount[6] = 50;
   population.StrategyCount[1] = 40;
   population.StrategyCount[11] = 60;
-  Canvas canvas;
+  Canvas canvas(QtText());
   ProcessFrame(canvas);
   DrawProcess(canvas, population, 3);  // column 3: x = 116..124
   struct Expected {
     int x, y;
-    QRgb color;
+    Color color;
   };
   using namespace colors;
   const Expected pixels[] = {
@@ -201,7 +203,7 @@ TEST(ChartProcess, Round51ClearsThePlottingAreaAndStartsAgainAtColumn1) {
   Population population;
   population.ActiveStrategies = 25;
   population.PrevStrategyCount[1] = population.StrategyCount[1] = 100;
-  Canvas canvas;
+  Canvas canvas(QtText());
   ProcessFrame(canvas);
   for (int round = 1; round <= 50; ++round) DrawProcess(canvas, population, round);
   EXPECT_EQ(At(canvas, 496, 400), colors::Gray);  // column 50: x = 492..500
@@ -228,7 +230,7 @@ TEST(ChartProcess, Round51ClearsThePlottingAreaAndStartsAgainAtColumn1) {
 TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
   Population population;
   Xoshiro256 random(20261215);
-  Canvas canvas;
+  Canvas canvas(QtText());
   ChartObserver observer(canvas);
   zantrel::Run<Xoshiro256> run(population, random, &observer);
   run.Execute(ChoiceSettings(3, 0));  // "5% I_Alt" ends long before 50 rounds
@@ -236,7 +238,7 @@ TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
   ASSERT_LT(rounds, 50);
   for (int column = 1; column <= 50; ++column) {
     // The middle of the column just above the axis: every column of a run is full there.
-    const QRgb pixel = At(canvas, 100 + 8 * (column - 1) + 4, 548);
+    const Color pixel = At(canvas, 100 + 8 * (column - 1) + 4, 548);
     if (column <= rounds) {
       EXPECT_NE(pixel, colors::White) << column;
     } else {
@@ -249,8 +251,8 @@ TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
     const int y0 = 50 + 20 * ((agent - 1) / 10);
     EXPECT_EQ(At(canvas, x0 + 18, y0 + 18), GroupBrushColor[group]) << agent;
   }
-  ExpectText(canvas, {60, 110, QString::number(population.GroupCount[1]), 10, colors::Black,
-                      colors::White});
+  ExpectText(canvas,
+             {60, 110, std::to_string(population.GroupCount[1]), 10, colors::Black, colors::White});
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "chart_observer.hpp"
 #include "charts.hpp"
 #include "form.hpp"
+#include "qt_image.hpp"
+#include "qt_text_renderer.hpp"
 #include "run.hpp"
 #include "window_options.hpp"
 
@@ -37,15 +39,20 @@ ModelSettings ChoiceSettings(int scenarioIndex, int roundLimitIndex) {
   return settings;
 }
 
+// The canvas's pixels as the window shows them.
+QImage Picture(const Canvas& canvas) {
+  return ImageView(canvas.Image()).copy();
+}
+
 // The surface as the window's set-up draws it: cleared in the window colour, then the starting
 // picture of the scenario.
 QImage StartingPicture(const TForm1& form, int scenario, int roundLimit) {
   Population population;
   population.DefaultValues(ChoiceSettings(scenario, roundLimit));
-  Canvas canvas;
+  Canvas canvas(QtText());
   ClearSurface(canvas, form.Colors().Window.rgb());
   DrawAll(canvas, population);
-  return canvas.Image();
+  return Picture(canvas);
 }
 
 // The same run without a window: the population it leaves, its number of rounds and the picture
@@ -57,7 +64,7 @@ struct HeadlessRun {
 };
 HeadlessRun RunHeadless(const TForm1& form, int scenario, int roundLimitIndex) {
   HeadlessRun result;
-  Canvas canvas;
+  Canvas canvas(QtText());
   ClearSurface(canvas, form.Colors().Window.rgb());
   result.population.DefaultValues(ChoiceSettings(scenario, roundLimitIndex));
   DrawAll(canvas, result.population);
@@ -66,7 +73,7 @@ HeadlessRun RunHeadless(const TForm1& form, int scenario, int roundLimitIndex) {
   zantrel::Run<Xoshiro256> run(result.population, random, &observer);
   run.Execute(ChoiceSettings(scenario, roundLimitIndex));
   result.rounds = run.State().Round;
-  result.picture = canvas.Image();
+  result.picture = Picture(canvas);
   return result;
 }
 
@@ -332,7 +339,7 @@ TEST(Window, RadioIndicatorsFitTheirRows) {
 
 TEST(Window, OpensOnTheCIAltStartWithTheFocusOnStart) {
   auto form = MakeForm();
-  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 2, 0));
+  EXPECT_EQ(Picture(form->Surface()), StartingPicture(*form, 2, 0));
   Population start;
   start.DefaultValues(ChoiceSettings(2, 0));
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, start.AgentStrategy);
@@ -353,13 +360,13 @@ TEST(Window, OpensOnTheCIAltStartWithTheFocusOnStart) {
 TEST(Window, PickingAChoiceSetsUpAndRedrawsAtOnce) {
   auto form = MakeForm();
   form->RadioGroup1->Item(0)->click();  // "C_Alt"
-  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 0, 0));
+  EXPECT_EQ(Picture(form->Surface()), StartingPicture(*form, 0, 0));
   EXPECT_EQ(form->CurrentPopulation().GroupCount[6], 0);
   EXPECT_EQ(form->CurrentPopulation().InitialGroupCount[2], 10);
 
   form->RadioGroup2->Item(3)->click();  // "500"
   EXPECT_EQ(form->CurrentSettings().RoundLimit, 500);
-  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 0, 3));
+  EXPECT_EQ(Picture(form->Surface()), StartingPicture(*form, 0, 3));
 }
 
 TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
@@ -378,9 +385,9 @@ TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
   EXPECT_EQ(form->Edit1->text(), "300");
   EXPECT_EQ(MemoText(*form), "my note\nNormal End of Job");
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, expected.population.AgentStrategy);
-  EXPECT_EQ(form->Surface().Image(), expected.picture);
+  EXPECT_EQ(Picture(form->Surface()), expected.picture);
   // One column per round and no more.
-  const QImage& image = form->Surface().Image();
+  const QImage& image = Picture(form->Surface());
   const auto columnPixel = [&](int column) {
     return image.pixel(100 + 8 * (column - 1) + 4, 548) & 0xFFFFFF;
   };
@@ -396,11 +403,11 @@ TEST(Window, RunDrawsCountsAndReportsLikeTheHeadlessRunThenAChoiceResets) {
   // A second run starts afresh and adds a second line.
   form->BitBtn1->click();
   EXPECT_EQ(MemoText(*form), "my note\nNormal End of Job\nNormal End of Job");
-  EXPECT_EQ(form->Surface().Image(), expected.picture);
+  EXPECT_EQ(Picture(form->Surface()), expected.picture);
 
   // Another round limit resets the population and the picture; the counters stay.
   form->RadioGroup2->Item(1)->click();
-  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 2, 1));
+  EXPECT_EQ(Picture(form->Surface()), StartingPicture(*form, 2, 1));
   Population start;
   start.DefaultValues(ChoiceSettings(2, 1));
   EXPECT_EQ(form->CurrentPopulation().StrategyCount, start.StrategyCount);
@@ -412,7 +419,7 @@ TEST(Window, RepaintsKeepThePictureAndThePopulationOfARun) {
   auto form = MakeForm();
   ShowAndActivate(*form);
   form->BitBtn1->click();
-  const QImage afterRun = form->Surface().Image().copy();
+  const QImage afterRun = Picture(form->Surface()).copy();
   const Population evolved = form->CurrentPopulation();
 
   form->PaintBox1->repaint();
@@ -422,7 +429,7 @@ TEST(Window, RepaintsKeepThePictureAndThePopulationOfARun) {
   form->resize(TForm1::DesignedClientSize);
   QApplication::processEvents();
 
-  EXPECT_EQ(form->Surface().Image(), afterRun);
+  EXPECT_EQ(Picture(form->Surface()), afterRun);
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, evolved.AgentStrategy);
   EXPECT_EQ(form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32), afterRun);
 }
@@ -490,7 +497,7 @@ TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
   QTimer sampler;
   QObject::connect(&sampler, &QTimer::timeout, form.get(), [&] {
     if (!form->Running() || form->Edit2->text().isEmpty()) return;
-    const QImage& image = form->Surface().Image();
+    const QImage& image = Picture(form->Surface());
     int columns = 0;
     while (columns < 50 && (image.pixel(100 + 8 * columns + 4, 548) & 0xFFFFFF) != colors::White) {
       ++columns;
@@ -520,7 +527,7 @@ TEST(Window, RefreshesShowTheRunAsFarAsItHasGone) {
   }
   EXPECT_EQ(form->Edit2->text(), "50");
   EXPECT_EQ(form->Edit1->text(), "300");
-  EXPECT_EQ(form->Surface().Image(), expected.picture);
+  EXPECT_EQ(Picture(form->Surface()), expected.picture);
   EXPECT_EQ(form->CurrentPopulation().AgentStrategy, expected.population.AgentStrategy);
 }
 
@@ -553,16 +560,16 @@ TEST(Window, PreselectedChoicesAndAFixedSeed) {
   EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
   EXPECT_EQ(form->RadioGroup2->ItemIndex(), 3);
   EXPECT_EQ(form->CurrentSettings().RoundLimit, 500);
-  EXPECT_EQ(form->Surface().Image(), StartingPicture(*form, 0, 3));
+  EXPECT_EQ(Picture(form->Surface()), StartingPicture(*form, 0, 3));
 
   const WindowOptions options = ParseWindowOptions({"--seed=77", "--scenario", "5% I_Alt"});
   ASSERT_TRUE(options.Seed.has_value());
   form->SeedSource = [&] { return *options.Seed; };
   form->Preselect(options.ScenarioIndex, options.RoundLimitIndex);
   form->BitBtn1->click();
-  const QImage first = form->Surface().Image().copy();
+  const QImage first = Picture(form->Surface()).copy();
   form->BitBtn1->click();
-  EXPECT_EQ(form->Surface().Image(), first);
+  EXPECT_EQ(Picture(form->Surface()), first);
   EXPECT_EQ(form->RunShown()->Seed, 77u);
   EXPECT_EQ(form->RunShown()->Settings.Start.Scenario, 3);
   EXPECT_EQ(form->RunShown()->Settings.RoundLimit, 50);
