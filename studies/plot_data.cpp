@@ -8,6 +8,7 @@
 #include <set>
 
 #include "outcome_reader.hpp"
+#include "seed_set.hpp"
 #include "stop_rules.hpp"
 #include "study_coverage.hpp"
 #include "study_error.hpp"
@@ -23,68 +24,6 @@ namespace {
 
 using figure::GroupSeries;
 
-// The seeds of a point's runs as ranges of consecutive seeds, kept merged whatever order the
-// runs come in. Bounded: past MaxRanges only the smallest and the largest seed are kept.
-class SeedRanges {
- public:
-  void Add(std::uint64_t seed) {
-    lowest_ = std::min(lowest_, seed);
-    highest_ = std::max(highest_, seed);
-    if (overflow_) return;
-    auto next = ranges_.upper_bound(seed);  // the first range starting after the seed
-    if (next != ranges_.begin()) {
-      auto before = std::prev(next);
-      if (seed <= before->second) return;  // already in
-      if (before->second + 1 == seed) {
-        before->second = seed;
-        if (next != ranges_.end() && next->first == seed + 1) {
-          before->second = next->second;
-          ranges_.erase(next);
-        }
-        return;
-      }
-    }
-    if (next != ranges_.end() && next->first == seed + 1) {
-      const std::uint64_t last = next->second;
-      ranges_.erase(next);
-      ranges_[seed] = last;
-      return;
-    }
-    ranges_[seed] = seed;
-    if (ranges_.size() > MaxRanges) {
-      overflow_ = true;
-      ranges_.clear();
-    }
-  }
-
-  std::string Text() const {
-    if (overflow_) {
-      return "seeds from " + std::to_string(lowest_) + " to " + std::to_string(highest_) +
-             " in more than " + std::to_string(MaxRanges) + " ranges";
-    }
-    std::string text = ranges_.size() == 1 ? "seeds " : "seed ranges ";
-    bool first = true;
-    for (const auto& [low, high] : ranges_) {
-      text += (first ? "" : ", ") + std::to_string(low);
-      if (high != low) text += ".." + std::to_string(high);
-      first = false;
-    }
-    return text;
-  }
-
-  friend bool operator==(const SeedRanges& a, const SeedRanges& b) {
-    return a.overflow_ == b.overflow_ && a.ranges_ == b.ranges_ && a.lowest_ == b.lowest_ &&
-           a.highest_ == b.highest_;
-  }
-
- private:
-  static constexpr std::size_t MaxRanges = 8;
-  std::map<std::uint64_t, std::uint64_t> ranges_;
-  bool overflow_ = false;
-  std::uint64_t lowest_ = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t highest_ = 0;
-};
-
 // The final outcomes of the runs of one point (a batch is one point).
 struct PointData {
   std::shared_ptr<const StudyIdentity> Study;
@@ -94,7 +33,7 @@ struct PointData {
   Distribution Rounds;
   std::array<std::uint64_t, std::size(StopRuleNames)> StoppedBy{};
   OneBased<std::uint64_t, GroupTotal> Won{};
-  SeedRanges Seeds;
+  SeedSet Seeds;
 
   void Add(const RunOutcome& outcome) {
     ++Runs;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_outcome.hpp"
+#include "seed_set.hpp"
 #include "stop_rules.hpp"
 
 namespace zantrel::studies {
@@ -52,8 +53,7 @@ class StudyStatistics {
   std::uint64_t All(int group) const { return all_[group]; }
   const Distribution& FinalCount(int group) const { return finalCount_[group]; }
   const Distribution& Rounds() const { return rounds_; }
-  // The seeds seen, in ascending order, each as often as it was added.
-  std::vector<std::uint64_t> SortedSeeds() const;
+  const SeedSet& Seeds() const { return seeds_; }
 
  private:
   std::uint64_t runs_ = 0;
@@ -64,7 +64,7 @@ class StudyStatistics {
   OneBased<std::uint64_t, GroupTotal> all_{};
   OneBased<Distribution, GroupTotal> finalCount_{};
   Distribution rounds_;
-  std::vector<std::uint64_t> seeds_;
+  SeedSet seeds_;
 };
 
 }  // namespace zantrel::studies

@@ -10,46 +10,11 @@ namespace zantrel::studies {
 
 namespace {
 
-constexpr std::size_t MaxSeedRangesShown = 4;
-
 template <class... Values>
 std::string Format(const char* format, Values... values) {
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, format, values...);
   return buffer;
-}
-
-// "1..500, 1001..1500": the runs of consecutive seeds, so gaps and overlaps in merged
-// studies show.
-std::string SeedText(const std::vector<std::uint64_t>& seeds) {
-  struct Range {
-    std::uint64_t first, last;
-  };
-  std::vector<Range> ranges;
-  std::uint64_t repeated = 0;
-  for (const std::uint64_t seed : seeds) {
-    if (!ranges.empty() && ranges.back().last == seed) {
-      ++repeated;
-    } else if (!ranges.empty() && ranges.back().last + 1 == seed) {
-      ranges.back().last = seed;
-    } else {
-      ranges.push_back({seed, seed});
-    }
-  }
-  std::string text;
-  if (ranges.size() <= MaxSeedRangesShown) {
-    text = ranges.size() == 1 ? "seeds " : "seed ranges ";
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (i) text += ", ";
-      text += std::to_string(ranges[i].first);
-      if (ranges[i].last != ranges[i].first) text += ".." + std::to_string(ranges[i].last);
-    }
-  } else {
-    text = std::to_string(ranges.size()) + " seed ranges from " +
-           std::to_string(ranges.front().first) + " to " + std::to_string(ranges.back().last);
-  }
-  if (repeated) text += "; " + std::to_string(repeated) + " runs repeat a seed already counted";
-  return text;
 }
 
 std::string DistributionColumns(const Distribution& values) {
@@ -69,7 +34,7 @@ std::string SummaryTable(const StudyStatistics& statistics) {
   const std::uint64_t runs = statistics.Runs();
   std::string table = "runs: " + std::to_string(runs);
   if (runs == 0) return table + '\n';
-  table += " (" + SeedText(statistics.SortedSeeds()) + ")\n\n";
+  table += " (" + statistics.Seeds().Text() + ")\n\n";
 
   table += "stopped by       runs       %\n";
   for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
