@@ -8,7 +8,6 @@
 #include <set>
 
 #include "outcome_reader.hpp"
-#include "seed_set.hpp"
 #include "stop_rules.hpp"
 #include "study_coverage.hpp"
 #include "study_error.hpp"
@@ -24,32 +23,12 @@ namespace {
 
 using figure::GroupSeries;
 
-// The final outcomes of the runs of one point (a batch is one point).
+// A point (a batch is one point) and the statistics of its runs: the same aggregator as the
+// summaries', so the figure and the table count alike.
 struct PointData {
   std::shared_ptr<const StudyIdentity> Study;
   std::int64_t Point = -1;
-  std::uint64_t Runs = 0;
-  OneBased<Distribution, GroupTotal> Final{};
-  Distribution Rounds;
-  std::array<std::uint64_t, std::size(StopRuleNames)> StoppedBy{};
-  OneBased<std::uint64_t, GroupTotal> Won{};
-  SeedSet Seeds;
-
-  void Add(const RunOutcome& outcome) {
-    ++Runs;
-    int most = 0;
-    for (int g = 1; g <= GroupTotal; ++g) {
-      Final[g].Add(outcome.GroupCount[g]);
-      most = std::max<int>(most, outcome.GroupCount[g]);
-    }
-    // Won: the group ended with the largest count; a tie counts for every group in it.
-    for (int g = 1; g <= GroupTotal; ++g) Won[g] += outcome.GroupCount[g] == most;
-    Rounds.Add(outcome.Rounds);
-    for (unsigned bit = 0; bit < StoppedBy.size(); ++bit) {
-      StoppedBy[bit] += (outcome.StopRules >> bit) & 1u;
-    }
-    Seeds.Add(outcome.Seed);
-  }
+  StudyStatistics Statistics;
 };
 
 // Per round and group a histogram of the counts over the runs, for means and percentiles of any
@@ -509,7 +488,7 @@ class StudyReading {
       }
       PointData& point = points_[entry->second];
       point.Point = std::min(point.Point, row.Point);
-      point.Add(row.Outcome);
+      point.Statistics.Add(row.Outcome);
       for (int g = 1; g <= GroupTotal; ++g) present_[g] = present_[g] || row.Outcome.GroupCount[g];
       if (walk) {
         if (!histograms_) {
@@ -546,8 +525,8 @@ class StudyReading {
 
   void BatchFigureOf(const PointData& point, figure::StudyFigure& result) const {
     result.Type = figure::Kind::Batch;
-    result.Title =
-        Description(point) + " · " + Plural(point.Runs, "run") + ", " + point.Seeds.Text();
+    result.Title = Description(point) + " · " + Plural(point.Statistics.Runs(), "run") + ", " +
+                   point.Statistics.Seeds().Text();
     std::vector<bool> inRounds;
     if (histograms_) {
       result.Batch.Trajectories = histograms_->Panel(AllGroups());
@@ -563,21 +542,22 @@ class StudyReading {
       });
     }
     for (const int g : shown) {
-      const Distribution& final = point.Final[g];
+      const Distribution& final = point.Statistics.FinalCount(g);
       result.Batch.Finals.push_back({g, GroupName(g), double(final.Percentile(5)),
                                      double(final.Percentile(25)), double(final.Percentile(50)),
                                      double(final.Percentile(75)), double(final.Percentile(95))});
     }
-    for (unsigned bit = 0; bit < point.StoppedBy.size(); ++bit) {
+    for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
       result.Batch.StoppedBy.push_back(
           {std::string(StopRuleNames[bit]),
-           100.0 * static_cast<double>(point.StoppedBy[bit]) / static_cast<double>(point.Runs)});
+           100.0 * static_cast<double>(point.Statistics.StoppedBy(bit)) /
+               static_cast<double>(point.Statistics.Runs())});
     }
     result.Batch.RoundsRun = RoundsHistogram(point);
 
     std::string caption;
     if (histograms_) {
-      caption = "Each round counts all " + Plural(point.Runs, "run") +
+      caption = "Each round counts all " + Plural(point.Statistics.Runs(), "run") +
                 ": a run that stopped early keeps its final counts for the later rounds; the "
                 "dashed line counts the runs still going. " +
                 ReadingGuide() + "\n";
@@ -609,8 +589,8 @@ class StudyReading {
 
   // The runs by rounds run, in at most 10 ranges of equal width.
   static std::vector<figure::Bar> RoundsHistogram(const PointData& point) {
-    const int low = point.Rounds.Percentile(0);
-    const int high = point.Rounds.Percentile(100);
+    const int low = point.Statistics.Rounds().Percentile(0);
+    const int high = point.Statistics.Rounds().Percentile(100);
     const int width = (high - low) / 10 + 1;
     std::vector<figure::Bar> bars;
     for (int from = low; from <= high; from += width) {
@@ -618,7 +598,7 @@ class StudyReading {
       bars.push_back(
           {from == to ? std::to_string(from) : std::to_string(from) + "–" + std::to_string(to), 0});
     }
-    for (const auto& [value, times] : point.Rounds.Counts()) {
+    for (const auto& [value, times] : point.Statistics.Rounds().Counts()) {
       bars[static_cast<std::size_t>((value - low) / width)].Value += static_cast<double>(times);
     }
     return bars;
@@ -653,11 +633,11 @@ class StudyReading {
     const std::string shared = Join(sharedParts);
     std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max(), most = 0;
     for (const PointData* point : points) {
-      fewest = std::min(fewest, point->Runs);
-      most = std::max(most, point->Runs);
+      fewest = std::min(fewest, point->Statistics.Runs());
+      most = std::max(most, point->Statistics.Runs());
     }
     const bool sameSeeds = std::all_of(points.begin(), points.end(), [&](const PointData* point) {
-      return point->Seeds == points.front()->Seeds;
+      return point->Statistics.Seeds() == points.front()->Statistics.Seeds();
     });
     std::string variedText;
     for (const std::string& name : varied) {
@@ -669,7 +649,7 @@ class StudyReading {
                    (fewest == most ? std::to_string(most)
                                    : std::to_string(fewest) + " to " + std::to_string(most)) +
                    " runs per point, " +
-                   (sameSeeds ? points.front()->Seeds.Text() + " at every point"
+                   (sameSeeds ? points.front()->Statistics.Seeds().Text() + " at every point"
                               : std::string("seeds differing between points"));
 
     const std::string hiddenText =
@@ -692,8 +672,9 @@ class StudyReading {
       for (const PointData* point : points) {
         const std::size_t column = x.IndexOf(VariableText(point->Study->Settings, x.Name));
         const std::size_t row = y.IndexOf(VariableText(point->Study->Settings, y.Name));
-        result.Heat.Share[row][column] =
-            100.0 * static_cast<double>(point->Won[group]) / static_cast<double>(point->Runs);
+        result.Heat.Share[row][column] = 100.0 *
+                                         static_cast<double>(point->Statistics.Most(group)) /
+                                         static_cast<double>(point->Statistics.Runs());
       }
       result.Caption = "Each cell: the % of the point's runs that " + GroupName(group) + " won. " +
                        wonText + " An empty cell: no runs at that point.";
@@ -725,11 +706,11 @@ class StudyReading {
         GroupSeries counts{g, GroupName(g), {}, {}, {}};
         GroupSeries won{g, GroupName(g), {}, {}, {}};
         for (const PointData* point : row) {
-          counts.Mean.push_back(point->Final[g].Mean());
-          counts.Low.push_back(point->Final[g].Percentile(5));
-          counts.High.push_back(point->Final[g].Percentile(95));
-          won.Mean.push_back(100.0 * static_cast<double>(point->Won[g]) /
-                             static_cast<double>(point->Runs));
+          counts.Mean.push_back(point->Statistics.FinalCount(g).Mean());
+          counts.Low.push_back(point->Statistics.FinalCount(g).Percentile(5));
+          counts.High.push_back(point->Statistics.FinalCount(g).Percentile(95));
+          won.Mean.push_back(100.0 * static_cast<double>(point->Statistics.Most(g)) /
+                             static_cast<double>(point->Statistics.Runs()));
         }
         panel.Counts.push_back(std::move(counts));
         panel.Won.push_back(std::move(won));

@@ -35,7 +35,9 @@ class Distribution {
   std::uint64_t count_ = 0;
 };
 
-// The outcome statistics of a study's runs.
+// The outcome statistics of the runs of a study or of one point of a sweep: what the summary
+// tables and the figures are both made from. Kept as counts per value and seed ranges, so it
+// grows with the distinct values and the gaps between seeds, not with the runs.
 class StudyStatistics {
  public:
   void Add(const RunOutcome& outcome);
