@@ -23,94 +23,12 @@ namespace {
 
 using figure::GroupSeries;
 
-// The seeds of a point's runs as ranges of consecutive seeds, kept merged whatever order the
-// runs come in. Bounded: past MaxRanges only the smallest and the largest seed are kept.
-class SeedRanges {
- public:
-  void Add(std::uint64_t seed) {
-    lowest_ = std::min(lowest_, seed);
-    highest_ = std::max(highest_, seed);
-    if (overflow_) return;
-    auto next = ranges_.upper_bound(seed);  // the first range starting after the seed
-    if (next != ranges_.begin()) {
-      auto before = std::prev(next);
-      if (seed <= before->second) return;  // already in
-      if (before->second + 1 == seed) {
-        before->second = seed;
-        if (next != ranges_.end() && next->first == seed + 1) {
-          before->second = next->second;
-          ranges_.erase(next);
-        }
-        return;
-      }
-    }
-    if (next != ranges_.end() && next->first == seed + 1) {
-      const std::uint64_t last = next->second;
-      ranges_.erase(next);
-      ranges_[seed] = last;
-      return;
-    }
-    ranges_[seed] = seed;
-    if (ranges_.size() > MaxRanges) {
-      overflow_ = true;
-      ranges_.clear();
-    }
-  }
-
-  std::string Text() const {
-    if (overflow_) {
-      return "seeds from " + std::to_string(lowest_) + " to " + std::to_string(highest_) +
-             " in more than " + std::to_string(MaxRanges) + " ranges";
-    }
-    std::string text = ranges_.size() == 1 ? "seeds " : "seed ranges ";
-    bool first = true;
-    for (const auto& [low, high] : ranges_) {
-      text += (first ? "" : ", ") + std::to_string(low);
-      if (high != low) text += ".." + std::to_string(high);
-      first = false;
-    }
-    return text;
-  }
-
-  friend bool operator==(const SeedRanges& a, const SeedRanges& b) {
-    return a.overflow_ == b.overflow_ && a.ranges_ == b.ranges_ && a.lowest_ == b.lowest_ &&
-           a.highest_ == b.highest_;
-  }
-
- private:
-  static constexpr std::size_t MaxRanges = 8;
-  std::map<std::uint64_t, std::uint64_t> ranges_;
-  bool overflow_ = false;
-  std::uint64_t lowest_ = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t highest_ = 0;
-};
-
-// The final outcomes of the runs of one point (a batch is one point).
+// A point (a batch is one point) and the statistics of its runs: the same aggregator as the
+// summaries', so the figure and the table count alike.
 struct PointData {
   std::shared_ptr<const StudyIdentity> Study;
   std::int64_t Point = -1;
-  std::uint64_t Runs = 0;
-  OneBased<Distribution, GroupTotal> Final{};
-  Distribution Rounds;
-  std::array<std::uint64_t, std::size(StopRuleNames)> StoppedBy{};
-  OneBased<std::uint64_t, GroupTotal> Won{};
-  SeedRanges Seeds;
-
-  void Add(const RunOutcome& outcome) {
-    ++Runs;
-    int most = 0;
-    for (int g = 1; g <= GroupTotal; ++g) {
-      Final[g].Add(outcome.GroupCount[g]);
-      most = std::max<int>(most, outcome.GroupCount[g]);
-    }
-    // Won: the group ended with the largest count; a tie counts for every group in it.
-    for (int g = 1; g <= GroupTotal; ++g) Won[g] += outcome.GroupCount[g] == most;
-    Rounds.Add(outcome.Rounds);
-    for (unsigned bit = 0; bit < StoppedBy.size(); ++bit) {
-      StoppedBy[bit] += (outcome.StopRules >> bit) & 1u;
-    }
-    Seeds.Add(outcome.Seed);
-  }
+  StudyStatistics Statistics;
 };
 
 // Per round and group a histogram of the counts over the runs, for means and percentiles of any
@@ -570,7 +488,7 @@ class StudyReading {
       }
       PointData& point = points_[entry->second];
       point.Point = std::min(point.Point, row.Point);
-      point.Add(row.Outcome);
+      point.Statistics.Add(row.Outcome);
       for (int g = 1; g <= GroupTotal; ++g) present_[g] = present_[g] || row.Outcome.GroupCount[g];
       if (walk) {
         if (!histograms_) {
@@ -607,8 +525,8 @@ class StudyReading {
 
   void BatchFigureOf(const PointData& point, figure::StudyFigure& result) const {
     result.Type = figure::Kind::Batch;
-    result.Title =
-        Description(point) + " · " + Plural(point.Runs, "run") + ", " + point.Seeds.Text();
+    result.Title = Description(point) + " · " + Plural(point.Statistics.Runs(), "run") + ", " +
+                   point.Statistics.Seeds().Text();
     std::vector<bool> inRounds;
     if (histograms_) {
       result.Batch.Trajectories = histograms_->Panel(AllGroups());
@@ -624,21 +542,22 @@ class StudyReading {
       });
     }
     for (const int g : shown) {
-      const Distribution& final = point.Final[g];
+      const Distribution& final = point.Statistics.FinalCount(g);
       result.Batch.Finals.push_back({g, GroupName(g), double(final.Percentile(5)),
                                      double(final.Percentile(25)), double(final.Percentile(50)),
                                      double(final.Percentile(75)), double(final.Percentile(95))});
     }
-    for (unsigned bit = 0; bit < point.StoppedBy.size(); ++bit) {
+    for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
       result.Batch.StoppedBy.push_back(
           {std::string(StopRuleNames[bit]),
-           100.0 * static_cast<double>(point.StoppedBy[bit]) / static_cast<double>(point.Runs)});
+           100.0 * static_cast<double>(point.Statistics.StoppedBy(bit)) /
+               static_cast<double>(point.Statistics.Runs())});
     }
     result.Batch.RoundsRun = RoundsHistogram(point);
 
     std::string caption;
     if (histograms_) {
-      caption = "Each round counts all " + Plural(point.Runs, "run") +
+      caption = "Each round counts all " + Plural(point.Statistics.Runs(), "run") +
                 ": a run that stopped early keeps its final counts for the later rounds; the "
                 "dashed line counts the runs still going. " +
                 ReadingGuide() + "\n";
@@ -670,8 +589,8 @@ class StudyReading {
 
   // The runs by rounds run, in at most 10 ranges of equal width.
   static std::vector<figure::Bar> RoundsHistogram(const PointData& point) {
-    const int low = point.Rounds.Percentile(0);
-    const int high = point.Rounds.Percentile(100);
+    const int low = point.Statistics.Rounds().Percentile(0);
+    const int high = point.Statistics.Rounds().Percentile(100);
     const int width = (high - low) / 10 + 1;
     std::vector<figure::Bar> bars;
     for (int from = low; from <= high; from += width) {
@@ -679,7 +598,7 @@ class StudyReading {
       bars.push_back(
           {from == to ? std::to_string(from) : std::to_string(from) + "–" + std::to_string(to), 0});
     }
-    for (const auto& [value, times] : point.Rounds.Counts()) {
+    for (const auto& [value, times] : point.Statistics.Rounds().Counts()) {
       bars[static_cast<std::size_t>((value - low) / width)].Value += static_cast<double>(times);
     }
     return bars;
@@ -714,11 +633,11 @@ class StudyReading {
     const std::string shared = Join(sharedParts);
     std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max(), most = 0;
     for (const PointData* point : points) {
-      fewest = std::min(fewest, point->Runs);
-      most = std::max(most, point->Runs);
+      fewest = std::min(fewest, point->Statistics.Runs());
+      most = std::max(most, point->Statistics.Runs());
     }
     const bool sameSeeds = std::all_of(points.begin(), points.end(), [&](const PointData* point) {
-      return point->Seeds == points.front()->Seeds;
+      return point->Statistics.Seeds() == points.front()->Statistics.Seeds();
     });
     std::string variedText;
     for (const std::string& name : varied) {
@@ -730,7 +649,7 @@ class StudyReading {
                    (fewest == most ? std::to_string(most)
                                    : std::to_string(fewest) + " to " + std::to_string(most)) +
                    " runs per point, " +
-                   (sameSeeds ? points.front()->Seeds.Text() + " at every point"
+                   (sameSeeds ? points.front()->Statistics.Seeds().Text() + " at every point"
                               : std::string("seeds differing between points"));
 
     const std::string hiddenText =
@@ -753,8 +672,9 @@ class StudyReading {
       for (const PointData* point : points) {
         const std::size_t column = x.IndexOf(VariableText(point->Study->Settings, x.Name));
         const std::size_t row = y.IndexOf(VariableText(point->Study->Settings, y.Name));
-        result.Heat.Share[row][column] =
-            100.0 * static_cast<double>(point->Won[group]) / static_cast<double>(point->Runs);
+        result.Heat.Share[row][column] = 100.0 *
+                                         static_cast<double>(point->Statistics.Most(group)) /
+                                         static_cast<double>(point->Statistics.Runs());
       }
       result.Caption = "Each cell: the % of the point's runs that " + GroupName(group) + " won. " +
                        wonText + " An empty cell: no runs at that point.";
@@ -786,11 +706,11 @@ class StudyReading {
         GroupSeries counts{g, GroupName(g), {}, {}, {}};
         GroupSeries won{g, GroupName(g), {}, {}, {}};
         for (const PointData* point : row) {
-          counts.Mean.push_back(point->Final[g].Mean());
-          counts.Low.push_back(point->Final[g].Percentile(5));
-          counts.High.push_back(point->Final[g].Percentile(95));
-          won.Mean.push_back(100.0 * static_cast<double>(point->Won[g]) /
-                             static_cast<double>(point->Runs));
+          counts.Mean.push_back(point->Statistics.FinalCount(g).Mean());
+          counts.Low.push_back(point->Statistics.FinalCount(g).Percentile(5));
+          counts.High.push_back(point->Statistics.FinalCount(g).Percentile(95));
+          won.Mean.push_back(100.0 * static_cast<double>(point->Statistics.Most(g)) /
+                             static_cast<double>(point->Statistics.Runs()));
         }
         panel.Counts.push_back(std::move(counts));
         panel.Won.push_back(std::move(won));

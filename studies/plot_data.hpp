@@ -47,7 +47,9 @@ int ParseGroup(const std::string& text);
 // batch (or a single point of a sweep) the group counts over the rounds, the final counts and how
 // the runs ended; for a sweep the outcome against one varied setting, in a panel per value of a
 // second one or as a heat map. The files are streamed: what is kept grows with the points, the
-// rounds and the number of agents, never with the runs. The trajectory CSV must list the runs in
+// rounds, the number of agents and the gaps between the seeds read (none for a whole study,
+// however its parts come); only the check for missing or doubled parts (StudyCoverage) keeps a
+// few bytes per run. The trajectory CSV must list the runs in
 // the order of the study CSVs as given, and each run's rounds must match its row. Throws
 // StudyError (CsvError with file and line) for input that does not fit. Parts of a study that are
 // missing or given twice (see StudyCoverage) are added to `coverageProblems` when it is given.

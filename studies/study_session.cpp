@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "table_text.hpp"
+
 namespace zantrel::studies {
 
 std::vector<std::string> VariedNames(const StudyDesign& design) {
@@ -64,9 +66,9 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
 }
 
 std::string StudySession::SummaryText() const {
-  if (spec_.Sweep) return SweepTable(summaries_);
+  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries_));
   return "study: " + StudyDescription(points_.front()) + '\n' +
-         SummaryTable(summaries_.front().Statistics);
+         SummaryTableText(SummaryTableOf(summaries_.front().Statistics));
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

@@ -58,13 +58,7 @@ void StudyStatistics::Add(const RunOutcome& outcome) {
   }
   if (holders > 1) ++tiedForMost_;
   rounds_.Add(outcome.Rounds);
-  seeds_.push_back(outcome.Seed);
-}
-
-std::vector<std::uint64_t> StudyStatistics::SortedSeeds() const {
-  std::vector<std::uint64_t> seeds = seeds_;
-  std::sort(seeds.begin(), seeds.end());
-  return seeds;
+  seeds_.Add(outcome.Seed);
 }
 
 }  // namespace zantrel::studies

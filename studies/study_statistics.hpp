@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_outcome.hpp"
+#include "seed_set.hpp"
 #include "stop_rules.hpp"
 
 namespace zantrel::studies {
@@ -34,7 +35,9 @@ class Distribution {
   std::uint64_t count_ = 0;
 };
 
-// The outcome statistics of a study's runs.
+// The outcome statistics of the runs of a study or of one point of a sweep: what the summary
+// tables and the figures are both made from. Kept as counts per value and seed ranges, so it
+// grows with the distinct values and the gaps between seeds, not with the runs.
 class StudyStatistics {
  public:
   void Add(const RunOutcome& outcome);
@@ -52,8 +55,7 @@ class StudyStatistics {
   std::uint64_t All(int group) const { return all_[group]; }
   const Distribution& FinalCount(int group) const { return finalCount_[group]; }
   const Distribution& Rounds() const { return rounds_; }
-  // The seeds seen, in ascending order, each as often as it was added.
-  std::vector<std::uint64_t> SortedSeeds() const;
+  const SeedSet& Seeds() const { return seeds_; }
 
  private:
   std::uint64_t runs_ = 0;
@@ -64,7 +66,7 @@ class StudyStatistics {
   OneBased<std::uint64_t, GroupTotal> all_{};
   OneBased<Distribution, GroupTotal> finalCount_{};
   Distribution rounds_;
-  std::vector<std::uint64_t> seeds_;
+  SeedSet seeds_;
 };
 
 }  // namespace zantrel::studies

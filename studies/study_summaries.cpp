@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "study_error.hpp"
+#include "table_text.hpp"
 
 namespace zantrel::studies {
 
@@ -26,7 +27,7 @@ std::string StudySummaries::Table() const {
     std::stable_sort(
         points.begin(), points.end(),
         [](const PointSummary& a, const PointSummary& b) { return a.Point < b.Point; });
-    return SweepTable(points);
+    return SweepTableText(SweepTableOf(points));
   }
   std::string table;
   if (studies_.size() > 1) {
@@ -37,7 +38,7 @@ std::string StudySummaries::Table() const {
     if (k > 0) table += "\n";
     table += named_[k] ? "study: " + StudyDescription(studies_[k].Settings) + "\n"
                        : std::string("study: not named by its rows (an older CSV)\n");
-    table += SummaryTable(studies_[k].Statistics);
+    table += SummaryTableText(SummaryTableOf(studies_[k].Statistics));
   }
   return table;
 }

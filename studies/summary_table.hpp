@@ -8,10 +8,49 @@
 
 namespace zantrel::studies {
 
-// The readable summary of a study that `batch` and `summarize` print: the seeds, the stop
-// rules, and per strategy group how often it led or took over and its final counts, then the
-// rounds run. Built from the statistics alone, so both commands print it alike.
-std::string SummaryTable(const StudyStatistics& statistics);
+// A note under a table, as the text form breaks it into lines; a front end that flows text joins
+// them with spaces.
+struct TableNote {
+  std::vector<std::string> Lines;
+};
+
+// One quantity over the runs as the tables give it.
+struct DistributionSummary {
+  double Mean = 0, StandardDeviation = 0;
+  int P5 = 0, P50 = 0, P95 = 0;
+};
+
+struct StopRuleRow {
+  std::string Rule;
+  std::uint64_t Runs = 0;
+  double Percent = 0;
+};
+
+struct GroupSummaryRow {
+  int Group = 0;  // 1..9
+  std::string Name;
+  std::uint64_t Most = 0;  // runs it ended with the largest count, ties included
+  std::uint64_t All = 0;   // runs it ended holding every agent
+  DistributionSummary FinalCount;
+};
+
+// The summary of a batch that `batch` and `summarize` print: the seeds, the stop rules, and per
+// strategy group how often it led or took over and its final counts, then the rounds run. No rows
+// when there were no runs.
+struct SummaryTableData {
+  std::uint64_t Runs = 0;
+  std::string Seeds;  // as SeedSet::Text names them
+  std::vector<StopRuleRow> StoppedBy;
+  TableNote StopNote;
+  int Agents = 0;
+  std::vector<GroupSummaryRow> Groups;
+  DistributionSummary RoundsRun;
+  std::uint64_t TiedForMost = 0;
+  TableNote MostNote;
+};
+
+// The summary of a study from its statistics alone, so that every command gives it alike.
+SummaryTableData SummaryTableOf(const StudyStatistics& statistics);
 
 // "scenario C/I_Alt, round limit 50, benefit=3": a study's scenario (or explicit starting
 // population), its round limit and every setting that differs from its default.
@@ -23,11 +62,6 @@ struct PointSummary {
   ModelSettings Settings;
   StudyStatistics Statistics;
 };
-
-// The compact table of a sweep: a line per point with the settings that differ between points,
-// the runs, the mean final count and the share of runs won of each group, and how its runs
-// ended. The settings that all points share are named once above it.
-std::string SweepTable(const std::vector<PointSummary>& points);
 
 // The name of a strategy group 1..9: "NonCoop", "C_Alt 2.5" ... "I_Alt 10.0".
 std::string GroupName(int group);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "arguments.hpp"
 #include "cli_process.hpp"
 #include "input_files.hpp"
 #include "outcome_row.hpp"
 #include "plot_data.hpp"
+#include "study_summaries.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::cli::testing {
@@ -269,6 +271,35 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   EXPECT_EQ(point.Type, figure::Kind::Batch);
   ASSERT_TRUE(point.Batch.Trajectories);
   EXPECT_THAT(SeriesOf(point.Batch.Trajectories->Groups, 1).Mean, ElementsAre(60, 50));
+}
+
+// Three interleaved shards that together hold seeds 1..200: the figure names the seeds as the
+// summary does, as the one range they make.
+TEST(PlotDataTest, ShardsThatMakeOneRangeOfSeedsAreNamedAsThatRange) {
+  const ScratchDir dir;
+  const ModelSettings settings = Settings({});
+  const StudyColumns columns = ColumnsFor({settings}, false, {});
+  const StudyRun run{0, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}};
+  PlotRequest request;
+  StudySummaries summaries;
+  for (int shard = 0; shard < 3; ++shard) {
+    std::string rows = columns.Header() + '\n';
+    for (int r = shard; r < 200; r += 3) {
+      StudyRun seeded = run;
+      seeded.Seed = 1 + static_cast<std::uint64_t>(r);
+      rows += columns.Row(0, settings, r, OutcomeOf(seeded));
+    }
+    const fs::path csv = dir / ("shard-" + std::to_string(shard) + ".csv");
+    WriteText(csv, rows);
+    request.StudyPaths.push_back(csv.string());
+    std::istringstream in(rows);
+    ReadStudyRows(in, csv.string(), [&](const StudyRow& row) { summaries.Add(csv.string(), row); });
+  }
+  std::vector<std::string> problems;
+  const figure::StudyFigure figure = FigureOf(request, &problems);
+  EXPECT_THAT(problems, ::testing::IsEmpty());
+  EXPECT_THAT(figure.Title, ::testing::EndsWith(" · 200 runs, seeds 1..200"));
+  EXPECT_THAT(summaries.Table(), HasSubstr("\nruns: 200 (seeds 1..200)\n"));
 }
 
 TEST(PlotDataTest, GroupsAreNamedAsInTheSummaries) {

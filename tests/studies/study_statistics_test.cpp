@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "summary_table.hpp"
+#include "sweep_grid.hpp"
+#include "sweep_table.hpp"
+#include "table_text.hpp"
 
 namespace zantrel::studies {
 namespace {
@@ -86,7 +91,7 @@ TEST(SummaryTableTest, ShowsSeedsStopRulesAndOneRowPerGroup) {
   for (const std::uint64_t seed : {12u, 10u, 11u, 20u, 11u}) {
     statistics.Add(Outcome(seed, 50, RoundLimit, {{1, 60}, {9, 40}}));
   }
-  const std::string table = SummaryTable(statistics);
+  const std::string table = SummaryTableText(SummaryTableOf(statistics));
   EXPECT_THAT(table,
               ::testing::StartsWith(
                   "runs: 5 (seed ranges 10..12, 20; 1 runs repeat a seed already counted)\n"));
@@ -99,6 +104,108 @@ TEST(SummaryTableTest, ShowsSeedsStopRulesAndOneRowPerGroup) {
   EXPECT_THAT(table, HasSubstr("\nC_Alt 2.5         0        0      0.00"));
   EXPECT_THAT(table,
               HasSubstr("\nrounds run                      50.00     0.00    50    50    50\n"));
+}
+
+// The summary as numbers: the fixture of the counting test above, whose figures are known.
+TEST(SummaryTableTest, DataHoldsTheNumbersAndNotesOfTheText) {
+  StudyStatistics statistics;
+  statistics.Add(Outcome(1, 50, RoundLimit, {{1, 60}, {5, 40}}));
+  statistics.Add(Outcome(2, 12, UniformGroup | UniformGift, {{5, 100}}));
+  statistics.Add(Outcome(3, 30, Steady | RoundLimit, {{3, 50}, {7, 50}}));
+  statistics.Add(Outcome(4, 8, UniformGift, {{3, 60}, {7, 40}}));
+  const SummaryTableData table = SummaryTableOf(statistics);
+
+  EXPECT_EQ(table.Runs, 4u);
+  EXPECT_EQ(table.Seeds, "seeds 1..4");
+  EXPECT_EQ(table.Agents, 100);
+  ASSERT_EQ(table.StoppedBy.size(), 4u);
+  const std::pair<const char*, std::uint64_t> stopped[] = {
+      {"steady", 1}, {"round-limit", 2}, {"uniform-group", 1}, {"uniform-gift", 2}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(table.StoppedBy[k].Rule, stopped[k].first);
+    EXPECT_EQ(table.StoppedBy[k].Runs, stopped[k].second);
+    EXPECT_DOUBLE_EQ(table.StoppedBy[k].Percent, 25.0 * static_cast<double>(stopped[k].second));
+  }
+  ASSERT_EQ(table.Groups.size(), 9u);
+  const GroupSummaryRow& cAlt10 = table.Groups[4];  // 40, 100, 0, 0
+  EXPECT_EQ(cAlt10.Group, 5);
+  EXPECT_EQ(cAlt10.Name, "C_Alt 10.0");
+  EXPECT_EQ(cAlt10.Most, 1u);
+  EXPECT_EQ(cAlt10.All, 1u);
+  EXPECT_DOUBLE_EQ(cAlt10.FinalCount.Mean, 35.0);
+  EXPECT_DOUBLE_EQ(cAlt10.FinalCount.StandardDeviation, std::sqrt(6700.0 / 3));
+  EXPECT_EQ(cAlt10.FinalCount.P5, 0);
+  EXPECT_EQ(cAlt10.FinalCount.P50, 0);
+  EXPECT_EQ(cAlt10.FinalCount.P95, 100);
+  EXPECT_EQ(table.Groups[2].Most, 2u);  // C_Alt 5.0: alone once, tied once
+  EXPECT_DOUBLE_EQ(table.RoundsRun.Mean, 25.0);
+  EXPECT_EQ(table.RoundsRun.P5, 8);
+  EXPECT_EQ(table.RoundsRun.P50, 12);
+  EXPECT_EQ(table.RoundsRun.P95, 50);
+  EXPECT_EQ(table.TiedForMost, 1u);
+  EXPECT_THAT(table.MostNote.Lines,
+              ::testing::ElementsAre(
+                  "most: runs in which the group ended with the largest count; 1 runs ended in a "
+                  "tie",
+                  "for it, which counts for each group in the tie"));
+
+  // The text is the data laid out: every note line and every row's numbers appear in it.
+  const std::string text = SummaryTableText(table);
+  EXPECT_THAT(text, HasSubstr("(most: runs in which the group ended with the largest count; 1 "
+                              "runs ended in a tie\nfor it, which counts for each group in the "
+                              "tie)\n"));
+  EXPECT_THAT(text,
+              HasSubstr("\nC_Alt 10.0        1        1     35.00    47.26     0     0   100\n"));
+  EXPECT_THAT(text, HasSubstr("\nuniform-gift        2    50.0\n"));
+
+  const SummaryTableData none = SummaryTableOf(StudyStatistics{});
+  EXPECT_EQ(none.Runs, 0u);
+  EXPECT_TRUE(none.Groups.empty());
+  EXPECT_EQ(SummaryTableText(none), "runs: 0\n");
+}
+
+// A sweep of two points that differ in benefit and share a changed mutation.
+TEST(SweepTableTest, DataHasARowPerPointWithItsVariedValuesAndShares) {
+  std::vector<PointSummary> points(2);
+  points[0].Point = 0;
+  points[0].Settings = SettingsOf({{"scenario", "C_Alt"}, {"benefit", "2"}, {"mutation", "0.01"}});
+  points[0].Statistics.Add(Outcome(1, 10, RoundLimit, {{1, 60}, {5, 40}}));
+  points[0].Statistics.Add(Outcome(2, 4, UniformGroup | UniformGift, {{5, 100}}));
+  points[1].Point = 1;
+  points[1].Settings = SettingsOf({{"scenario", "C_Alt"}, {"benefit", "3"}, {"mutation", "0.01"}});
+  points[1].Statistics.Add(Outcome(1, 10, RoundLimit, {{1, 50}, {5, 50}}));  // a tie
+  const SweepTableData table = SweepTableOf(points);
+
+  EXPECT_THAT(table.Shared, ::testing::ElementsAre(SettingAssignment{"scenario", "C_Alt"},
+                                                   SettingAssignment{"round limit", "50"},
+                                                   SettingAssignment{"mutation", "0.01"}));
+  EXPECT_THAT(table.Varied, ::testing::ElementsAre("benefit"));
+  ASSERT_EQ(table.Groups.size(), 9u);
+  EXPECT_EQ(table.Groups[4], "C_Alt 10.0");
+  ASSERT_EQ(table.Rows.size(), 2u);
+  const SweepTableRow& first = table.Rows[0];
+  EXPECT_EQ(first.Point, 0);
+  EXPECT_THAT(first.Values, ::testing::ElementsAre("2"));
+  EXPECT_EQ(first.Runs, 2u);
+  EXPECT_DOUBLE_EQ(first.MeanFinalCount[0], 30.0);
+  EXPECT_DOUBLE_EQ(first.MeanFinalCount[4], 70.0);
+  EXPECT_DOUBLE_EQ(first.WonPercent[0], 50.0);
+  EXPECT_DOUBLE_EQ(first.WonPercent[4], 50.0);
+  EXPECT_THAT(first.StoppedPercent, ::testing::ElementsAre(0.0, 50.0, 50.0, 50.0));
+  EXPECT_DOUBLE_EQ(first.MeanRounds, 7.0);
+  const SweepTableRow& second = table.Rows[1];
+  EXPECT_THAT(second.Values, ::testing::ElementsAre("3"));
+  EXPECT_DOUBLE_EQ(second.WonPercent[0], 100.0);
+  EXPECT_DOUBLE_EQ(second.WonPercent[4], 100.0);
+
+  const std::string text = SweepTableText(table);
+  EXPECT_THAT(text, ::testing::StartsWith(
+                        "sweep of 2 points: scenario C_Alt, round limit 50, mutation=0.01\n"));
+  EXPECT_THAT(text, HasSubstr("\npoint  benefit   runs    NonCoop"));
+  EXPECT_THAT(text, HasSubstr("\n    0  2            2      30.00"));
+  EXPECT_THAT(text, HasSubstr("\nshare of runs won (%): the group ended with the largest count, "
+                              "ties counting for each\n"));
+  EXPECT_EQ(SweepTableText(SweepTableOf({})), "no points\n");
 }
 
 }  // namespace
