@@ -176,39 +176,50 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   }
 }
 
-// A study stopped part-way keeps each run it finished, as whole rows that summarize reads.
+// A study stopped part-way keeps each run it finished, as whole rows that summarize reads, and
+// says how many it kept where and how to go on; it ends by the signal, as a shell expects.
 TEST(BatchCommandTest, AStudyCutShortKeepsItsFinishedRuns) {
-  const ScratchDir dir;
-  const fs::path csv = dir / "cut.csv";
-  const std::string command = "exec " + std::string(ZANTREL_CLI) +
-                              " batch --runs 10000 --seed 3 --rounds 2 --jobs 2 --output " +
-                              csv.string() + " >/dev/null 2>&1";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (TextLines(ReadText(csv)).size() < 4 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it was stopped";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const ScratchDir dir;
+    const fs::path csv = dir / "cut.csv";
+    const std::string command = "exec " + std::string(ZANTREL_CLI) +
+                                " batch --runs 10000 --seed 3 --rounds 2 --jobs 2 --output " +
+                                csv.string() + " >/dev/null 2>" + (dir / "err").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (const int s : {SIGINT, SIGTERM}) ::signal(s, SIG_DFL);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TextLines(ReadText(csv)).size() < 4 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it was stopped";
+    EXPECT_EQ(WTERMSIG(status), signal);
 
-  const std::string text = ReadText(csv);
-  ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.back(), '\n') << "the last row was cut";
-  const auto rows = TextLines(text);
-  ASSERT_GE(rows.size(), 4u);
-  ASSERT_LT(rows.size(), 10001u) << "the study was not cut short";
-  const CliResult summary = RunCli(dir, "summarize " + csv.string());
-  ASSERT_EQ(summary.exitCode, 0) << summary.err;
-  EXPECT_THAT(summary.out, StartsWith("study: scenario C/I_Alt, round limit 2\nruns: " +
-                                      std::to_string(rows.size() - 1) + " (seeds 3.." +
-                                      std::to_string(3 + rows.size() - 2) + ")\n"));
+    const std::string text = ReadText(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last row was cut";
+    const auto rows = TextLines(text);
+    ASSERT_GE(rows.size(), 4u);
+    ASSERT_LT(rows.size(), 10001u) << "the study was not cut short";
+    EXPECT_THAT(ReadText(dir / "err"),
+                HasSubstr("zantrel-cli: stopped by " +
+                          std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
+                          std::to_string(rows.size() - 1) + " runs of 10000 kept in " +
+                          csv.string() + "; the same command with --resume continues the study\n"));
+    const CliResult summary = RunCli(dir, "summarize " + csv.string());
+    ASSERT_EQ(summary.exitCode, 0) << summary.err;
+    EXPECT_THAT(summary.out, StartsWith("study: scenario C/I_Alt, round limit 2\nruns: " +
+                                        std::to_string(rows.size() - 1) + " (seeds 3.." +
+                                        std::to_string(3 + rows.size() - 2) + ")\n"));
+  }
 }
 
 }  // namespace
