@@ -13,10 +13,10 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFont MakeFont(const Font& spec) {
-  const FontFace face = ResolveFace(spec.Face, spec.Bold);
+QFont MakeFont(const Font& wanted) {
+  const FontFace face = ResolveFace(wanted.Face, wanted.Bold);
   QFont font(face.family);
-  font.setPixelSize(PixelHeightOfPoints(spec.Points));
+  font.setPixelSize(PixelHeightOfPoints(wanted.Points));
   font.setWeight(static_cast<QFont::Weight>(face.weight));
   // One colour per pixel: the charts are compared to the pixel.
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));

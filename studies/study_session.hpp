@@ -41,7 +41,7 @@ class StudySession {
   };
 
   // Expands the grid and checks every point's settings. Throws StudyError.
-  explicit StudySession(const StudySpec& spec);
+  explicit StudySession(const StudySpec& study);
 
   const StudySpec& Spec() const { return spec_; }
   const std::vector<ModelSettings>& Points() const { return points_; }

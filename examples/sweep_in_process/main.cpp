@@ -10,13 +10,13 @@
 int main() {
   using namespace zantrel::studies;
   try {
-    StudySpec spec;
-    spec.Sweep = true;
-    spec.Design.Fixed = {{"scenario", "C/I_Alt"}, {"rounds", "30"}};
-    spec.Design.Varied = {{"benefit", DecimalRange("1.5", "1.5", "4.5", 10)}};
-    spec.Runs = 20;
+    StudySpec study;
+    study.Sweep = true;
+    study.Design.Fixed = {{"scenario", "C/I_Alt"}, {"rounds", "30"}};
+    study.Design.Varied = {{"benefit", DecimalRange("1.5", "1.5", "4.5", 10)}};
+    study.Runs = 20;
 
-    StudySession session(spec);
+    StudySession session(study);
     session.SetSeed(1);
     std::int64_t rows = 0;
     session.Run(StudySession::Threads(2), {[&](const std::string&) { ++rows; }, {}});

@@ -20,13 +20,13 @@ using ::testing::StartsWith;
 
 // A sweep of two points of "C/I_Alt" with short runs.
 StudySpec SmallSweep(std::int64_t runs, bool trajectories) {
-  StudySpec spec;
-  spec.Sweep = true;
-  spec.Design.Fixed = {{"rounds", "8"}};
-  spec.Design.Varied = {{"benefit", {"1.5", "3"}}};
-  spec.Runs = runs;
-  spec.Trajectories = trajectories;
-  return spec;
+  StudySpec study;
+  study.Sweep = true;
+  study.Design.Fixed = {{"rounds", "8"}};
+  study.Design.Varied = {{"benefit", {"1.5", "3"}}};
+  study.Runs = runs;
+  study.Trajectories = trajectories;
+  return study;
 }
 
 // What a session writes: its headers, then every row and trajectory line as delivered.
@@ -40,18 +40,18 @@ StudySession::Sink SinkInto(Written& written) {
           [&](const std::string& lines) { written.Trajectories += lines; }};
 }
 
-Written RunWhole(const StudySpec& spec, std::uint64_t seed, int threads) {
-  StudySession session(spec);
+Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
+  StudySession session(study);
   session.SetSeed(seed);
-  Written written{session.Columns().Header() + '\n', TrajectoryHeader(spec.Sweep) + '\n'};
+  Written written{session.Columns().Header() + '\n', TrajectoryHeader(study.Sweep) + '\n'};
   session.Run(StudySession::Threads(threads), SinkInto(written));
   return written;
 }
 
 TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) {
-  const StudySpec spec = SmallSweep(5, true);
-  const Written whole = RunWhole(spec, 40, 2);
-  StudySession reference(spec);
+  const StudySpec study = SmallSweep(5, true);
+  const Written whole = RunWhole(study, 40, 2);
+  StudySession reference(study);
   reference.SetSeed(40);
   Written unused;
   reference.Run(StudySession::Threads(1), SinkInto(unused));
@@ -67,7 +67,7 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
     std::istringstream rowsIn(whole.Rows.substr(0, cut.rows));
     std::istringstream trajectoriesIn(whole.Trajectories.substr(0, cut.trajectories));
     const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
-    StudySession session(spec);
+    StudySession session(study);
     // The seed comes from the rows when none is given.
     const ResumePoint& resumed = session.Resume({&rowsIn, "rows.csv"}, &trajectories, {});
     session.SetSeed(resumed.Seed.value_or(40));
@@ -88,9 +88,9 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
 
 TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
   const Written other = RunWhole(SmallSweep(5, false), 40, 1);
-  StudySpec spec = SmallSweep(5, false);
-  spec.Design.Varied = {{"benefit", {"1.5", "2"}}};  // point 1 differs
-  StudySession session(spec);
+  StudySpec study = SmallSweep(5, false);
+  study.Design.Varied = {{"benefit", {"1.5", "2"}}};  // point 1 differs
+  StudySession session(study);
   std::istringstream rowsIn(other.Rows);
   try {
     session.Resume({&rowsIn, "rows.csv"}, nullptr, 40);
@@ -105,10 +105,10 @@ TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
 }
 
 TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
-  const StudySpec spec = SmallSweep(3, false);
+  const StudySpec study = SmallSweep(3, false);
   std::vector<std::string> parts;
   for (int part = 1; part <= 3; ++part) {
-    StudySession session(spec);
+    StudySession session(study);
     session.Shard(part, 3);
     session.SetSeed(7);
     Written written{session.Columns().Header() + '\n', {}};
@@ -125,7 +125,7 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
     return summaries;
   };
   // The parts in any order summarize as the whole study run at once.
-  StudySession whole(spec);
+  StudySession whole(study);
   whole.SetSeed(7);
   whole.Run(StudySession::Threads(1), {});
   EXPECT_TRUE(summarize({0, 1, 2}).CoverageProblems().empty());
@@ -142,9 +142,9 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
 }
 
 TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {
-  const StudySpec spec = SmallSweep(40, false);
-  const Written whole = RunWhole(spec, 3, 2);
-  StudySession session(spec);
+  const StudySpec study = SmallSweep(40, false);
+  const Written whole = RunWhole(study, 3, 2);
+  StudySession session(study);
   session.SetSeed(3);
   CancelToken cancel;
   Written written{session.Columns().Header() + '\n', {}};
@@ -162,11 +162,11 @@ TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {
 }
 
 TEST(StudySessionTest, SessionsOnSeparateThreadsDoNotDisturbEachOther) {
-  const StudySpec spec = SmallSweep(6, true);
-  const Written alone = RunWhole(spec, 11, 1);
+  const StudySpec study = SmallSweep(6, true);
+  const Written alone = RunWhole(study, 11, 1);
   Written first, second;
-  std::thread a([&] { first = RunWhole(spec, 11, 2); });
-  std::thread b([&] { second = RunWhole(spec, 11, 2); });
+  std::thread a([&] { first = RunWhole(study, 11, 2); });
+  std::thread b([&] { second = RunWhole(study, 11, 2); });
   a.join();
   b.join();
   EXPECT_EQ(first.Rows, alone.Rows);
