@@ -65,23 +65,6 @@ std::string NormalizeDecimal(std::string_view text) {
   return result;
 }
 
-// A decimal number such as 2, 0.015, .5 or 1e-3 with an optional leading minus, as its exact
-// value: its plain text from NormalizeDecimal and its sign.
-struct ExactDecimal {
-  bool Negative = false;  // and not zero
-  std::string Plain;      // "0", "12", "0.5", "3.25"
-};
-
-std::optional<ExactDecimal> ReadExactDecimal(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  const std::string_view magnitude = negative ? text.substr(1) : text;
-  if (!ParseExtended(magnitude)) return std::nullopt;  // checks the form
-  ExactDecimal decimal;
-  decimal.Plain = NormalizeDecimal(magnitude);
-  decimal.Negative = negative && decimal.Plain != "0";
-  return decimal;
-}
-
 // Whether the exact value lies in low..high, whole-number bounds from 0 up. Decided on the
 // digits, so that a value that rounds onto a bound (1.00000000000000000001 onto 1) is still
 // above it.
@@ -209,17 +192,22 @@ std::string RangeOfAgents() {
 
 }  // namespace
 
-std::optional<double> ParseDecimal(std::string_view text) {
+std::optional<ExactDecimal> ReadExactDecimal(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
-  const std::string_view unsigned_part = negative ? text.substr(1) : text;
-  if (!ParseExtended(unsigned_part)) return std::nullopt;  // checks the form
+  const std::string_view magnitude = negative ? text.substr(1) : text;
+  if (!ParseExtended(magnitude)) return std::nullopt;  // checks the form
+  ExactDecimal decimal;
+  decimal.Plain = NormalizeDecimal(magnitude);
+  decimal.Negative = negative && decimal.Plain != "0";
+  return decimal;
+}
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  const auto decimal = ReadExactDecimal(text);
+  if (!decimal) return std::nullopt;
   double value = 0.0;
-  const auto [ptr, error] =
-      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
-  if (error != std::errc{} || ptr != unsigned_part.data() + unsigned_part.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+  std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), value);
+  return decimal->Negative ? -value : value;
 }
 
 std::optional<int> FindScenario(std::string_view nameOrIndex) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -23,8 +24,16 @@ std::optional<Number> ParseDigits(std::string_view text) {
   return value;
 }
 
-// A plain decimal number such as 2, 0.015, .5 or 1e-3, read as the nearest double. A leading
-// minus is read too, so that a negative value is refused for its range, not its form.
+// A decimal number such as 2, 0.015, .5 or 1e-3, with an optional leading minus (so that a
+// negative value is refused for its range, not its form), as its exact value: the one reader of
+// decimals, so that settings, ranges and figures take the same forms.
+struct ExactDecimal {
+  bool Negative = false;  // and not zero: -0 is 0
+  std::string Plain;      // without exponent and needless zeros: "0", "12", "0.5", "3.25"
+};
+std::optional<ExactDecimal> ReadExactDecimal(std::string_view text);
+
+// The same, read as the nearest double.
 std::optional<double> ParseDecimal(std::string_view text);
 
 }  // namespace zantrel

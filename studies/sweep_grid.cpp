@@ -19,30 +19,23 @@ struct Decimal {
 
 constexpr int MaxDecimalDigits = 30;
 
+// Read as the settings read a decimal, then held exactly, so that a range steps without rounding.
 std::optional<Decimal> ParseDecimalText(std::string_view text) {
+  const auto exact = ReadExactDecimal(text);
+  if (!exact) return std::nullopt;
   Decimal number;
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  bool digits = false;
   bool point = false;
   int count = 0;
-  for (const char c : text) {
-    if (c == '.' && !point) {
+  for (const char c : exact->Plain) {
+    if (c == '.') {
       point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (++count > MaxDecimalDigits) return std::nullopt;
-      number.Units = number.Units * 10 + (c - '0');
-      digits = true;
-      if (point) ++number.Scale;
-    } else {
-      return std::nullopt;
+      continue;
     }
+    if (++count > MaxDecimalDigits) return std::nullopt;
+    number.Units = number.Units * 10 + (c - '0');
+    if (point) ++number.Scale;
   }
-  if (!digits) return std::nullopt;
-  if (negative) number.Units = -number.Units;
+  if (exact->Negative) number.Units = -number.Units;
   return number;
 }
 
@@ -182,7 +175,8 @@ std::vector<std::string> DecimalRange(std::string_view fromText, std::string_vie
       std::string(fromText) + ":" + std::string(stepText) + ":" + std::string(toText);
   if (!from || !step || !to) {
     throw StudyError("range " + written +
-                     ": FROM, STEP and TO must be plain decimal numbers such as 0, 0.005 or 2.5");
+                     ": FROM, STEP and TO must be decimal numbers of at most " +
+                     std::to_string(MaxDecimalDigits) + " digits, such as 0, 0.005, 2.5 or 1e-3");
   }
   const int scale = std::max({from->Scale, step->Scale, to->Scale});
   const Decimal::Wide first = AtScale(*from, scale);

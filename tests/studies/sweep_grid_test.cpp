@@ -40,6 +40,9 @@ TEST(DecimalRangeTest, ValuesAreFormedInDecimal) {
       {"0", "0.3", "1", {"0", "0.3", "0.6", "0.9"}},  // 1 is not on the grid
       {"5", "-1", "3", {"5", "4", "3"}},
       {"2.50", "1", "2.5", {"2.5"}},
+      // Read as settings are: an exponent, a leading point, -0.
+      {"1e-3", ".001", "3E-3", {"0.001", "0.002", "0.003"}},
+      {"-0", "1", "1", {"0", "1"}},
       {"100",
        "100",
        "1000",
@@ -58,8 +61,9 @@ TEST(DecimalRangeTest, RefusesZeroWrongSignMalformedAndHugeRanges) {
       {"0", "0", "1", "the step must not be 0"},
       {"1", "0.5", "0", "the step must be negative to go down from 1 to 0"},
       {"0", "-1", "3", "the step must be positive"},
-      {"a", "1", "2", "plain decimal numbers"},
-      {"1e-3", "1", "2", "plain decimal numbers"},
+      {"a", "1", "2", "decimal numbers of at most 30 digits, such as 0, 0.005, 2.5 or 1e-3"},
+      {"+1", "1", "2", "decimal numbers of at most 30 digits"},
+      {"1e-40", "1", "2", "decimal numbers of at most 30 digits"},
       {"0", "0.0001", "1", "more than 1000 values"},
   };
   for (const Case& c : cases) {
