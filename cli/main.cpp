@@ -9,7 +9,7 @@
 
 #include "arguments.hpp"
 #include "cluster_loader.hpp"
-#include "experiment_file.hpp"
+#include "experiment_input.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "run_command.hpp"

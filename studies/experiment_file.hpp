@@ -29,10 +29,8 @@ struct Experiment {
   StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied
 };
 
-// Reads an experiment file. Throws StudyError naming the file and line of what it cannot use.
-Experiment ReadExperiment(const std::string& path);
-
-// Parses the text of an experiment file; `name` names it in messages.
+// Parses the text of an experiment file; `name` names it in messages. Throws StudyError naming
+// the file and line of what it cannot use. (Reading the file is the front end's.)
 Experiment ParseExperiment(const std::string& text, const std::string& name);
 
 }  // namespace zantrel::studies
