@@ -144,9 +144,10 @@ for entry in "${cases[@]}"; do
   (cd "$dir" && bash -c "$command" > "$work/stdout" 2> "$work/stderr.raw" < /dev/null)
   code=$?
   set -e
-  # The closing progress line tells the rate and the time taken; mpirun's own framed notes name
-  # its job by number.
-  sed -E 's/[0-9]+\.[0-9]+ runs\/s/R runs\/s/; s/took [0-9hms ]+$/took T/' "$work/stderr.raw" |
+  # The closing progress line tells the rate and the time taken, and a slow machine adds a line
+  # every 5 seconds before it; mpirun's own framed notes name its job by number.
+  sed -E '/^(batch|sweep): [0-9]+\/[0-9]+ runs, .* left$/d
+          s/[0-9]+\.[0-9]+ runs\/s/R runs\/s/; s/took [0-9hms ]+$/took T/' "$work/stderr.raw" |
     sed '/^-\{20,\}$/,/^-\{20,\}$/d' > "$work/stderr"
   {
     echo "== $name: $command"
