@@ -163,8 +163,10 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       // A batch has no points: the setting alone is named.
       {"batch --runs 2 --set benefit=200",
        "zantrel-cli: setting benefit=200: a decimal number b with 0 <= b <= 100"},
+#ifdef ZANTREL_CLI_HAS_PNG
       {"batch --runs 2 --rounds 5001 --output r.csv --trajectories t.csv --plot f.svg",
        "--plot draws the trajectories of up to 5000 rounds, and this batch runs up to 5001"},
+#endif
   };
   const ScratchDir dir;
   for (const Case& c : cases) {

@@ -207,9 +207,11 @@ TEST(SweepCommandTest, AnOutputNeverReplacesAnInput) {
       {"sweep exp.toml --output exp.toml", "--output \"exp.toml\" is the experiment file"},
       {"sweep exp.toml --output o.csv --trajectories ./exp.toml",
        "--trajectories \"./exp.toml\" is the experiment file \"exp.toml\""},
+#ifdef ZANTREL_CLI_HAS_PNG
       {"sweep exp.toml --output o.csv --plot exp-link.svg",
        "--plot \"exp-link.svg\" is the "
        "experiment file"},
+#endif
       {"plot s.csv --output s-link.svg", "--output \"s-link.svg\" is the study CSV \"s.csv\""},
       {"plot s.csv --trajectories t.csv --output t-hard.svg",
        "--output \"t-hard.svg\" is --trajectories \"t.csv\""},

@@ -47,12 +47,14 @@ TEST(VariantStudyTest, SweepRowsNameTheRuleAndErrorAndAreReadBack) {
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
   EXPECT_EQ(summary.out, sweep.out);
 
+#ifdef ZANTREL_CLI_HAS_PNG
   // A figure of one rule across the errors, and of the rules at one error, by name.
   const CliResult byError = RunCli(dir, "plot s.csv --where update=moran --output e.svg");
   ASSERT_EQ(byError.exitCode, 0) << byError.err;
   const CliResult byRule = RunCli(dir, "plot s.csv --where error=0.5 --output r.svg");
   ASSERT_EQ(byRule.exitCode, 0) << byRule.err;
   EXPECT_THAT(ReadText(dir / "r.svg"), HasSubstr("imitation"));
+#endif
 }
 
 TEST(VariantStudyTest, ACutSweepOfTheVariantsResumesToTheWholeStudy) {
