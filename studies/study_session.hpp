@@ -43,7 +43,7 @@ class StudySession {
   // Expands the grid and checks every point's settings. Throws StudyError.
   explicit StudySession(const StudySpec& study);
 
-  const StudySpec& Spec() const { return spec_; }
+  const StudySpec& Description() const { return spec_; }
   const std::vector<ModelSettings>& Points() const { return points_; }
   const StudyColumns& Columns() const { return columns_; }
   // Every point's runs: the size of the whole study.
