@@ -51,8 +51,7 @@ const std::vector<RunOutcome>& Outcomes() {
 // What batch does with each outcome on rank 0.
 class RowSink {
  public:
-  explicit RowSink(const StudyPlan& plan)
-      : plan_(plan), columns_(ColumnsFor(plan.Points, false, {})), file_(std::tmpfile()) {}
+  explicit RowSink(const StudyPlan& plan) : plan_(plan), file_(std::tmpfile()) {}
   ~RowSink() { std::fclose(file_); }
   void Take(std::int64_t job, const RunOutcome& outcome) {
     const std::string row = columns_.Row(0, plan_.Points[0], plan_.RunOf(job), outcome);

@@ -27,7 +27,7 @@ class StudyFiles {
                 ("zantrel-plot-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(folder_);
     const ModelSettings settings = SettingsOf({{"scenario", "C_Alt"}});
-    const StudyColumns columns = ColumnsFor({settings}, false, {});
+    const StudyColumns columns;
     std::ofstream rows(Study());
     std::ofstream rounds(Trajectories());
     rows << columns.Header() << '\n';
@@ -48,7 +48,7 @@ class StudyFiles {
       outcome.GroupCount = outcome.Trajectory.back();
       outcome.StrategyCount[1] = outcome.GroupCount[1];
       outcome.StrategyCount[21] = outcome.GroupCount[5];
-      rows << columns.Row(-1, settings, run, outcome);
+      rows << columns.Row(0, settings, run, outcome);
       rounds << TrajectoryRows(false, -1, run, outcome);
     }
   }

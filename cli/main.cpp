@@ -143,7 +143,14 @@ RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) 
   options.Payoffs = arguments.Payoffs;
   if (command.count("--output") > 0)
     options.OutputPath = ParseFileName(arguments.Output, "--output");
-  if (command.count("--png") > 0) options.PngPath = ParseFileName(arguments.Png, "--png");
+  if (command.count("--png") > 0) {
+    options.PngPath = ParseFileName(arguments.Png, "--png");
+    // The picture is PNG data whatever the name says: a name ending in .svg would mislead.
+    if (figure::FormatOfPath(options.PngPath) != figure::Format::Png) {
+      throw UsageError("--png \"" + options.PngPath +
+                       "\": the picture is a PNG, so its name must end in .png");
+    }
+  }
   return options;
 }
 

@@ -1,6 +1,7 @@
 #include "study_plots.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -33,7 +34,6 @@ namespace {
 // Liberation Sans is installed with the program's other faces; a figure names it so that it
 // looks the same wherever it is drawn.
 const QString FontFamily = QStringLiteral("Liberation Sans");
-constexpr int BandAlpha = 40;
 
 QFont Font(int pixels, bool bold = false) {
   QFont font(FontFamily);
@@ -61,11 +61,33 @@ class FigureScene {
   QGraphicsScene& Scene() { return scene_; }
   int SeriesDrawn() const { return series_; }
 
-  // The figure's title line on top; returns the height it takes.
+  // The figure's title on top, within the figure's width: at a smaller size when it is too wide,
+  // and wrapped between words when it is too wide even at the smallest. Returns the height it
+  // takes.
   int AddTitle(const std::string& title) {
-    auto* item = scene_.addSimpleText(Text(title), Font(15, true));
-    item->setPos(12, 8);
-    return TitleHeight;
+    const QString text = Text(title);
+    const double room = size_.width() - 24;
+    QFont font = Font(TitleLargestPixels, true);
+    for (int pixels = TitleLargestPixels; pixels >= TitleSmallestPixels; --pixels) {
+      font = Font(pixels, true);
+      if (QFontMetricsF(font).horizontalAdvance(text) <= room) break;
+    }
+    QStringList lines;
+    const QFontMetricsF metrics(font);
+    for (const QString& word : text.split(' ')) {
+      const QString longer = lines.isEmpty() ? word : lines.back() + ' ' + word;
+      if (!lines.isEmpty() && metrics.horizontalAdvance(longer) <= room) {
+        lines.back() = longer;
+      } else {
+        lines.append(word);
+      }
+    }
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+      auto* item = scene_.addSimpleText(lines[k], font);
+      item->setPos(12, 8 + TitleLineHeight * static_cast<double>(k));
+    }
+    return TitleHeight +
+           TitleLineHeight * static_cast<int>(std::max<qsizetype>(lines.size() - 1, 0));
   }
 
   // Caption lines at the bottom; returns the height they take.
@@ -111,10 +133,11 @@ class FigureScene {
     return chart;
   }
 
+  // A value axis from `low` to `high`, or a little past `high` with `headroom` (AxisEnd).
   QValueAxis* AddValueAxis(QChart* chart, const QString& title, double low, double high,
-                           Qt::Alignment side, int ticks = 10) {
+                           Qt::Alignment side, int ticks = 10, bool headroom = false) {
     auto* axis = new QValueAxis;
-    axis->setRange(low, high);
+    axis->setRange(low, headroom ? AxisEnd(low, high) : high);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(NiceStep(high - low, ticks));
@@ -141,7 +164,9 @@ class FigureScene {
     return line;
   }
 
-  // The area between two curves, filled in a light tint of `color`, without an outline.
+  // The area between two curves, outlined in a thin dashed line of `color` and not filled: the
+  // bands of several groups overlap, and translucent fills would blend there into a colour that
+  // reads as a third group's, where outlines keep each group's own colour.
   void AddBand(QChart* chart, const QString& name, const std::vector<double>& x,
                const std::vector<double>& low, const std::vector<double>& high, QColor color,
                QAbstractAxis* xAxis, QAbstractAxis* yAxis) {
@@ -155,10 +180,15 @@ class FigureScene {
     area->setUpperSeries(upper);
     area->setLowerSeries(lower);
     area->setName(name);
-    color.setAlpha(BandAlpha);
-    area->setBrush(color);
-    area->setPen(Qt::NoPen);
+    area->setBrush(Qt::NoBrush);
+    area->setPen(BandPen(color));
     Attach(chart, area, xAxis, yAxis);
+  }
+
+  static QPen BandPen(const QColor& color) {
+    QPen pen(color, 1, Qt::DashLine);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
   }
 
   // A filled rectangle from (x0, y0) to (x1, y1) in the chart's values: a heat map's cell.
@@ -229,9 +259,9 @@ void DrawTrajectories(FigureScene& scene, const TrajectoryPanel& panel, int agen
       scene.AddChart("Agents per group over the rounds: mean and 5–95 % band of the runs", area);
   const double last = panel.Rounds.empty() ? 1 : std::max(1.0, panel.Rounds.back());
   auto* x = scene.AddValueAxis(chart, "round (0: after the set-up)", 0, last, Qt::AlignBottom);
-  auto* y = scene.AddValueAxis(chart, "agents", 0, agents, Qt::AlignLeft);
-  auto* going =
-      scene.AddValueAxis(chart, "runs still going", 0, std::max(1.0, panel.Runs), Qt::AlignRight);
+  auto* y = scene.AddValueAxis(chart, "agents", 0, agents, Qt::AlignLeft, 10, true);
+  auto* going = scene.AddValueAxis(chart, "runs still going", 0, std::max(1.0, panel.Runs),
+                                   Qt::AlignRight, 10, true);
   going->setGridLineVisible(false);
   for (const GroupSeries& group : panel.Groups) {
     scene.AddBand(chart, Text(group.Name) + " 5–95 %", panel.Rounds, group.Low, group.High,
@@ -265,7 +295,7 @@ void DrawFinals(FigureScene& scene, const std::vector<GroupBox>& boxes, int agen
   FigureScene::Style(x, "group");
   x->setLabelsFont(Font(10));
   chart->addAxis(x, Qt::AlignBottom);
-  auto* y = scene.AddValueAxis(chart, "agents at the end", 0, agents, Qt::AlignLeft);
+  auto* y = scene.AddValueAxis(chart, "agents at the end", 0, agents, Qt::AlignLeft, 10, true);
   scene.Attach(chart, series, x, y);
 }
 
@@ -303,7 +333,7 @@ void DrawBars(FigureScene& scene, const QString& title, const std::vector<Bar>& 
   chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
   const double top = maximum > 0 ? maximum : std::max(1.0, largest * 1.05);
   auto* values = scene.AddValueAxis(chart, valueTitle, 0, top,
-                                    horizontal ? Qt::AlignBottom : Qt::AlignLeft, 5);
+                                    horizontal ? Qt::AlignBottom : Qt::AlignLeft, 5, maximum > 0);
   scene.Attach(chart, series, categories, values);
 }
 
@@ -363,7 +393,8 @@ void DrawSweepPanel(FigureScene& scene, const StudyFigure& figure, const SweepPa
   const QString prefix = panel.Title.empty() ? QString() : Text(panel.Title) + ": ";
   QChart* counts = scene.AddChart(prefix + "mean final agents per group, 5–95 % band", countsArea);
   QAbstractAxis* x = SweepXAxis(scene, counts, figure, panel.X);
-  auto* y = scene.AddValueAxis(counts, "agents at the end", 0, figure.Agents, Qt::AlignLeft);
+  auto* y =
+      scene.AddValueAxis(counts, "agents at the end", 0, figure.Agents, Qt::AlignLeft, 10, true);
   for (const GroupSeries& group : panel.Counts) {
     scene.AddBand(counts, Text(group.Name) + " 5–95 %", panel.X, group.Low, group.High,
                   GroupColor(group.Group), x, y);
@@ -376,7 +407,12 @@ void DrawSweepPanel(FigureScene& scene, const StudyFigure& figure, const SweepPa
 
   QChart* won = scene.AddChart(prefix + "share of runs won", wonArea);
   QAbstractAxis* wonX = SweepXAxis(scene, won, figure, panel.X);
-  auto* wonY = scene.AddValueAxis(won, "% of runs won", 0, 100, Qt::AlignLeft);
+  auto* wonY = scene.AddValueAxis(won, "% of runs won", 0, 100, Qt::AlignLeft, 10, true);
+  for (const GroupSeries& group : panel.Won) {
+    if (group.Low.empty()) continue;
+    scene.AddBand(won, Text(group.Name) + " 95 % interval", panel.X, group.Low, group.High,
+                  GroupColor(group.Group), wonX, wonY);
+  }
   for (const GroupSeries& group : panel.Won) {
     auto* line = scene.AddLine(won, Text(group.Name), panel.X, group.Mean, GroupPen(group.Group),
                                wonX, wonY);

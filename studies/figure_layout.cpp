@@ -15,6 +15,10 @@ double NiceStep(double range, int ticks) {
   return 10 * power;
 }
 
+double AxisEnd(double low, double high) {
+  return high + (high - low) * AxisHeadroom;
+}
+
 PanelGrid PanelGridOf(int panels) {
   const int columns = std::clamp(panels, 1, 5);
   return {columns, (std::max(panels, 1) + columns - 1) / columns};

@@ -11,6 +11,18 @@ inline constexpr int TitleHeight = 34;
 inline constexpr int LegendHeight = 26;
 inline constexpr int CaptionLineHeight = 18;
 
+// The value axes reach this share of their range past their largest value, so that a line or a
+// box at that value (every agent, every run) is drawn clear of the chart's border. Their ticks
+// are those of the range without it.
+inline constexpr double AxisHeadroom = 0.04;
+double AxisEnd(double low, double high);
+
+// The pixel sizes a title line is tried at, from the largest down: a title too wide at the
+// smallest is wrapped into more lines at that size.
+inline constexpr int TitleLargestPixels = 15;
+inline constexpr int TitleSmallestPixels = 11;
+inline constexpr int TitleLineHeight = 17;
+
 // A step of 1, 2 or 5 times a power of ten that cuts the range into at most `ticks` parts.
 double NiceStep(double range, int ticks);
 

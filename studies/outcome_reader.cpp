@@ -21,13 +21,15 @@ constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
 constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
-    "[point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45";
+    "scenario,round_limit,point,agents,...,update,run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 "
+    "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
 
 // What a header line says about the rows below it.
 struct Layout {
   bool Sweep = false;
+  bool Common = false;  // scenario,round_limit,point,every setting: batches and sweeps alike
   bool Legacy = false;  // run,seed,... with nothing naming the study
   std::vector<std::string> Settings;
   std::size_t Fields = 0;
@@ -50,6 +52,15 @@ std::optional<Layout> ParseHeader(std::string_view line) {
       if (fields[k] != legacy[k]) return std::nullopt;
     }
     return layout;
+  } else if (fields.size() > 2 && fields[0] == "scenario" && fields[1] == "round_limit" &&
+             fields[2] == "point") {
+    layout.Common = true;
+    at = 3;
+    for (const std::string& name : SettingColumnNames()) {
+      if (at == fields.size() || fields[at] != name) return std::nullopt;
+      layout.Settings.push_back(name);
+      ++at;
+    }
   } else {
     layout.Sweep = fields[0] == "point";
     at = layout.Sweep ? 1 : 0;
@@ -172,8 +183,9 @@ class RowReader {
     auto identity = std::make_shared<StudyIdentity>();
     std::vector<SettingAssignment> assignments = {{"scenario", std::string(fields[at])},
                                                   {"rounds", std::string(fields[at + 1])}};
+    const std::size_t settingsAt = at + (layout.Common ? 3 : 2);
     for (std::size_t k = 0; k < layout.Settings.size(); ++k) {
-      assignments.emplace_back(layout.Settings[k], std::string(fields[at + 2 + k]));
+      assignments.emplace_back(layout.Settings[k], std::string(fields[settingsAt + k]));
     }
     try {
       identity->Settings = SettingsOf(assignments);
@@ -194,6 +206,10 @@ class RowReader {
 }  // namespace
 
 void StudyKind::Check(const std::string& file, const StudyRow& row, const char* command) {
+  if (row.CommonLayout) {
+    laterPoint_ = laterPoint_ || row.Point > 0;
+    return;
+  }
   if (!seen_) {
     seen_ = true;
     sweep_ = row.Sweep;
@@ -255,7 +271,13 @@ void ReadStudyRows(std::istream& in, const std::string& name,
     if (layout->Legacy) {
       row.Study = legacy;
     } else {
-      const std::size_t identityFields = 2 + layout->Settings.size();
+      if (layout->Common) {
+        row.CommonLayout = true;
+        row.Point = reader.Whole<std::int64_t>(fields[2], "point", 0, LargestPoint);
+      }
+      // The columns that name the study; in the common layout the point among them changes the
+      // text but not the study, which is only read again.
+      const std::size_t identityFields = (layout->Common ? 3 : 2) + layout->Settings.size();
       const std::string_view text(
           fields[at].data(),
           static_cast<std::size_t>(fields[at + identityFields - 1].end() - fields[at].begin()));

@@ -36,25 +36,32 @@ struct StudyIdentity {
 
 // One run of a study CSV.
 struct StudyRow {
-  bool Sweep = false;
-  std::int64_t Point = -1;  // the sweep's point; -1 in a batch
+  // Rows of the common layout name their point whether batch or sweep: Sweep is false, and
+  // whether the rows make a sweep is told by the points they hold (see StudyKind).
+  bool CommonLayout = false;
+  bool Sweep = false;       // a row of an older layout's sweep
+  std::int64_t Point = -1;  // the sweep's point (0 in a batch of the common layout); -1 in an
+                            // older layout's batch
   std::int64_t Run = 0;
   std::shared_ptr<const StudyIdentity> Study;  // shared by the rows of one study
   RunOutcome Outcome;
 };
 
-// Whether the study CSVs given together are of one kind: the first row read fixes it, and a row
-// of a batch among sweeps, or of a sweep among batches, is refused.
+// Whether the study CSVs given together are of one kind. Among rows of the older layouts the
+// first row read fixes it, and a row of a batch among sweeps, or of a sweep among batches, is
+// refused. Rows of the common layout name their point and every setting, so they go with any:
+// they make a sweep once one of them is of a point other than 0.
 class StudyKind {
  public:
   // Throws StudyError naming `file` and the first file, and what to do: "`command` the CSVs of
   // batches and of sweeps apart".
   void Check(const std::string& file, const StudyRow& row, const char* command);
-  bool Sweep() const { return sweep_; }
+  bool Sweep() const { return sweep_ || laterPoint_; }
 
  private:
   bool seen_ = false;
   bool sweep_ = false;
+  bool laterPoint_ = false;
   std::string firstFile_;
 };
 

@@ -22,35 +22,58 @@ std::vector<std::string> OutcomeColumnNames() {
   return names;
 }
 
-StudyColumns ColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
-                        const std::vector<std::string>& varied) {
-  StudyColumns columns;
-  columns.Sweep = sweep;
+std::vector<std::string> SettingColumnNames() {
+  std::vector<std::string> names;
   for (const std::string_view name : SettingNames) {
-    if (name == "start") continue;  // the scenario column names the start
+    if (name != "start") names.emplace_back(name);
+  }
+  return names;
+}
+
+StudyColumns OlderColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+                             const std::vector<std::string>& varied) {
+  StudyColumns columns;
+  columns.Older = true;
+  columns.Sweep = sweep;
+  for (const std::string& name : SettingColumnNames()) {
     bool wanted = std::find(varied.begin(), varied.end(), name) != varied.end();
     for (const ModelSettings& settings : points) {
       for (const auto& [changed, value] : NonDefaultSettings(settings)) {
         wanted = wanted || changed == name;
       }
     }
-    if (wanted) columns.Settings.emplace_back(name);
+    if (wanted) columns.Settings.push_back(name);
   }
   return columns;
 }
 
 std::string StudyColumns::Header() const {
-  std::string header = Sweep ? "point,scenario,round_limit" : "scenario,round_limit";
-  for (const std::string& name : Settings) header += ',' + name;
+  std::string header;
+  if (Older) {
+    header = Sweep ? "point,scenario,round_limit" : "scenario,round_limit";
+    for (const std::string& name : Settings) header += ',' + name;
+  } else {
+    header = "scenario,round_limit,point";
+    for (const std::string& name : SettingColumnNames()) header += ',' + name;
+  }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
   return header;
 }
 
 std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings, std::int64_t run,
                               const RunOutcome& outcome) const {
-  std::string row = Sweep ? std::to_string(point) + ',' : std::string();
-  row += settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
-  for (const std::string& name : Settings) row += ',' + SettingText(settings, name, '+');
+  std::string row;
+  if (Older) {
+    if (Sweep) row = std::to_string(point) + ',';
+    row += settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit);
+    for (const std::string& name : Settings) row += ',' + SettingText(settings, name, '+');
+  } else {
+    row = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit) + ',' +
+          std::to_string(point);
+    for (const std::string_view name : SettingNames) {
+      if (name != "start") row += ',' + SettingText(settings, name, '+');
+    }
+  }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);
   for (int g = 1; g <= GroupTotal; ++g) row += ',' + std::to_string(outcome.GroupCount[g]);

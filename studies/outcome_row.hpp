@@ -9,17 +9,23 @@
 
 namespace zantrel::studies {
 
-// The columns of a study's CSV. Every row names its study, so that rows of different studies
-// cannot be merged by mistake: a sweep's point, the scenario (or explicit starting population),
-// the round limit and every setting that is varied or not at its default, then the run:
+// The columns of a study's CSV, the same for batches and sweeps so that the files of any two
+// studies stack: the study's scenario (or explicit starting population) and round limit, the
+// point (0 in a batch), every setting at its value, then the run:
 //
-//   [point,]scenario,round_limit[,SETTING...],run,seed,rounds,stopped_by,g1..g9,s1..s45
+//   scenario,round_limit,point,agents,iterations,discount,benefit,selection,mutation,stop,error,
+//   update,run,seed,rounds,stopped_by,g1..g9,s1..s45
 //
-// Values that hold lists (an explicit population, several stop rules) join their parts with
-// '+', so that no field holds a comma.
+// Every setting is written as the settings read it back. Values that hold lists (an explicit
+// population, several stop rules) join their parts with '+', so that no field holds a comma.
+//
+// Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
+// setting had a column only when varied or not at its default; a study begun by one is continued
+// in it, so that no file mixes the two.
 struct StudyColumns {
-  bool Sweep = false;                 // a point column in front
-  std::vector<std::string> Settings;  // setting columns, in the order of SettingNames
+  bool Older = false;                 // the older layout, with the two members below
+  bool Sweep = false;                 // older layout: a point column in front
+  std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
 
   // The header line, without the line end.
   std::string Header() const;
@@ -28,10 +34,14 @@ struct StudyColumns {
                   const RunOutcome& outcome) const;
 };
 
-// The columns of a study of these points: a setting gets a column when it is among `varied` or
-// not at its default in some point.
-StudyColumns ColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
-                        const std::vector<std::string>& varied);
+// The settings that have a column of their own: all of SettingNames but "start", which the
+// scenario column names.
+std::vector<std::string> SettingColumnNames();
+
+// The older layout's columns for a study of these points: a setting gets a column when it is among
+// `varied` or not at its default in some point.
+StudyColumns OlderColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+                             const std::vector<std::string>& varied);
 
 // A key that is equal for equal settings and differs otherwise: every setting, written as the
 // settings write it.

@@ -1,5 +1,7 @@
 #include "plot_data.hpp"
 
+#include "share_interval.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +10,7 @@
 #include <set>
 
 #include "outcome_reader.hpp"
+#include "share_interval.hpp"
 #include "stop_rules.hpp"
 #include "study_coverage.hpp"
 #include "study_error.hpp"
@@ -172,11 +175,15 @@ class TrajectoryWalk {
       throw CsvError(name + ": ends before " + run() + " of \"" + studyFile +
                      "\": the trajectory file belongs to another study, or lists fewer runs");
     }
-    if (pending_->Sweep != row.Sweep) {
+    // A row of the common layout names its point in a batch too (0), where the batch's
+    // trajectories have no point column.
+    const bool sweep = row.CommonLayout ? pending_->Sweep || row.Point > 0 : row.Sweep;
+    const std::int64_t point = row.CommonLayout && !sweep ? -1 : row.Point;
+    if (pending_->Sweep != sweep) {
       Fail(std::string("holds the trajectories of ") + (pending_->Sweep ? "a sweep" : "a batch") +
-           " but \"" + studyFile + "\" " + (row.Sweep ? "a sweep" : "a batch"));
+           " but \"" + studyFile + "\" " + (sweep ? "a sweep" : "a batch"));
     }
-    if (pending_->Point != row.Point || pending_->Run != row.Run) {
+    if (pending_->Point != point || pending_->Run != row.Run) {
       Fail(RunName(pending_->Point, pending_->Run) + " where the study CSV \"" + studyFile +
            "\" has " + run() +
            " next: the trajectory file belongs to another study, or lists its runs in another "
@@ -185,7 +192,7 @@ class TrajectoryWalk {
     int expected = 0;
     const int agents = row.Study->Settings.Agents;
     OneBased<int, GroupTotal> last{};
-    while (pending_ && pending_->Point == row.Point && pending_->Run == row.Run) {
+    while (pending_ && pending_->Point == point && pending_->Run == row.Run) {
       if (pending_->Round != expected) {
         Fail(run() + " has round " + std::to_string(pending_->Round) + " where round " +
              std::to_string(expected) + " should come");
@@ -473,7 +480,7 @@ class StudyReading {
 
   void Add(const std::string& file, const StudyRow& row, TrajectoryWalk* walk) {
     kind_.Check(file, row, "plot");
-    if (!kind_.Sweep() && !request_.Where.empty()) {
+    if (!kind_.Sweep() && !row.CommonLayout && !request_.Where.empty()) {
       throw StudyError("--where picks points of a sweep, but \"" + file + "\" holds a batch");
     }
     ++runsRead_;
@@ -520,7 +527,8 @@ class StudyReading {
   }
 
   static std::string ReadingGuide() {
-    return "Bands: 5th to 95th percentile of the runs (nearest rank).";
+    return "Bands, outlined in the group's colour: 5th to 95th percentile of the runs (nearest "
+           "rank).";
   }
 
   void BatchFigureOf(const PointData& point, figure::StudyFigure& result) const {
@@ -711,6 +719,10 @@ class StudyReading {
           counts.High.push_back(point->Statistics.FinalCount(g).Percentile(95));
           won.Mean.push_back(100.0 * static_cast<double>(point->Statistics.Most(g)) /
                              static_cast<double>(point->Statistics.Runs()));
+          const ShareInterval interval =
+              WilsonInterval(point->Statistics.Most(g), point->Statistics.Runs());
+          won.Low.push_back(100.0 * interval.Low);
+          won.High.push_back(100.0 * interval.High);
         }
         panel.Counts.push_back(std::move(counts));
         panel.Won.push_back(std::move(won));
@@ -720,7 +732,8 @@ class StudyReading {
     result.Caption = std::string(varied.size() == 2 ? "Top row" : "Left") +
                      ": the mean final count of each group over the point's runs. " +
                      ReadingGuide() + "\n" + (varied.size() == 2 ? "Bottom row" : "Right") +
-                     ": the % of runs each group won. " + wonText + hiddenText;
+                     ": the % of runs each group won, with its 95 % Wilson score interval. " +
+                     wonText + hiddenText;
   }
 
   const PlotRequest& request_;

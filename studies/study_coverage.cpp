@@ -62,7 +62,12 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
       std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
   const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
   // The points of a sweep differ in their settings but are one study; they share their seeds.
-  auto [entry, added] = studies_.try_emplace({row.Sweep ? "" : row.Study->Key, firstSeed});
+  // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
+  // together, a sweep once they hold several points.
+  const std::string key = row.CommonLayout ? std::string("common layout")
+                          : row.Sweep      ? std::string()
+                                           : row.Study->Key;
+  auto [entry, added] = studies_.try_emplace({key, firstSeed});
   Study& study = entry->second;
   if (added) {
     study.Sweep = row.Sweep;
@@ -71,19 +76,29 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
   }
+  const auto settings =
+      study.SettingsIndex
+          .try_emplace(row.Study->Key, static_cast<std::uint32_t>(study.SettingsIndex.size()))
+          .first->second;
   const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
-  study.Seen.push_back({point, row.Run, static_cast<std::uint32_t>(study.Seen.size()), fileIndex});
+  study.Seen.push_back(
+      {point, row.Run, static_cast<std::uint32_t>(study.Seen.size()), fileIndex, settings});
   study.Points = std::max<std::int64_t>(study.Points, point + 1);
   study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
 }
 
 std::string StudyCoverage::Report(Study study) const {
+  if (study.Points > 1) {
+    study.Sweep = true;
+    study.Description = "the sweep";
+  }
   const std::int64_t runs = study.Runs;
   const std::int64_t points = study.Points;
   const std::int64_t jobs = points * runs;
   // In the study's order, each job's sightings in the order they were read.
   std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
-    return std::tie(a.Point, a.Run, a.Order) < std::tie(b.Point, b.Run, b.Order);
+    return std::tie(a.Point, a.Run, a.Settings, a.Order) <
+           std::tie(b.Point, b.Run, b.Settings, b.Order);
   });
   RunSet missing, doubled;
   std::string doubledWhere;
@@ -97,9 +112,13 @@ std::string StudyCoverage::Report(Study study) const {
       ++end;
     }
     missing.AddRange(next, job);
-    if (end - k > 1) {
-      if (doubled.Count() == 0) doubledWhere = files_[first.File];
-      doubled.Add(job);
+    // Sorted by settings within the job, so a run given twice has a neighbour like it.
+    for (std::size_t twice = k + 1; twice < end; ++twice) {
+      if (study.Seen[twice].Settings == study.Seen[twice - 1].Settings) {
+        if (doubled.Count() == 0) doubledWhere = files_[study.Seen[twice - 1].File];
+        doubled.Add(job);
+        break;
+      }
     }
     next = job + 1;
     k = end;

@@ -129,22 +129,27 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   const std::string& rowsPath = rowsInput.Name;
   Lines rows(rowsInput);
   const std::string header = study.Columns.Header();
+  const std::string olderHeader = study.OlderColumns.Header();
   std::string_view line;
   if (!rows.Next(line)) {
     // Missing, empty or cut in its header: nothing was done.
-    if (rows.Cut() && !header.starts_with(rows.CutLine())) {
+    if (rows.Cut() && !header.starts_with(rows.CutLine()) &&
+        !olderHeader.starts_with(rows.CutLine())) {
       throw StudyError("cannot resume from \"" + rowsPath +
                        "\": it is not a study CSV of this study: it begins with " +
                        Shown(rows.CutLine()));
     }
     return point;
   }
-  if (line != header) {
+  // A file begun by an earlier release goes on in its own layout: one file, one header.
+  point.Older = line == olderHeader && line != header;
+  if (line != header && !point.Older) {
     throw StudyError("cannot resume from \"" + rowsPath +
                      "\": it holds another study, or no study: its header is " + Shown(line) +
-                     " where this study's is " + Shown(header) +
-                     " (the settings that differ from their defaults or are varied name columns)");
+                     " where this study's is " + Shown(header) + " (or, as an earlier release " +
+                     "wrote it, " + Shown(olderHeader) + ")");
   }
+  const StudyColumns& columns = point.Older ? study.OlderColumns : study.Columns;
   point.RowsKeep = rows.End();
 
   struct Row {
@@ -178,11 +183,11 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
       seed = outcome->Seed - static_cast<std::uint64_t>(run);
     }
     const std::uint64_t expectedSeed = *seed + static_cast<std::uint64_t>(run);
-    const std::string expected = study.Columns.Row(pointIndex, settings, run, *outcome);
+    const std::string expected = columns.Row(pointIndex, settings, run, *outcome);
     if (std::string_view(expected).substr(0, expected.size() - 1) != line) {
       const std::string_view mine = StudyPart(std::string_view(expected));
       const std::string where =
-          study.Points.size() > 1 || study.Columns.Sweep
+          study.Points.size() > 1 || study.Sweep
               ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
               : "run " + std::to_string(run);
       if (StudyPart(line) != mine) {
@@ -212,7 +217,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   if (trajectoriesInput) {
     const std::string& trajectoriesPath = trajectoriesInput->Name;
     Lines trajectories(*trajectoriesInput);
-    const std::string trajectoryHeader = TrajectoryHeader(study.Columns.Sweep);
+    const std::string trajectoryHeader = TrajectoryHeader(study.Sweep);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {
       if (line != trajectoryHeader) {
@@ -236,7 +241,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
             numbers = ParseWhole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
             total += counts[g];
           }
-          if (!numbers || TrajectoryLine(study.Columns.Sweep, row.Point, run, round, counts) !=
+          if (!numbers || TrajectoryLine(study.Sweep, row.Point, run, round, counts) !=
                               std::string(line) + '\n') {
             trajectories.Fail("is not round " + std::to_string(round) + " of run " +
                               std::to_string(run) + " of this study: " + Shown(line));

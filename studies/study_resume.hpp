@@ -23,6 +23,8 @@ struct ResumePoint {
   // 0: the file is missing or holds not even its header, and is written afresh.
   std::uint64_t RowsKeep = 0;
   std::uint64_t TrajectoriesKeep = 0;
+  // The file was begun in the older layout (an earlier release), and goes on in it.
+  bool Older = false;
   // The outcomes of the rows done, by point, as the summary counts them (no strategy counts,
   // no trajectory).
   struct Kept {
@@ -36,6 +38,8 @@ struct ResumePoint {
 // and the sequence it runs; the seed when given.
 struct ResumeStudy {
   StudyColumns Columns;
+  StudyColumns OlderColumns;  // the same study in the older layout
+  bool Sweep = false;         // a sweep's trajectories have a point column
   std::vector<ModelSettings> Points;
   std::int64_t Runs = 1;
   JobSequence Jobs;
@@ -50,12 +54,12 @@ struct ResumeInput {
 };
 
 // Reads the study CSV `rows` and, unless null, the trajectory CSV `trajectories`, as an earlier
-// start of the same study left them. Every complete row must be, byte for byte, the row that this
-// study writes at that position of its sequence (so the header, scenario, settings, point, run
-// and seed all match, and the counts add up); with trajectories, every run's lines must be
-// complete and end in its row's group counts. A last line without its line end was cut by the
-// end of the process and is dropped. Throws StudyError, naming the input and line, for anything
-// that is not this study's.
+// start of the same study left them, in either layout. Every complete row must be, byte for byte,
+// the row that this study writes at that position of its sequence (so the header, scenario,
+// settings, point, run and seed all match, and the counts add up); with trajectories, every run's
+// lines must be complete and end in its row's group counts. A last line without its line end was
+// cut by the end of the process and is dropped. Throws StudyError, naming the input and line, for
+// anything that is not this study's.
 ResumePoint ReadResumePoint(const ResumeInput& rows, const ResumeInput* trajectories,
                             const ResumeStudy& study);
 

@@ -12,8 +12,8 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study) : spec_(study), points_(ExpandGrid(study.Design)) {
-  columns_ = ColumnsFor(points_, spec_.Sweep, VariedNames(spec_.Design));
+StudySession::StudySession(const StudySpec& study)
+    : spec_(study), points_(ExpandGrid(study.Design)) {
   jobs_ = {0, 1, JobCount()};
   summaries_.resize(points_.size());
   for (std::size_t k = 0; k < points_.size(); ++k) {
@@ -28,7 +28,10 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  resumed_ = ReadResumePoint(rows, trajectories, {columns_, points_, spec_.Runs, jobs_, seed});
+  const StudyColumns older = OlderColumnsFor(points_, spec_.Sweep, VariedNames(spec_.Design));
+  resumed_ = ReadResumePoint(rows, trajectories,
+                             {columns_, older, spec_.Sweep, points_, spec_.Runs, jobs_, seed});
+  if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     summaries_[static_cast<std::size_t>(kept.Point)].Statistics.Add(kept.Outcome);
   }

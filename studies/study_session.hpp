@@ -45,6 +45,7 @@ class StudySession {
 
   const StudySpec& Description() const { return spec_; }
   const std::vector<ModelSettings>& Points() const { return points_; }
+  // The common layout, or after Resume the layout of the file it continues.
   const StudyColumns& Columns() const { return columns_; }
   // Every point's runs: the size of the whole study.
   std::int64_t JobCount() const { return static_cast<std::int64_t>(points_.size()) * spec_.Runs; }

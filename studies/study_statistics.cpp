@@ -53,6 +53,7 @@ void StudyStatistics::Add(const RunOutcome& outcome) {
     if (count == largest) {
       ++most_[g];
       ++holders;
+      roundsWon_[g].Add(outcome.Rounds);
     }
     if (count == outcome.Agents) ++all_[g];
   }

@@ -55,6 +55,9 @@ class StudyStatistics {
   std::uint64_t All(int group) const { return all_[group]; }
   const Distribution& FinalCount(int group) const { return finalCount_[group]; }
   const Distribution& Rounds() const { return rounds_; }
+  // The rounds run in the runs that group g won (held the largest count at the end, ties
+  // included), so that how long a take-over took can be told by who took over.
+  const Distribution& RoundsWon(int group) const { return roundsWon_[group]; }
   const SeedSet& Seeds() const { return seeds_; }
 
  private:
@@ -66,6 +69,7 @@ class StudyStatistics {
   OneBased<std::uint64_t, GroupTotal> all_{};
   OneBased<Distribution, GroupTotal> finalCount_{};
   Distribution rounds_;
+  OneBased<Distribution, GroupTotal> roundsWon_{};
   SeedSet seeds_;
 };
 

@@ -16,6 +16,12 @@ DistributionSummary SummaryOf(const Distribution& values) {
 
 }  // namespace
 
+RoundsWonSummary RoundsWonOf(const Distribution& rounds) {
+  if (rounds.Count() == 0) return {};
+  return {rounds.Count(), rounds.Mean(), rounds.Percentile(25), rounds.Percentile(50),
+          rounds.Percentile(75)};
+}
+
 std::string GroupName(int group) {
   if (FamilyOfGroup(group) == Family::NonCoop) return "NonCoop";
   char buffer[32];
@@ -38,12 +44,17 @@ SummaryTableData SummaryTableOf(const StudyStatistics& statistics) {
   table.StopNote = {{"a run that several rules ended counts once for each"}};
   for (int g = 1; g <= GroupTotal; ++g) {
     table.Groups.push_back({g, GroupName(g), statistics.Most(g), statistics.All(g),
-                            SummaryOf(statistics.FinalCount(g))});
+                            SummaryOf(statistics.FinalCount(g)),
+                            WilsonInterval(statistics.Most(g), table.Runs),
+                            RoundsWonOf(statistics.RoundsWon(g))});
   }
   table.RoundsRun = SummaryOf(statistics.Rounds());
   table.MostNote = {{"most: runs in which the group ended with the largest count; " +
                          std::to_string(table.TiedForMost) + " runs ended in a tie",
                      "for it, which counts for each group in the tie"}};
+  table.WonNote = {{"won: runs with the largest count at the end, ties counting for each, so each",
+                    "group's share is a share of all runs; 95 % Wilson score interval; the rounds",
+                    "of the runs it won, with nearest-rank quartiles"}};
   return table;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "share_interval.hpp"
 #include "study_statistics.hpp"
 
 namespace zantrel::studies {
@@ -20,6 +21,17 @@ struct DistributionSummary {
   int P5 = 0, P50 = 0, P95 = 0;
 };
 
+// The rounds run in the runs a group won: their mean and quartiles, each quartile the
+// nearest-rank percentile 25, 50 and 75 (the smallest value that at least that share of the runs
+// do not exceed). No runs when the group won none.
+struct RoundsWonSummary {
+  std::uint64_t Runs = 0;
+  double Mean = 0;
+  int Q1 = 0, Q2 = 0, Q3 = 0;
+};
+
+RoundsWonSummary RoundsWonOf(const Distribution& rounds);
+
 struct StopRuleRow {
   std::string Rule;
   std::uint64_t Runs = 0;
@@ -32,6 +44,8 @@ struct GroupSummaryRow {
   std::uint64_t Most = 0;  // runs it ended with the largest count, ties included
   std::uint64_t All = 0;   // runs it ended holding every agent
   DistributionSummary FinalCount;
+  ShareInterval Won;  // Most as a share of the runs, with its 95 % Wilson interval
+  RoundsWonSummary RoundsWon;
 };
 
 // The summary of a batch that `batch` and `summarize` print: the seeds, the stop rules, and per
@@ -47,6 +61,7 @@ struct SummaryTableData {
   DistributionSummary RoundsRun;
   std::uint64_t TiedForMost = 0;
   TableNote MostNote;
+  TableNote WonNote;
 };
 
 // The summary of a study from its statistics alone, so that every command gives it alike.

@@ -12,10 +12,13 @@ SweepTableData SweepTableOf(const std::vector<PointSummary>& points) {
   for (const std::string_view rule : StopRuleNames) table.StopRules.emplace_back(rule);
   table.WonNote = {{"the group ended with the largest count, ties counting for each"}};
   table.StopNote = {{"a run that several rules ended counts for each"}};
+  table.IntervalNote = {
+      {"95 % Wilson score interval of each group's share, the runs it won among all"}};
+  table.RoundsWonNote = {{"mean and nearest-rank quartiles q1/q2/q3; - where it won none"}};
   if (points.empty()) return table;
 
   for (const PointSummary& point : points)
-    table.Rows.push_back({point.Point, {}, 0, {}, {}, {}, 0});
+    table.Rows.push_back({point.Point, {}, 0, {}, {}, {}, {}, {}, 0});
   // The settings in which points differ become columns; the others are named once.
   const auto changedInFirst = NonDefaultSettings(points.front().Settings);
   std::vector<const ModelSettings*> settings;
@@ -50,6 +53,8 @@ SweepTableData SweepTableOf(const std::vector<PointSummary>& points) {
     for (int g = 1; g <= GroupTotal; ++g) {
       row.MeanFinalCount.push_back(statistics.FinalCount(g).Mean());
       row.WonPercent.push_back(100.0 * statistics.Most(g) / statistics.Runs());
+      row.Won.push_back(WilsonInterval(statistics.Most(g), statistics.Runs()));
+      row.RoundsWon.push_back(RoundsWonOf(statistics.RoundsWon(g)));
     }
     for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
       row.StoppedPercent.push_back(100.0 * statistics.StoppedBy(bit) / statistics.Runs());

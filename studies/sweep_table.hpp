@@ -15,9 +15,11 @@ struct SweepTableRow {
   std::int64_t Point = 0;
   std::vector<std::string> Values;  // one per varied setting
   std::uint64_t Runs = 0;
-  std::vector<double> MeanFinalCount;  // [group - 1]
-  std::vector<double> WonPercent;      // [group - 1]
-  std::vector<double> StoppedPercent;  // [stop rule bit]
+  std::vector<double> MeanFinalCount;       // [group - 1]
+  std::vector<double> WonPercent;           // [group - 1]
+  std::vector<ShareInterval> Won;           // [group - 1]: the share won, 95 % Wilson interval
+  std::vector<RoundsWonSummary> RoundsWon;  // [group - 1]
+  std::vector<double> StoppedPercent;       // [stop rule bit]
   double MeanRounds = 0;
 };
 
@@ -30,7 +32,7 @@ struct SweepTableData {
   std::vector<std::string> Groups;     // group names 1..9
   std::vector<std::string> StopRules;  // by bit
   std::vector<SweepTableRow> Rows;     // in the order of the points given
-  TableNote WonNote, StopNote;
+  TableNote WonNote, StopNote, IntervalNote, RoundsWonNote;
 };
 
 SweepTableData SweepTableOf(const std::vector<PointSummary>& points);

@@ -21,6 +21,17 @@ std::string DistributionColumns(const DistributionSummary& values) {
                 values.P50, values.P95);
 }
 
+// "20.00    18    20    22", or dashes where the group won no run.
+std::string RoundsWonColumns(const RoundsWonSummary& rounds) {
+  if (rounds.Runs == 0) return Format("%9s %5s %5s %5s", "-", "-", "-", "-");
+  return Format("%9.2f %5d %5d %5d", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3);
+}
+
+// "18.1..56.7": a share's interval in percent.
+std::string IntervalText(const ShareInterval& interval) {
+  return Format("%.1f..%.1f", 100.0 * interval.Low, 100.0 * interval.High);
+}
+
 // "(first line\nsecond line)\n".
 std::string NoteText(const TableNote& note) {
   std::string text = "(";
@@ -57,7 +68,16 @@ std::string SummaryTableText(const SummaryTableData& table) {
         DistributionColumns(row.FinalCount) + '\n';
   }
   text += Format("%-28s", "rounds run") + DistributionColumns(table.RoundsRun) + '\n';
-  return text + NoteText(table.MostNote);
+  text += NoteText(table.MostNote) + '\n';
+
+  text += "won by         runs       %   95 % interval   rounds:  mean    q1    q2    q3\n";
+  for (const GroupSummaryRow& row : table.Groups) {
+    text += Format("%-11s %7llu %7.1f %15s    ", row.Name.c_str(),
+                   static_cast<unsigned long long>(row.Most), 100.0 * row.Won.Share,
+                   IntervalText(row.Won).c_str()) +
+            RoundsWonColumns(row.RoundsWon) + '\n';
+  }
+  return text + NoteText(table.WonNote);
 }
 
 std::string SweepTableText(const SweepTableData& table) {
@@ -104,6 +124,32 @@ std::string SweepTableText(const SweepTableData& table) {
   for (const SweepTableRow& row : table.Rows) {
     text += prefix(row);
     for (const double share : row.WonPercent) text += Format(" %10.1f", share);
+    text += '\n';
+  }
+
+  std::string wideGroups;
+  for (const std::string& group : table.Groups) wideGroups += Format(" %12s", group.c_str());
+  text += "\nshare of runs won, interval (%): " + Joined(table.IntervalNote) + "\n" + prefixHeader +
+          wideGroups + '\n';
+  for (const SweepTableRow& row : table.Rows) {
+    text += prefix(row);
+    for (const ShareInterval& won : row.Won) text += Format(" %12s", IntervalText(won).c_str());
+    text += '\n';
+  }
+
+  std::string widestGroups;
+  for (const std::string& group : table.Groups) widestGroups += Format(" %16s", group.c_str());
+  text += "\nrounds run by winning group: " + Joined(table.RoundsWonNote) + "\n" + prefixHeader +
+          widestGroups + '\n';
+  for (const SweepTableRow& row : table.Rows) {
+    text += prefix(row);
+    for (const RoundsWonSummary& rounds : row.RoundsWon) {
+      text += Format(
+          " %16s",
+          rounds.Runs == 0
+              ? "-"
+              : Format("%.1f %d/%d/%d", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3).c_str());
+    }
     text += '\n';
   }
 

@@ -40,8 +40,8 @@ std::vector<RunOutcome> Read(const std::string& text) {
   return outcomes;
 }
 
-// A batch of the default settings: no setting columns.
-const StudyColumns Batch{false, {}};
+// A batch of the default settings in the older layout: no setting columns.
+const StudyColumns Batch{true, false, {}};
 const ModelSettings Defaults;
 std::string Header() {
   return Batch.Header() + "\n";
@@ -100,7 +100,7 @@ TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders)
   outcome.StrategyCount[21] = 5;
   outcome.GroupCount[1] = 6;
   outcome.GroupCount[5] = 5;
-  const StudyColumns sweep = ColumnsFor({small}, true, {"benefit"});
+  const StudyColumns sweep = OlderColumnsFor({small}, true, {"benefit"});
   EXPECT_EQ(sweep.Header().substr(0, 51), "point,scenario,round_limit,agents,benefit,selection");
   const std::string text = sweep.Header() + "\n" + sweep.Row(3, small, 0, outcome) +
                            Batch.Header() + "\n" + Row(1, SampleOutcome());
