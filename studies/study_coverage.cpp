@@ -97,8 +97,7 @@ std::string StudyCoverage::Report(Study study) const {
   const std::int64_t jobs = points * runs;
   // In the study's order, each job's sightings in the order they were read.
   std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
-    return std::tie(a.Point, a.Run, a.Settings, a.Order) <
-           std::tie(b.Point, b.Run, b.Settings, b.Order);
+    return std::tie(a.Point, a.Run, a.Order) < std::tie(b.Point, b.Run, b.Order);
   });
   RunSet missing, doubled;
   std::string doubledWhere;
@@ -112,18 +111,26 @@ std::string StudyCoverage::Report(Study study) const {
       ++end;
     }
     missing.AddRange(next, job);
-    // Sorted by settings within the job, so a run given twice has a neighbour like it.
-    for (std::size_t twice = k + 1; twice < end; ++twice) {
-      if (study.Seen[twice].Settings == study.Seen[twice - 1].Settings) {
-        if (doubled.Count() == 0) doubledWhere = files_[study.Seen[twice - 1].File];
-        doubled.Add(job);
-        break;
-      }
-    }
     next = job + 1;
     k = end;
   }
   missing.AddRange(next, jobs);
+  // A run given twice is one of the same settings and run, at whichever point it was given: a
+  // batch's rows stacked on a sweep's point of its settings are that point's runs again.
+  std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
+    return std::tie(a.Settings, a.Run, a.Order) < std::tie(b.Settings, b.Run, b.Order);
+  });
+  std::map<std::int64_t, std::uint16_t> doubledJobs;  // the job of its first sighting -> file
+  for (std::size_t k = 1; k < study.Seen.size(); ++k) {
+    const Sighting& first = study.Seen[k - 1];
+    if (study.Seen[k].Settings == first.Settings && study.Seen[k].Run == first.Run) {
+      doubledJobs.try_emplace(first.Point * runs + first.Run, first.File);
+    }
+  }
+  for (const auto& [job, file] : doubledJobs) {
+    if (doubled.Count() == 0) doubledWhere = files_[file];
+    doubled.Add(job);
+  }
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
   const std::string extent =

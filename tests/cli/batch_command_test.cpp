@@ -34,14 +34,18 @@ TEST(BatchCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
 
   const auto rows = TextLines(ReadText(dir / "1.csv"));
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_THAT(rows[0], StartsWith("scenario,round_limit,run,seed,rounds,stopped_by,g1,"));
+  EXPECT_THAT(rows[0], StartsWith("scenario,round_limit,point,agents,iterations,discount,benefit,"
+                                  "selection,mutation,stop,error,update,run,seed,rounds,"
+                                  "stopped_by,g1,"));
   for (int run = 0; run < 5; ++run) {
     const auto fields = CsvFields(rows[run + 1]);
-    ASSERT_EQ(fields.size(), 60u);
-    EXPECT_EQ(fields[0], "C_Alt");  // every row names its study
-    EXPECT_EQ(fields[1], "5");
-    EXPECT_EQ(fields[2], std::to_string(run));
-    EXPECT_EQ(fields[3], std::to_string(40 + run));
+    ASSERT_EQ(fields.size(), 70u);
+    // Every row names its study and every setting, at its default too.
+    EXPECT_EQ(FieldsNamed(rows[0], rows[run + 1],
+                          {"scenario", "round_limit", "point", "agents", "discount", "mutation",
+                           "stop", "update", "run", "seed"}),
+              "C_Alt,5,0,100,0.95,0.015,steady+uniform-group+uniform-gift,truncation," +
+                  std::to_string(run) + "," + std::to_string(40 + run));
   }
   EXPECT_THAT(one.out,
               StartsWith("study: scenario C_Alt, round limit 5\nruns: 5 (seeds 40..44)\n"));
@@ -67,17 +71,17 @@ TEST(BatchCommandTest, EachRowEqualsTheEndOfARunWithTheSameSeed) {
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 0; i < 3; ++i) {
       const auto row = CsvFields(rows[i + 1]);
-      ASSERT_EQ(row.size(), 60u);
+      ASSERT_EQ(row.size(), 70u);
       const CliResult run = RunCli(dir, "run --seed " + std::to_string(900 + i) + settings);
       ASSERT_EQ(run.exitCode, 0) << run.err;
       const auto last = CsvFields(TextLines(run.out).back());
       ASSERT_EQ(last.size(), 46u);
-      EXPECT_EQ(row[4], last[0]) << "rounds";
-      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[5 + 9 + s], last[s]) << "s" << s;
-      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[5] + "\n"));
+      EXPECT_EQ(row[14], last[0]) << "rounds";
+      for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[24 + s], last[s]) << "s" << s;
+      EXPECT_THAT(run.err, HasSubstr("stopped by: " + row[15] + "\n"));
       std::string groups = "final group counts:";
       for (int g = 1; g <= 9; ++g)
-        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[5 + g];
+        groups += (g == 1 ? " " : ", ") + GroupName(g) + " " + row[15 + g];
       EXPECT_THAT(run.err, HasSubstr(groups + "\n"));
     }
   }

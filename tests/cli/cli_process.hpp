@@ -47,6 +47,21 @@ inline std::vector<std::string> CsvFields(const std::string& line) {
   return fields;
 }
 
+// The fields of a CSV row under the columns `names` of its header, joined by commas: what a test
+// checks of a row whatever other columns the file has. "?" for a column the header lacks.
+inline std::string FieldsNamed(const std::string& header, const std::string& row,
+                               const std::vector<std::string>& names) {
+  const std::vector<std::string> columns = CsvFields(header);
+  const std::vector<std::string> fields = CsvFields(row);
+  std::string text;
+  for (const std::string& name : names) {
+    std::size_t at = 0;
+    while (at < columns.size() && columns[at] != name) ++at;
+    text += (text.empty() ? "" : ",") + (at < fields.size() ? fields[at] : std::string("?"));
+  }
+  return text;
+}
+
 // A scratch folder of its own for each test process, removed at the end of the test.
 class ScratchDir {
  public:

@@ -53,15 +53,17 @@ RunOutcome OutcomeOf(const StudyRun& run) {
 }
 
 // Writes a study CSV and its trajectory CSV: a point per settings, each with its runs; a sweep
-// when settings are varied.
+// when settings are varied. In the common layout, or in the older one that tells batches and
+// sweeps apart by their columns.
 struct Study {
   std::vector<ModelSettings> Points;
   std::vector<std::string> Varied;
   std::vector<std::vector<StudyRun>> Runs;  // per point
+  bool Older = false;
 
   void Write(const fs::path& csv, const fs::path& trajectories) const {
     const bool sweep = !Varied.empty();
-    const StudyColumns columns = ColumnsFor(Points, sweep, Varied);
+    const StudyColumns columns = Older ? OlderColumnsFor(Points, sweep, Varied) : StudyColumns{};
     std::string rows = columns.Header() + '\n';
     std::string rounds = TrajectoryHeader(sweep) + '\n';
     for (std::size_t p = 0; p < Points.size(); ++p) {
@@ -278,7 +280,7 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
 TEST(PlotDataTest, ShardsThatMakeOneRangeOfSeedsAreNamedAsThatRange) {
   const ScratchDir dir;
   const ModelSettings settings = Settings({});
-  const StudyColumns columns = ColumnsFor({settings}, false, {});
+  const StudyColumns columns;
   const StudyRun run{0, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}};
   PlotRequest request;
   StudySummaries summaries;
@@ -317,10 +319,16 @@ TEST(PlotDataTest, GroupsAreNamedAsInTheSummaries) {
   }
 }
 
+// The older layout, whose columns tell a batch from a sweep, so that the two can be mixed up.
+Study OlderLayout(Study study) {
+  study.Older = true;
+  return study;
+}
+
 // Input that does not fit: the message and the kind of error, for a table of cases.
 TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
   const ScratchDir dir;
-  ThreeRuns().Write(dir / "study.csv", dir / "rounds.csv");
+  OlderLayout(ThreeRuns()).Write(dir / "study.csv", dir / "rounds.csv");
   const std::string study = ReadText(dir / "study.csv");
   const std::string rounds = ReadText(dir / "rounds.csv");
   const std::vector<std::string> roundLines = TextLines(rounds);
@@ -342,7 +350,7 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
   std::vector<std::string> otherFinal = roundLines;
   otherFinal[3] = "0,2,99,0,0,0,1,0,0,0,0";
 
-  Study sweep = ThreeRuns();
+  Study sweep = OlderLayout(ThreeRuns());
   sweep.Varied = {"benefit"};
   sweep.Write(dir / "sweep.csv", dir / "sweep-rounds.csv");
 
@@ -389,10 +397,10 @@ TEST(PlotDataTest, InputThatDoesNotFitIsRefusedWithFileAndLine) {
   }
 
   // Across files: a sweep with a batch, two batches of other settings, a sweep of three settings.
-  Study other = ThreeRuns();
+  Study other = OlderLayout(ThreeRuns());
   other.Points = {Settings({{"benefit", "3"}, {"rounds", "3"}})};
   other.Write(dir / "other.csv", dir / "other-rounds.csv");
-  Study wide;
+  Study wide = OlderLayout({});
   wide.Varied = {"benefit", "selection", "iterations"};
   wide.Points = {
       Settings({{"benefit", "2"}, {"selection", "5"}, {"iterations", "10"}, {"rounds", "3"}}),

@@ -268,12 +268,18 @@ TEST(RunCommandTest, OutputTargets) {
        "cannot write the output file \"out/missing/x.csv\": its folder \"out/missing\" does not "
        "exist",
        [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
-      {"the same file twice", [] {}, "--output out/x --png ./out/x", 2,
-       "--output \"out/x\" and --png \"./out/x\" name the same file",
+      {"the same file twice", [] {}, "--output out/x.png --png ./out/x.png", 2,
+       "--output \"out/x.png\" and --png \"./out/x.png\" name the same file",
        [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
-      {"the same file through a link", [&] { fs::create_symlink("x.csv", out / "alias"); },
-       "--output out/x.csv --png out/alias", 2, "name the same file",
-       [&](const CliResult&) { EXPECT_EQ(Entries(out), std::vector<std::string>{"alias"}); }},
+      {"the same file through a link", [&] { fs::create_symlink("x.csv", out / "alias.png"); },
+       "--output out/x.csv --png out/alias.png", 2, "name the same file",
+       [&](const CliResult&) { EXPECT_EQ(Entries(out), std::vector<std::string>{"alias.png"}); }},
+      // The picture is PNG data, so a name that says otherwise is refused, as plot refuses it.
+      {"an SVG name for the PNG", [] {}, "--png out/x.svg", 2,
+       "--png \"out/x.svg\": the picture is a PNG, so its name must end in .png",
+       [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
+      {"no extension", [] {}, "--png out/picture", 2, "its name must end in .png",
+       [&](const CliResult&) { EXPECT_TRUE(fs::is_empty(out)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

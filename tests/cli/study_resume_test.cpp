@@ -163,7 +163,7 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
   // A row whose counts were changed by hand: g1 one more, g9 one less.
   std::vector<std::string> lines = TextLines(ReadText(dir / "batch.csv"));
   std::vector<std::string> fields = CsvFields(lines[2]);
-  fields[6] = std::to_string(std::stoi(fields[6]) + 1);
+  fields[16] = std::to_string(std::stoi(fields[16]) + 1);  // g1
   std::string edited = fields[0];
   for (std::size_t k = 1; k < fields.size(); ++k) edited += "," + fields[k];
   WriteText(dir / "edited.csv", lines[0] + "\n" + lines[1] + "\n" + edited + "\n");
@@ -179,17 +179,19 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
        "line 2 has seed 21 where this study's run 0 has seed 22: give the --seed of the study "
        "that wrote it, or leave --seed out"},
       {sweepOf("21", "C/I_Alt", "2,3") + " --output sweep.csv",
-       "line 2 names another study: \"0,C_Alt,5,2\" where this study's run 0 of point 0 has "
-       "\"0,C/I_Alt,5,2\""},
+       "line 2 names another study: \"C_Alt,5,0,100,300,0.95,2,5,0.015,steady+uniform-group+"
+       "uniform-gift,0,truncation\" where this study's run 0 of point 0 has \"C/I_Alt,5,0,100,"
+       "300,0.95,2,5,0.015,steady+uniform-group+uniform-gift,0,truncation\""},
       {sweepOf("21", "C_Alt", "3,4") + " --output sweep.csv", "line 2 names another study"},
       {sweep + " --shard 2/2 --output sweep.csv",
        "line 2 is run 0 where this study has run 1 of point 0"},
-      {batch + " --output sweep.csv", "it holds another study, or no study: its header is"},
+      // Batches and sweeps share their header; the rows tell them apart.
+      {batch + " --output sweep.csv", "line 2 names another study"},
       {batchOf("3") + " --output batch.csv", "line 5 is one row more than the 3 runs"},
-      {batch + " --output edited.csv", "line 3 has g1 = " + std::to_string(std::stoi(fields[6])) +
+      {batch + " --output edited.csv", "line 3 has g1 = " + std::to_string(std::stoi(fields[16])) +
                                            " but its strategies add up "
                                            "to " +
-                                           std::to_string(std::stoi(fields[6]) - 1)},
+                                           std::to_string(std::stoi(fields[16]) - 1)},
       {batch + " --output other.txt", "it holds another study, or no study"},
       {batch + " --output long.csv", "line 1 is longer than 65536 bytes: not a study CSV"},
       {batch + " --output batch.csv --trajectories sweep-t.csv",
@@ -242,8 +244,7 @@ TEST(StudyShardTest, PartsMergeIntoTheWholeStudyAndGapsAreNamed) {
     const auto runOf = [&](const std::string& row) {
       const auto fields = CsvFields(row);
       const std::size_t run = fields.size() - 58;  // run,seed,rounds,stopped_by,g1..g9,s1..s45
-      return std::make_pair(study.keyFields == 2 ? std::stoi(fields[0]) : 0,
-                            std::stoi(fields[run]));
+      return std::make_pair(std::stoi(fields[2]), std::stoi(fields[run]));  // point, run
     };
     std::sort(rows.begin(), rows.end(),
               [&](const std::string& a, const std::string& b) { return runOf(a) < runOf(b); });

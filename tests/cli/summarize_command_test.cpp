@@ -67,7 +67,7 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
   const std::vector<Case> cases = {
       {"summarize", "files is required"},
       {"summarize " + (dir / "good.csv").string() + " " + (dir / "bad.csv").string(),
-       (dir / "bad.csv").string() + ":3: expected 60 fields"},
+       (dir / "bad.csv").string() + ":3: expected 70 fields"},
       {"summarize " + (dir / "missing.csv").string(),
        "cannot read the study CSV \"" + (dir / "missing.csv").string() + "\""},
       {"summarize " + (dir / "header-only.csv").string(), "no runs to summarize"},
@@ -99,8 +99,8 @@ TEST(SummarizeCommandTest, FilesFromElsewhere) {
 
   const auto lines = TextLines(good);
   std::string row = lines[1];
-  std::size_t seedAt = 0;  // after scenario, round_limit and run
-  for (int comma = 0; comma < 3; ++comma) seedAt = row.find(',', seedAt) + 1;
+  std::size_t seedAt = 0;  // after scenario, round_limit, point, 9 settings and run
+  for (int comma = 0; comma < 13; ++comma) seedAt = row.find(',', seedAt) + 1;
   row.insert(seedAt, std::string("\0\x1B[2J", 5));
   WriteText(dir / "control.csv", lines[0] + "\n" + row + "\n");
   // The same bytes in a column that names the study.
@@ -128,7 +128,8 @@ TEST(SummarizeCommandTest, FilesFromElsewhere) {
 }
 
 // Rows name their study: runs of other settings are summarized apart, never mixed; a sweep's
-// CSV gives the table of its points, and a sweep's CSV is never mixed with a batch's.
+// CSV gives the table of its points, and with a batch's stacked on it, a row for the batch's
+// settings.
 TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
   const ScratchDir dir;
   Study(dir, "--seed 70 --runs 2", "a.csv");
@@ -153,10 +154,21 @@ TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
   const CliResult table = RunCli(dir, "summarize " + (dir / "s.csv").string());
   ASSERT_EQ(table.exitCode, 0) << table.err;
   EXPECT_EQ(table.out, sweep.out);
+  // The batch's runs have the settings and seeds of the sweep's point 0: they are its runs again,
+  // counted into that point and named as given twice.
   const CliResult mixed =
       RunCli(dir, "summarize " + (dir / "s.csv").string() + " " + (dir / "a.csv").string());
-  EXPECT_EQ(mixed.exitCode, 2);
-  EXPECT_THAT(mixed.err, HasSubstr("summarize the CSVs of batches and of sweeps apart"));
+  EXPECT_EQ(mixed.exitCode, 0) << mixed.err;
+  EXPECT_THAT(mixed.out, StartsWith("sweep of 2 points"));
+  EXPECT_THAT(mixed.out, HasSubstr("\n    0  2            4 "));
+  EXPECT_THAT(mixed.err,
+              HasSubstr("has 2 runs more than once: run 0 of point 0, run 1 of point 0, first in"));
+  // So are those of the batch of benefit=3, at point 0 in its file: they are point 1's runs.
+  const CliResult stacked =
+      RunCli(dir, "summarize " + (dir / "s.csv").string() + " " + (dir / "b.csv").string());
+  EXPECT_EQ(stacked.exitCode, 0) << stacked.err;
+  EXPECT_THAT(stacked.err,
+              HasSubstr("has 2 runs more than once: run 0 of point 1, run 1 of point 1, first in"));
 }
 
 }  // namespace

@@ -39,16 +39,24 @@ TEST(SweepCommandTest, ResultsDoNotDependOnTheNumberOfJobs) {
   // 2 x 3 points of 3 runs, the last --vary fastest, every point with the seeds 11..13.
   const auto rows = TextLines(firstCsv);
   ASSERT_EQ(rows.size(), 1u + 18u);
-  EXPECT_THAT(rows[0], StartsWith("point,scenario,round_limit,benefit,selection,run,seed,"));
+  // One header for batches and sweeps, so that their files stack.
+  const CliResult batch =
+      RunCli(dir, "batch --runs 1 --rounds 2 --seed 1 --output " + (dir / "b.csv").string());
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(TextLines(ReadText(dir / "b.csv"))[0], rows[0]);
   struct Row {
     std::size_t line;
-    const char* start;
+    const char* fields;  // point,scenario,round_limit,benefit,selection,run,seed
   };
-  for (const Row& row : {Row{1, "0,C_Alt,4,1.5,1,0,11,"}, Row{2, "0,C_Alt,4,1.5,1,1,12,"},
-                         Row{3, "0,C_Alt,4,1.5,1,2,13,"}, Row{4, "1,C_Alt,4,1.5,3,0,11,"},
-                         Row{7, "2,C_Alt,4,1.5,5,0,11,"}, Row{10, "3,C_Alt,4,2.5,1,0,11,"},
-                         Row{18, "5,C_Alt,4,2.5,5,2,13,"}}) {
-    EXPECT_THAT(rows[row.line], StartsWith(row.start)) << row.line;
+  for (const Row& row : {Row{1, "0,C_Alt,4,1.5,1,0,11"}, Row{2, "0,C_Alt,4,1.5,1,1,12"},
+                         Row{3, "0,C_Alt,4,1.5,1,2,13"}, Row{4, "1,C_Alt,4,1.5,3,0,11"},
+                         Row{7, "2,C_Alt,4,1.5,5,0,11"}, Row{10, "3,C_Alt,4,2.5,1,0,11"},
+                         Row{18, "5,C_Alt,4,2.5,5,2,13"}}) {
+    EXPECT_EQ(
+        FieldsNamed(rows[0], rows[row.line],
+                    {"point", "scenario", "round_limit", "benefit", "selection", "run", "seed"}),
+        row.fields)
+        << row.line;
   }
   EXPECT_THAT(firstOut, StartsWith("sweep of 6 points: scenario C_Alt, round limit 4\n"));
   const CliResult one = RunCli(dir, "sweep --runs 1 --rounds 2 --seed 1 --vary benefit=2");
@@ -72,17 +80,18 @@ TEST(SweepCommandTest, RowsAndTrajectoriesAreThoseOfTheRunsThemselves) {
   EXPECT_EQ(trajectory[0], "point,run,round,g1,g2,g3,g4,g5,g6,g7,g8,g9");
   std::size_t next = 1;
   for (const std::string& line : std::vector<std::string>(rows.begin() + 1, rows.end())) {
-    const auto row = CsvFields(line);  // point,scenario,round_limit,stop,run,seed,rounds,...
-    ASSERT_EQ(row.size(), 62u);
-    const CliResult run = RunCli(dir, "run --scenario '" + row[1] + "' --rounds 30 --seed " +
-                                          row[5] + " --set stop=uniform-group");
+    // scenario,round_limit,point,9 settings,run,seed,rounds,stopped_by,g1..g9,s1..s45
+    const auto row = CsvFields(line);
+    ASSERT_EQ(row.size(), 70u);
+    const CliResult run = RunCli(dir, "run --scenario '" + row[0] + "' --rounds 30 --seed " +
+                                          row[13] + " --set stop=uniform-group");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto runRows = TextLines(run.out);
-    EXPECT_EQ(std::to_string(runRows.size() - 2), row[6]) << "rounds";
+    EXPECT_EQ(std::to_string(runRows.size() - 2), row[14]) << "rounds";
     // Each round of the run: its strategy counts summed per group are the trajectory's row.
     for (std::size_t round = 1; round < runRows.size(); ++round, ++next) {
       const auto counts = CsvFields(runRows[round]);
-      std::string expected = row[0] + "," + row[4] + "," + std::to_string(round - 1);
+      std::string expected = row[2] + "," + row[12] + "," + std::to_string(round - 1);
       for (int g = 0; g < 9; ++g) {
         int sum = 0;
         for (int s = 1; s <= 5; ++s) sum += std::stoi(counts[5 * g + s]);
@@ -92,7 +101,7 @@ TEST(SweepCommandTest, RowsAndTrajectoriesAreThoseOfTheRunsThemselves) {
       EXPECT_EQ(trajectory[next], expected);
     }
     const auto last = CsvFields(runRows.back());
-    for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[16 + s], last[s]) << "s" << s;
+    for (int s = 1; s <= 45; ++s) EXPECT_EQ(row[24 + s], last[s]) << "s" << s;
   }
   EXPECT_EQ(next, trajectory.size());
 }

@@ -24,12 +24,13 @@ TEST(VariantStudyTest, SweepRowsNameTheRuleAndErrorAndAreReadBack) {
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
   const auto rows = TextLines(ReadText(dir / "s.csv"));
   ASSERT_EQ(rows.size(), 1u + 3u * 3u * 2u);
-  EXPECT_THAT(rows[0], StartsWith("point,scenario,round_limit,iterations,error,update,run,seed,"));
+  const std::vector<std::string> named = {"point", "scenario", "round_limit", "iterations",
+                                          "error", "update",   "run",         "seed"};
   // The last --vary moves fastest: error within each rule.
-  EXPECT_THAT(rows[1], StartsWith("0,C_Alt,4,30,0,truncation,0,3,"));
-  EXPECT_THAT(rows[4], StartsWith("1,C_Alt,4,30,0.5,truncation,1,4,"));
-  EXPECT_THAT(rows[9], StartsWith("4,C_Alt,4,30,0.5,imitation,0,3,"));
-  EXPECT_THAT(rows[18], StartsWith("8,C_Alt,4,30,1,moran,1,4,"));
+  EXPECT_EQ(FieldsNamed(rows[0], rows[1], named), "0,C_Alt,4,30,0,truncation,0,3");
+  EXPECT_EQ(FieldsNamed(rows[0], rows[4], named), "1,C_Alt,4,30,0.5,truncation,1,4");
+  EXPECT_EQ(FieldsNamed(rows[0], rows[9], named), "4,C_Alt,4,30,0.5,imitation,0,3");
+  EXPECT_EQ(FieldsNamed(rows[0], rows[18], named), "8,C_Alt,4,30,1,moran,1,4");
   EXPECT_THAT(sweep.out, HasSubstr("update"));
   EXPECT_THAT(sweep.out, HasSubstr("  moran  "));
 
@@ -40,7 +41,7 @@ TEST(VariantStudyTest, SweepRowsNameTheRuleAndErrorAndAreReadBack) {
                                "--set error=0.5 --set update=imitation");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("settings: iterations=30, error=0.5, update=imitation\n"));
-  EXPECT_EQ(std::to_string(TextLines(run.out).size() - 2), row[8]) << "rounds";
+  EXPECT_EQ(std::to_string(TextLines(run.out).size() - 2), row[14]) << "rounds";
 
   // summarize reads the rows back into the same points.
   const CliResult summary = RunCli(dir, "summarize s.csv");
@@ -87,7 +88,10 @@ TEST(VariantStudyTest, ExperimentFilesAndBatchesTakeTheVariants) {
   EXPECT_EQ(ReadText(dir / "a.csv"), ReadText(dir / "b.csv"));
   const auto rows = TextLines(ReadText(dir / "a.csv"));
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_THAT(rows[3], StartsWith("1,C/I_Alt,3,20,0.1,moran,0,9,"));
+  EXPECT_EQ(FieldsNamed(rows[0], rows[3],
+                        {"point", "scenario", "round_limit", "iterations", "error", "update", "run",
+                         "seed"}),
+            "1,C/I_Alt,3,20,0.1,moran,0,9");
 
   const CliResult batch =
       RunCli(dir,
@@ -97,8 +101,10 @@ TEST(VariantStudyTest, ExperimentFilesAndBatchesTakeTheVariants) {
   EXPECT_THAT(batch.out, StartsWith("study: scenario C/I_Alt, round limit 3, iterations=20, "
                                     "error=0.05, update=imitation\n"));
   const auto batchRows = TextLines(ReadText(dir / "c.csv"));
-  EXPECT_THAT(batchRows[0], StartsWith("scenario,round_limit,iterations,error,update,run,"));
-  EXPECT_THAT(batchRows[1], StartsWith("C/I_Alt,3,20,0.05,imitation,0,4,"));
+  EXPECT_EQ(FieldsNamed(batchRows[0], batchRows[1],
+                        {"scenario", "round_limit", "point", "iterations", "error", "update", "run",
+                         "seed"}),
+            "C/I_Alt,3,0,20,0.05,imitation,0,4");
   const CliResult summary = RunCli(dir, "summarize c.csv");
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
   EXPECT_EQ(summary.out, batch.out);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QXmlStreamReader>
 
@@ -58,6 +60,7 @@ figure::StudyFigure SweepOfTwoPanels() {
     panel.Counts = {Series(1, "NonCoop", {90, 25}, {80, 0}, {100, 50}),
                     Series(9, "I_Alt 10.0", {10, 75}, {0, 50}, {20, 100})};
     panel.Won = {Series(1, "NonCoop", {100, 50}), Series(9, "I_Alt 10.0", {0, 50})};
+    if (figure.Panels.empty()) panel.Won[0] = Series(1, "NonCoop", {100, 50}, {70, 20}, {100, 80});
     figure.Panels.push_back(panel);
   }
   return figure;
@@ -87,8 +90,11 @@ struct SvgContents {
   bool Valid = false;
   std::string Error;
   std::map<std::string, int> Curves;  // stroke colour -> paths stroked 2 wide in it
-  std::map<std::string, int> Bands;   // fill colour -> paths filled in a tint of it
+  std::map<std::string, int> Bands;   // stroke colour -> paths outlined 1 wide and dashed in it
+  int Translucent = 0;                // paths filled in a colour that lets others show through
   std::vector<std::string> Texts;
+  // The bold texts with their font size in pixels: the titles.
+  std::vector<std::pair<std::string, double>> BoldTexts;
 };
 
 SvgContents ReadSvg(const QByteArray& bytes) {
@@ -104,12 +110,20 @@ SvgContents ReadSvg(const QByteArray& bytes) {
         if (g.value("stroke-width") == u"2" && g.hasAttribute("stroke")) {
           ++contents.Curves[g.value("stroke").toString().toStdString()];
         }
-        if (g.hasAttribute("fill-opacity") && g.value("fill-opacity").toDouble() < 1) {
-          ++contents.Bands[g.value("fill").toString().toStdString()];
+        if (g.value("stroke-width") == u"1" && g.hasAttribute("stroke-dasharray") &&
+            g.value("fill") == u"none") {
+          ++contents.Bands[g.value("stroke").toString().toStdString()];
+        }
+        if (g.value("fill") != u"none" && g.hasAttribute("fill-opacity") &&
+            g.value("fill-opacity").toDouble() < 1) {
+          ++contents.Translucent;
         }
       }
       if (xml.name() == u"text") {
+        const bool bold = xml.attributes().value("font-weight") == u"700";
+        const double pixels = xml.attributes().value("font-size").toDouble();
         contents.Texts.push_back(xml.readElementText().simplified().toStdString());
+        if (bold) contents.BoldTexts.emplace_back(contents.Texts.back(), pixels);
       }
     } else if (xml.isEndElement() && xml.name() == u"g") {
       groups.pop_back();
@@ -158,7 +172,8 @@ TEST(StudyPlotsTest, SvgsHoldOnePathPerCurveAndBandAndTheirTextsAsText) {
   const SvgContents batch =
       ReadSvg(Draw(BatchWithRounds(), figure::Format::Svg, {1500, 1050}, &series));
   ASSERT_TRUE(batch.Valid) << batch.Error;
-  // Per group one mean curve and one band over the rounds.
+  // Per group one mean curve and one band over the rounds, the band outlined and not filled.
+  EXPECT_EQ(batch.Translucent, 0);
   EXPECT_EQ(batch.Curves.at(Hex(1)), 1);
   EXPECT_EQ(batch.Curves.at(Hex(5)), 1);
   EXPECT_EQ(batch.Bands.at(Hex(1)), 1);
@@ -174,12 +189,14 @@ TEST(StudyPlotsTest, SvgsHoldOnePathPerCurveAndBandAndTheirTextsAsText) {
   const SvgContents sweep =
       ReadSvg(Draw(SweepOfTwoPanels(), figure::Format::Svg, {1500, 1400}, &series));
   ASSERT_TRUE(sweep.Valid) << sweep.Error;
-  // Two panels, each with a chart of counts (curve and band) and one of runs won (curve).
+  // Two panels, each with a chart of counts (curve and band) and one of runs won (curve, and
+  // the band of its interval where the figure has one: here the first panel's NonCoop).
+  EXPECT_EQ(sweep.Translucent, 0);
   EXPECT_EQ(sweep.Curves.at(Hex(1)), 4);
   EXPECT_EQ(sweep.Curves.at(Hex(9)), 4);
-  EXPECT_EQ(sweep.Bands.at(Hex(1)), 2);
+  EXPECT_EQ(sweep.Bands.at(Hex(1)), 3);
   EXPECT_EQ(sweep.Bands.at(Hex(9)), 2);
-  EXPECT_EQ(series, 12);
+  EXPECT_EQ(series, 13);
   EXPECT_THAT(sweep.Texts, ::testing::Contains(HasSubstr("selection=10")));
   EXPECT_THAT(sweep.Texts, ::testing::Contains(std::string("benefit")));
 
@@ -190,6 +207,47 @@ TEST(StudyPlotsTest, SvgsHoldOnePathPerCurveAndBandAndTheirTextsAsText) {
   for (const char* text : {"100", "50", "0", "–", "selection", "benefit"}) {
     EXPECT_THAT(heat.Texts, ::testing::Contains(std::string(text))) << text;
   }
+}
+
+// A title longer than the figure is wide is set smaller and wrapped, never cut at the right
+// border: in the PNG nothing is drawn in the title's rows next to the border, and in the SVG its
+// lines hold every word and each fits the width at its size.
+TEST(StudyPlotsTest, LongTitlesAreWrappedNotClipped) {
+  figure::StudyFigure heat = HeatMapOfTwoByTwo();
+  std::string title = "sweep of 4 points over benefit (2 values) and selection (2 values):";
+  for (const char* setting : {"iterations=30", "discount=0.9", "stop=none", "error=0.01",
+                              "update=imitation", "mutation=0.0125", "agents=100"}) {
+    title += std::string(" ") + setting + ",";
+  }
+  title += " scenario C/I_Alt, round limit 10 · 2 runs per point, seeds 17..18 at every point";
+  heat.Title = title;
+  const QSize size = figure::DefaultSize(heat);
+
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(Draw(heat, figure::Format::Png, size), "PNG"));
+  for (int y = 0; y < 60; ++y) {
+    for (int x = size.width() - 10; x < size.width(); ++x) {
+      ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
+
+  const SvgContents svg = ReadSvg(Draw(heat, figure::Format::Svg, size));
+  ASSERT_TRUE(svg.Valid) << svg.Error;
+  std::string joined;
+  int lines = 0;
+  for (const auto& [text, pixels] : svg.BoldTexts) {
+    if (title.find(text) != 0 && title.find(" " + text) == std::string::npos) continue;
+    ++lines;
+    joined += (joined.empty() ? "" : " ") + text;
+    QFont font("Liberation Sans");
+    font.setPixelSize(static_cast<int>(pixels));
+    font.setBold(true);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text)),
+              size.width() - 12)
+        << text;
+  }
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(joined, title);
 }
 
 // End to end through zantrel-cli.
@@ -236,6 +294,7 @@ TEST(PlotCommandTest, BadInputExitsWithTwoAndLeavesNoFile) {
             0);
   WriteText(dir / "bad.csv", "run,seed\n1,2\n");
   fs::create_directory(dir / "folder");
+  const fs::path older = fs::path(ZANTREL_SOURCE_DIR) / "tests" / "cli" / "older_layout";
   struct Case {
     std::string arguments;
     std::string message;
@@ -244,7 +303,10 @@ TEST(PlotCommandTest, BadInputExitsWithTwoAndLeavesNoFile) {
       {"plot bad.csv --output f.png", "bad.csv:1: not a study CSV"},
       {"plot b.csv --trajectories u.csv --output f.png",
        "the trajectory file belongs to another study"},
-      {"plot b.csv s.csv --output f.png", "plot the CSVs of batches and of sweeps apart"},
+      // Files of the older layout, whose columns tell a batch from a sweep, are kept apart.
+      {"plot " + (older / "batch.csv").string() + " " + (older / "sweep.csv").string() +
+           " --output f.png",
+       "plot the CSVs of batches and of sweeps apart"},
       {"plot b.csv --output f.jpg", "must end in .svg (vector, for papers) or .png"},
       {"plot b.csv --output folder", "must end in .svg"},
       {"plot b.csv --output folder/sub/f.png", "folder/sub/f.png"},

@@ -20,6 +20,18 @@ TEST(FigureLayoutTest, AxisStepsAreOneTwoOrFiveTimesAPowerOfTenWithinTheTicks) {
   }
 }
 
+// A curve or box at the largest value (every agent, every run) is drawn below the axis's end,
+// with the ticks of the range itself: 0..100 by 10 ends past 100 but before the next tick.
+TEST(FigureLayoutTest, ValueAxesEndPastTheirLargestValue) {
+  for (const double high : {100.0, 60.0, 1.0}) {
+    SCOPED_TRACE(high);
+    const double end = AxisEnd(0, high);
+    const double step = NiceStep(high, 10);
+    EXPECT_GT(end - high, 0.03 * high);
+    EXPECT_LT(end, high + step);
+  }
+}
+
 TEST(FigureLayoutTest, SweepPanelsWrapAfterFiveAndTheDefaultSizeGrowsWithTheGrid) {
   struct Case {
     int panels, columns, rows, width, height;

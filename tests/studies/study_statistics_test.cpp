@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "share_interval.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_table.hpp"
@@ -206,6 +207,93 @@ TEST(SweepTableTest, DataHasARowPerPointWithItsVariedValuesAndShares) {
   EXPECT_THAT(text, HasSubstr("\nshare of runs won (%): the group ended with the largest count, "
                               "ties counting for each\n"));
   EXPECT_EQ(SweepTableText(SweepTableOf({})), "no points\n");
+}
+
+// 95 % Wilson score intervals worked by hand, to four places: 7 of 20 is the README's example
+// (p = 0.35, z^2 / n = 0.19207, centre 0.37417, half width 0.19298).
+TEST(ShareIntervalTest, WilsonIntervalsOfSmallCounts) {
+  struct Case {
+    std::uint64_t won, runs;
+    double low, high;
+  };
+  const Case cases[] = {
+      {7, 20, 0.1812, 0.5671}, {13, 20, 0.4329, 0.8188}, {1, 3, 0.0615, 0.7923},
+      {1, 2, 0.0945, 0.9055},  {0, 4, 0.0, 0.4899},      {4, 4, 0.5101, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.won) + " of " + std::to_string(c.runs));
+    const ShareInterval interval = WilsonInterval(c.won, c.runs);
+    EXPECT_DOUBLE_EQ(interval.Share, static_cast<double>(c.won) / static_cast<double>(c.runs));
+    EXPECT_NEAR(interval.Low, c.low, 5e-5);
+    EXPECT_NEAR(interval.High, c.high, 5e-5);
+  }
+  // The bounds at none and at every run are exact, not 1e-17 off.
+  EXPECT_EQ(WilsonInterval(0, 4).Low, 0.0);
+  EXPECT_EQ(WilsonInterval(4, 4).High, 1.0);
+  const ShareInterval none = WilsonInterval(0, 0);
+  EXPECT_EQ(none.Share, 0.0);
+  EXPECT_EQ(none.High, 0.0);
+}
+
+// Rounds by winning group: a run that ends in a tie counts for each group in it, as the share won
+// does; the quartiles are nearest-rank.
+TEST(StudyStatisticsTest, RoundsRunByWinningGroup) {
+  StudyStatistics statistics;
+  for (const int rounds : {10, 3, 8, 5}) {
+    statistics.Add(Outcome(static_cast<std::uint64_t>(rounds), rounds, Steady, {{1, 100}}));
+  }
+  statistics.Add(Outcome(20, 20, RoundLimit, {{3, 50}, {7, 50}}));  // a tie
+  const SummaryTableData table = SummaryTableOf(statistics);
+  const RoundsWonSummary& noncoop = table.Groups[0].RoundsWon;
+  EXPECT_EQ(noncoop.Runs, 4u);
+  EXPECT_DOUBLE_EQ(noncoop.Mean, 6.5);
+  EXPECT_EQ(noncoop.Q1, 3);  // rank 1 of 4
+  EXPECT_EQ(noncoop.Q2, 5);  // rank 2
+  EXPECT_EQ(noncoop.Q3, 8);  // rank 3
+  for (const int group : {3, 7}) {
+    const RoundsWonSummary& tied = table.Groups[static_cast<std::size_t>(group - 1)].RoundsWon;
+    EXPECT_EQ(tied.Runs, 1u) << group;
+    EXPECT_EQ(tied.Q1, 20) << group;
+    EXPECT_EQ(tied.Q3, 20) << group;
+  }
+  EXPECT_EQ(table.Groups[4].RoundsWon.Runs, 0u);
+  // The tie counts in the share of both groups: 1 of 5 each, and 4 of 5 for NonCoop.
+  EXPECT_NEAR(table.Groups[2].Won.Share, 0.2, 1e-15);
+  EXPECT_NEAR(table.Groups[6].Won.Share, 0.2, 1e-15);
+  EXPECT_NEAR(table.Groups[0].Won.Share, 0.8, 1e-15);
+
+  const std::string text = SummaryTableText(table);
+  EXPECT_THAT(text, HasSubstr("\nNonCoop           4    80.0"));
+  EXPECT_THAT(text, HasSubstr("        6.50     3     5     8\n"));
+  EXPECT_THAT(text, HasSubstr("\nC_Alt 10.0        0     0.0       0.0..43.4            -     -"
+                              "     -     -\n"));
+}
+
+// 7 of 20 runs won, in the summary and in a sweep's table and its data.
+TEST(SummaryTableTest, SharesWonCarryTheirWilsonInterval) {
+  PointSummary point;
+  point.Settings = SettingsOf({{"scenario", "C_Alt"}});
+  for (int run = 0; run < 20; ++run) {
+    const auto seed = static_cast<std::uint64_t>(run);
+    point.Statistics.Add(run < 7 ? Outcome(seed, 30 + run, Steady, {{5, 100}})
+                                 : Outcome(seed, 30 + run, Steady, {{1, 100}}));
+  }
+  // Rounds 30..36 for C_Alt 10.0: mean 33, nearest-rank quartiles 31, 33, 35 (ranks 2, 4, 6).
+  EXPECT_THAT(
+      SummaryTableText(SummaryTableOf(point.Statistics)),
+      HasSubstr("\nC_Alt 10.0        7    35.0      18.1..56.7        33.00    31    33    35\n"));
+  PointSummary other = point;
+  other.Point = 1;
+  other.Settings = SettingsOf({{"scenario", "C_Alt"}, {"benefit", "3"}});
+  const SweepTableData table = SweepTableOf({point, other});
+  EXPECT_NEAR(table.Rows[0].Won[4].Low, 0.1812, 5e-5);
+  EXPECT_NEAR(table.Rows[0].Won[4].High, 0.5671, 5e-5);
+  EXPECT_EQ(table.Rows[0].RoundsWon[4].Q2, 33);
+  const std::string text = SweepTableText(table);
+  // NonCoop 13 of 20, the others none; NonCoop's rounds 37..49 have quartiles of ranks 4, 7, 10.
+  EXPECT_THAT(text, HasSubstr("  43.3..81.9    0.0..16.1    0.0..16.1    0.0..16.1   18.1..56.7 "));
+  EXPECT_THAT(text, HasSubstr("  43.0 40/43/46                -"));
+  EXPECT_THAT(text, HasSubstr("-    33.0 31/33/35                -"));
 }
 
 }  // namespace
