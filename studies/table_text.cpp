@@ -120,38 +120,33 @@ std::string SweepTableText(const SweepTableData& table) {
     text += '\n';
   }
 
-  text += "\nshare of runs won (%): " + Joined(table.WonNote) + "\n" + prefixHeader + groups + '\n';
-  for (const SweepTableRow& row : table.Rows) {
-    text += prefix(row);
-    for (const double share : row.WonPercent) text += Format(" %10.1f", share);
-    text += '\n';
-  }
-
-  std::string wideGroups;
-  for (const std::string& group : table.Groups) wideGroups += Format(" %12s", group.c_str());
-  text += "\nshare of runs won, interval (%): " + Joined(table.IntervalNote) + "\n" + prefixHeader +
-          wideGroups + '\n';
-  for (const SweepTableRow& row : table.Rows) {
-    text += prefix(row);
-    for (const ShareInterval& won : row.Won) text += Format(" %12s", IntervalText(won).c_str());
-    text += '\n';
-  }
-
-  std::string widestGroups;
-  for (const std::string& group : table.Groups) widestGroups += Format(" %16s", group.c_str());
-  text += "\nrounds run by winning group: " + Joined(table.RoundsWonNote) + "\n" + prefixHeader +
-          widestGroups + '\n';
-  for (const SweepTableRow& row : table.Rows) {
-    text += prefix(row);
-    for (const RoundsWonSummary& rounds : row.RoundsWon) {
-      text += Format(
-          " %16s",
-          rounds.Runs == 0
-              ? "-"
-              : Format("%.1f %d/%d/%d", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3).c_str());
+  // A section with a column per group: its title, then per point a cell of `width` per group.
+  const auto groupSection = [&](const std::string& title, int width, const auto& cell) {
+    std::string section = "\n" + title + "\n" + prefixHeader;
+    for (const std::string& group : table.Groups) section += Format(" %*s", width, group.c_str());
+    section += '\n';
+    for (const SweepTableRow& row : table.Rows) {
+      section += prefix(row);
+      for (std::size_t g = 0; g < table.Groups.size(); ++g) {
+        section += Format(" %*s", width, cell(row, g).c_str());
+      }
+      section += '\n';
     }
-    text += '\n';
-  }
+    return section;
+  };
+  text += groupSection(
+      "share of runs won (%): " + Joined(table.WonNote), 10,
+      [](const SweepTableRow& row, std::size_t g) { return Format("%.1f", row.WonPercent[g]); });
+  text += groupSection(
+      "share of runs won, interval (%): " + Joined(table.IntervalNote), 12,
+      [](const SweepTableRow& row, std::size_t g) { return IntervalText(row.Won[g]); });
+  text += groupSection("rounds run by winning group: " + Joined(table.RoundsWonNote), 16,
+                       [](const SweepTableRow& row, std::size_t g) {
+                         const RoundsWonSummary& rounds = row.RoundsWon[g];
+                         return rounds.Runs == 0 ? std::string("-")
+                                                 : Format("%.1f %d/%d/%d", rounds.Mean, rounds.Q1,
+                                                          rounds.Q2, rounds.Q3);
+                       });
 
   text += "\nstopped by (% of runs; " + Joined(table.StopNote) + ")\n" + prefixHeader;
   for (const std::string& rule : table.StopRules) text += Format(" %13s", rule.c_str());
