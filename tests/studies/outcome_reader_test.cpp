@@ -126,6 +126,58 @@ TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders)
   EXPECT_TRUE(Same(old[0].Outcome, SampleOutcome()));
 }
 
+// The common layout: every setting has its column, at its default too, and reads back as the
+// value it was written from; a batch's and a sweep's rows share the header and stack.
+TEST(OutcomeReaderTest, TheCommonLayoutNamesEverySettingAndReadsItBack) {
+  ModelSettings varied;
+  SetSettings(varied, {{"start", "1:6+21:5"},
+                       {"selection", "3"},
+                       {"benefit", "3.5"},
+                       {"discount", "0.900"},
+                       {"mutation", "0.0125"},
+                       {"stop", "none"},
+                       {"error", "0.05"},
+                       {"update", "moran"},
+                       {"iterations", "7"}});
+  varied.RoundLimit = 20;
+  RunOutcome outcome;
+  outcome.Seed = 5;
+  outcome.Rounds = 20;
+  outcome.StopRules = StopRoundLimit;
+  outcome.StrategyCount[1] = 6;
+  outcome.StrategyCount[21] = 5;
+  outcome.GroupCount[1] = 6;
+  outcome.GroupCount[5] = 5;
+  const StudyColumns common;
+  EXPECT_THAT(common.Header(),
+              ::testing::StartsWith("scenario,round_limit,point,agents,iterations,discount,benefit,"
+                                    "selection,mutation,stop,error,update,run,seed,"));
+  EXPECT_THAT(common.Row(2, varied, 0, outcome),
+              ::testing::StartsWith(
+                  "1:6+21:5,20,2,11,7,0.9,3.5,3,0.0125,none,0.05,moran,0,5,20,round-limit,6,"));
+  // A batch of the defaults after a sweep's row, under one header.
+  const auto rows = ReadRows(common.Header() + "\n" + common.Row(2, varied, 0, outcome) +
+                             common.Row(0, Defaults, 1, SampleOutcome()));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].CommonLayout);
+  EXPECT_EQ(rows[0].Point, 2);
+  EXPECT_EQ(rows[0].Study->Settings, varied);
+  EXPECT_EQ(rows[0].Study->Key, StudyKey(varied));
+  EXPECT_EQ(rows[1].Point, 0);
+  EXPECT_EQ(rows[1].Study->Settings, Defaults);
+  EXPECT_TRUE(Same(rows[1].Outcome, SampleOutcome()));
+  // Whether they make a sweep is told by their points.
+  StudyKind kind;
+  kind.Check("a.csv", rows[1], "summarize");
+  EXPECT_FALSE(kind.Sweep());
+  kind.Check("a.csv", rows[0], "summarize");
+  EXPECT_TRUE(kind.Sweep());
+  // A setting column left out, or out of order, is no header of the common layout.
+  std::string header = common.Header();
+  header.erase(header.find(",error"), 6);
+  EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
+}
+
 TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
   const std::string good = Row(0, SampleOutcome());
   const auto edit = [&](const std::string& from, const std::string& to) {
