@@ -144,7 +144,14 @@ TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
     std::istringstream rowsIn(one.Rows);
     std::istringstream trajectoriesIn(one.Trajectories);
     const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
-    EXPECT_THROW(again.Resume({&rowsIn, "rows.csv"}, &trajectories, 12), StudyError);
+    try {
+      again.Resume({&rowsIn, "rows.csv"}, &trajectories, 12);
+      ADD_FAILURE() << "resumed with other columns";
+    } catch (const StudyError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("\"t.csv\": its trajectories were written with "
+                                          "--measures and --strategy-counts, and this study "
+                                          "writes them "));
+    }
   }
 }
 
