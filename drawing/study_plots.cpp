@@ -269,7 +269,9 @@ void DrawMeasures(FigureScene& scene, const MeasurePanel& panel, const QRectF& a
       while (end < line.X.size() && line.X[end] == line.X[end - 1] + 1) ++end;
       const std::vector<double> xs(line.X.begin() + first, line.X.begin() + end);
       const std::vector<double> ys(line.Mean.begin() + first, line.Mean.begin() + end);
-      scene.AddLine(chart, Text(line.Name), xs, ys, pen, x, y);
+      QLineSeries* series = scene.AddLine(chart, Text(line.Name), xs, ys, pen, x, y);
+      // A value between two gaps is a line of one point, which draws nothing: a dot shows it.
+      if (xs.size() == 1) series->setPointsVisible(true);
       first = end;
     }
   }
