@@ -17,8 +17,10 @@ struct RunOptions {
   std::optional<std::uint64_t> Seed;  // from the system's entropy source when absent
   bool Agents = false;                // add a1..aN
   bool Payoffs = false;               // add p1..pN
+  bool Measures = false;              // add each round's measures (MeasureNames)
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
+  std::string PlotPath;               // no figure of the whole run when empty
 };
 
 // The seed of a run, given or from the system's entropy source, printed on stderr before the run

@@ -121,6 +121,24 @@ std::string_view StudyPart(std::string_view row) {
   return cut == std::string_view::npos ? std::string_view() : row.substr(0, cut);
 }
 
+// The trajectories' extras as the options that ask for them.
+std::string ExtrasText(const TrajectoryExtras& extras) {
+  if (!extras.Measures && !extras.StrategyCounts) return "without --measures or --strategy-counts";
+  if (extras.Measures && extras.StrategyCounts) return "with --measures and --strategy-counts";
+  return extras.Measures ? "with --measures alone" : "with --strategy-counts alone";
+}
+
+// A trajectory line of `layout`, or none when it is not one.
+std::optional<TrajectoryRow> ReadTrajectory(std::string_view line, const TrajectoryLayout& layout) {
+  TrajectoryRow row;
+  try {
+    ReadTrajectoryLine(line, layout, std::string(), 0, row);
+  } catch (const CsvError&) {
+    return std::nullopt;
+  }
+  return row;
+}
+
 }  // namespace
 
 ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* trajectoriesInput,
@@ -217,9 +235,19 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   if (trajectoriesInput) {
     const std::string& trajectoriesPath = trajectoriesInput->Name;
     Lines trajectories(*trajectoriesInput);
-    const std::string trajectoryHeader = TrajectoryHeader(study.Sweep);
+    const TrajectoryLayout layout{study.Sweep, study.Extras};
+    const std::string trajectoryHeader = TrajectoryHeader(layout.Sweep, layout.Extras);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {
+      const std::optional<TrajectoryLayout> written = TrajectoryLayoutOf(line);
+      if (written && written->Sweep == layout.Sweep && !(written->Extras == layout.Extras)) {
+        // The same study's trajectories with other columns: headers this long differ past what a
+        // message shows, so say which options make the difference.
+        throw StudyError("cannot resume from \"" + trajectoriesPath +
+                         "\": its trajectories were written " + ExtrasText(written->Extras) +
+                         ", and this study writes them " + ExtrasText(layout.Extras) +
+                         ": resume with the options it was started with");
+      }
       if (line != trajectoryHeader) {
         throw StudyError("cannot resume from \"" + trajectoriesPath +
                          "\": it holds no trajectories of this study: its header is " +
@@ -233,16 +261,26 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         for (int round = 0; round <= row.Outcome.Rounds; ++round) {
           whole = trajectories.Next(line);
           if (!whole) break;
-          const std::vector<std::string_view> fields = SplitFields(line);
+          // Read as every trajectory is read, then written again: only a line exactly as this
+          // study writes it is kept.
+          const std::optional<TrajectoryRow> read = ReadTrajectory(line, layout);
           OneBased<AgentTally, GroupTotal> counts{};
-          bool numbers = fields.size() >= static_cast<std::size_t>(GroupTotal);
+          OneBased<AgentTally, StrategyTotal> strategies{};
           int total = 0;
-          for (int g = 1; g <= GroupTotal && numbers; ++g) {
-            numbers = ParseWhole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
-            total += counts[g];
+          if (read) {
+            for (int g = 1; g <= GroupTotal; ++g) {
+              counts[g] = static_cast<AgentTally>(read->Count[g]);
+              total += counts[g];
+            }
+            for (int s = 1; s <= StrategyTotal; ++s) {
+              strategies[s] = static_cast<AgentTally>(read->StrategyCount[s]);
+            }
           }
-          if (!numbers || TrajectoryLine(study.Sweep, row.Point, run, round, counts) !=
-                              std::string(line) + '\n') {
+          TrajectoryRoundExtras extras;
+          if (layout.Extras.Measures && read) extras.Measures = &read->Measures;
+          if (layout.Extras.StrategyCounts) extras.StrategyCounts = &strategies;
+          if (!read || TrajectoryLine(layout.Sweep, row.Point, run, round, counts, extras) !=
+                           std::string(line) + '\n') {
             trajectories.Fail("is not round " + std::to_string(round) + " of run " +
                               std::to_string(run) + " of this study: " + Shown(line));
           }

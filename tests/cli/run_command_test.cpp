@@ -88,6 +88,99 @@ TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
   }
 }
 
+// --measures adds the round's measures after every other column and changes nothing before
+// them. Five NonCoop and five I_Alt 10.0 agents over five iterations: I_Alt gives its whole
+// endowment and NonCoop none, and what all earn is what NonCoop keeps plus the gifts doubled:
+// 10 x 5 + 20 x 5 per iteration, weighted 1 + 0.95 + ... + 0.95^4 = 4.52438125.
+TEST(RunCommandTest, MeasuresFollowTheOtherColumnsAndAddUp) {
+  const ScratchDir dir;
+  const std::string run =
+      "run --seed 3 --rounds 1 --set start=1:5,41:5 --set iterations=5 --set selection=2 "
+      "--payoffs";
+  const CliResult plain = RunCli(dir, run);
+  const CliResult measured = RunCli(dir, run + " --measures");
+  ASSERT_EQ(measured.exitCode, 0) << measured.err;
+  EXPECT_EQ(measured.err, plain.err);
+  const auto plainLines = TextLines(plain.out);
+  const auto lines = TextLines(measured.out);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::string> names = {
+      "given_noncoop", "given_calt", "given_ialt", "given_total", "payoff_g1", "payoff_g2",
+      "payoff_g3",     "payoff_g4",  "payoff_g5",  "payoff_g6",   "payoff_g7", "payoff_g8",
+      "payoff_g9",     "standing_1", "standing_2", "standing_3",  "standing_4"};
+  const std::size_t before = 1 + 45 + 10;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].substr(0, plainLines[k].size()), plainLines[k]) << k;
+    ASSERT_EQ(CsvFields(lines[k]).size(), before + names.size()) << k;
+  }
+  const auto header = CsvFields(lines[0]);
+  EXPECT_EQ(std::vector<std::string>(header.begin() + before, header.end()), names);
+  const auto start = CsvFields(lines[1]);
+  for (std::size_t k = before; k < start.size(); ++k) EXPECT_EQ(start[k], "") << header[k];
+
+  const auto row = CsvFields(lines[2]);
+  auto value = [&](const std::string& name) {
+    return row[before + static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                 names.begin())];
+  };
+  EXPECT_EQ(value("given_noncoop"), "0");
+  EXPECT_EQ(value("given_calt"), "");
+  EXPECT_EQ(value("given_ialt"), "1");
+  EXPECT_EQ(value("given_total"), "0.5");
+  EXPECT_EQ(value("payoff_g2"), "");
+  EXPECT_EQ(value("standing_1"), "0.5");
+  EXPECT_EQ(value("standing_4"), "0");
+  // The group means against the agents' own payoffs in p1..p10: agents 1..5 played NonCoop.
+  double noncoop = 0, ialt = 0;
+  for (int a = 1; a <= 10; ++a) (a <= 5 ? noncoop : ialt) += std::stod(row[45 + a]);
+  EXPECT_NEAR(std::stod(value("payoff_g1")), noncoop / 5, 1e-9);
+  EXPECT_NEAR(std::stod(value("payoff_g9")), ialt / 5, 1e-9);
+  EXPECT_NEAR(noncoop + ialt, 150 * 4.52438125, 1e-9);
+}
+
+#ifdef ZANTREL_CLI_HAS_PNG
+// run --plot draws the whole run as SVG or PNG beside an unchanged CSV and summary; a name of
+// another kind, or the name of another output, is refused before anything is written.
+TEST(RunCommandTest, PlotDrawsTheWholeRunBesideTheSameCsv) {
+  const ScratchDir dir;
+  const std::string run = "run --seed 4 --rounds 40 --payoffs";
+  const CliResult plain = RunCli(dir, run);
+  for (const std::string name : {"run.svg", "run.png"}) {
+    SCOPED_TRACE(name);
+    const CliResult drawn = RunCli(dir, run + " --plot " + (dir / name).string());
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, plain.out);
+    EXPECT_EQ(drawn.err, plain.err);
+  }
+  const std::string svg = ReadText(dir / "run.svg");
+  EXPECT_THAT(svg, HasSubstr("<svg"));
+  EXPECT_THAT(svg, HasSubstr("scenario C/I_Alt, round limit 40 · seed 4"));
+  EXPECT_THAT(svg, HasSubstr("Share of agents with standing at each level"));
+  // A PNG of the figure's default size: the signature, then IHDR's width and height.
+  const std::string png = ReadText(dir / "run.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      value = value * 256 + static_cast<unsigned char>(png[at + k]);
+    return value;
+  };
+  EXPECT_EQ(word(16), 1500u);
+  EXPECT_EQ(word(20), 1050u);
+
+  const CliResult jpeg = RunCli(dir, run + " --plot " + (dir / "run.jpg").string());
+  EXPECT_EQ(jpeg.exitCode, 2);
+  EXPECT_THAT(jpeg.err, HasSubstr("the figure's name must end in .svg"));
+  const CliResult same = RunCli(dir, run + " --output " + (dir / "same.svg").string() + " --plot " +
+                                         (dir / "same.svg").string());
+  EXPECT_EQ(same.exitCode, 2);
+  EXPECT_THAT(same.err, HasSubstr("name the same file"));
+  EXPECT_FALSE(fs::exists(dir / "run.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "same.svg"));
+}
+#endif
+
 TEST(RunCommandTest, ScenarioByIndexEqualsByNameAndOutputFileEqualsStdout) {
   const ScratchDir dir;
   const fs::path file = dir / "out.csv";
