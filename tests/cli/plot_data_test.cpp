@@ -173,7 +173,7 @@ TEST(PlotDataTest, AMeasureIsDrawnOverTheRoundsOfTheRunsThatRanThem) {
   const ScratchDir dir;
   const Study study = ThreeRuns();
   const std::vector<std::vector<double>> given = {{0.2, 0.4}, {0.6}, {0.1, 0.3, 0.5}};
-  const StudyColumns columns = ColumnsFor(study.Points, false, {});
+  const StudyColumns columns{};
   const TrajectoryExtras extras{true, false};
   std::string rows = columns.Header() + '\n';
   std::string rounds = TrajectoryHeader(false, extras) + '\n';
