@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -185,6 +186,7 @@ struct StudyArguments {
   std::string Plot;
   bool Resume = false;
   std::string Shard;
+  std::string RankTimeout = std::to_string(studies::DefaultRankTimeout.count());
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -198,6 +200,10 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
                "entropy source");
   AddValue(command, "--jobs", arguments.Jobs, "N",
            "Worker threads, a whole number from 1; under mpirun or srun, per rank")
+      ->capture_default_str();
+  AddValue(command, "--rank-timeout", arguments.RankTimeout, "SECONDS",
+           "Under mpirun or srun: stop the study when a rank has sent nothing for SECONDS (a "
+           "stopped, hung or lost process); every rank says it is alive 4 times a second")
       ->capture_default_str();
   AddModelOptions(command, arguments.Model);
   AddValue(command, "--output", arguments.Output, "FILE",
@@ -257,6 +263,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     throw UsageError("--runs is required: how many runs each point of the sweep makes");
   }
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
+  options.RankTimeout = std::chrono::seconds(ParsePositive(arguments.RankTimeout, "--rank-timeout"));
   if (command.count("--seed") > 0) {
     options.Seed = ParseSeed(arguments.Seed);
   } else if (experiment && experiment->Seed) {

@@ -183,6 +183,16 @@ struct Setup {
   std::unique_ptr<RowFile> Trajectories;
 };
 
+// What a study stopped part way keeps, `delivered` runs after those it resumed from.
+std::string KeptText(const StudyOptions& options, const StudySession& session,
+                     std::int64_t delivered) {
+  if (options.OutputPath.empty()) return "the runs went to no --output file, so none is kept";
+  return Plural(session.Done() + delivered, "run") + " of " +
+         std::to_string(session.Jobs().Count) + " kept in " + options.OutputPath +
+         (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath) +
+         "; the same command with --resume continues the study";
+}
+
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
@@ -320,7 +330,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
       cluster.Shared() ? StudySession::Executor(
                              [&cluster, &options](const StudyPlan& plan, const JobSequence& jobs,
                                                   const StudyCallbacks& callbacks) {
-                               cluster.RunStudy(plan, jobs, options.Jobs, callbacks);
+                               cluster.RunStudy(plan, jobs, options.Jobs, callbacks,
+                                                options.RankTimeout);
                              })
                        : StudySession::Threads(options.Jobs);
   if (!cluster.Leader()) {
@@ -380,21 +391,19 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     if (!interrupts) throw;
     const int signal = interrupts->Received();
     interrupts.reset();
-    const std::int64_t kept = session.Done() + cancelled.Delivered;
-    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": ";
-    if (options.OutputPath.empty()) {
-      std::cerr << "the runs went to no --output file, so none is kept\n";
-    } else {
-      std::cerr << Plural(kept, "run") << " of " << session.Jobs().Count << " kept in "
-                << options.OutputPath
-                << (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath)
-                << "; the same command with --resume continues the study\n";
-    }
-    std::cerr << std::flush;
+    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
+              << KeptText(options, session, cancelled.Delivered) << '\n'
+              << std::flush;
     // Ended as the signal would have ended it, so that the caller sees 128 + signal.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     throw;
+  } catch (const RankSilent& silent) {
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    rows.Close();
+    trajectories.Close();
+    throw std::runtime_error(std::string(silent.what()) + "; " +
+                             KeptText(options, session, session.Delivered()));
   }
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
