@@ -65,6 +65,16 @@ TEST(DecimalRangeTest, RefusesZeroWrongSignMalformedAndHugeRanges) {
       {"+1", "1", "2", "decimal numbers of at most 30 digits"},
       {"1e-40", "1", "2", "decimal numbers of at most 30 digits"},
       {"0", "0.0001", "1", "more than 1000 values"},
+      // Numbers that do not fit in 128 bits at the scale of the finest: the real reason, never a
+      // wrapped sign or count.
+      {"0", "0.000000000000000000001", "1000000000000000000", "has more than 1000 values"},
+      {"0", "0.1000000000", "34028236692093846346337460744", "has more than 1000 values"},
+      {"1000000000000000000", "-0.000000000000000000001", "0", "has more than 1000 values"},
+      {"0", "-0.000000000000000000001", "1000000000000000000", "the step must be positive"},
+      {"999999999999999999999999999999", "1", "-999999999999999999999999999999",
+       "the step must be negative"},
+      {"123456789012345678901234567890", "0.0000000001", "123456789012345678901234567890",
+       "need more than 38 digits"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(UsageMessage([&] { DecimalRange(c.from, c.step, c.to, 1000); }),
