@@ -484,7 +484,7 @@ class StudyReading {
     const bool selected = Selected(row);
     RoundHistograms* histograms = nullptr;
     if (selected) {
-      auto [entry, added] = byKey_.try_emplace(row.Study->Key, points_.size());
+      auto [entry, added] = byKey_.try_emplace(PointKey(row), points_.size());
       if (added) {
         points_.push_back({});
         points_.back().Study = row.Study;

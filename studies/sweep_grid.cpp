@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -103,6 +104,25 @@ std::string_view Canonical(std::string_view name) {
 
 int ParseRoundLimit(const std::string& value) {
   return ParsePositive(value, "rounds");
+}
+
+// Two values of one setting that are the same number (1 and 1.0) or the same text would make
+// two points of the same settings, their runs the same.
+void RefuseRepeatedValues(const Variation& variation) {
+  std::map<std::string, std::string> seen;  // the value as compared -> as given
+  for (const std::string& value : variation.Values) {
+    const auto decimal = ReadExactDecimal(value);
+    const std::string exact =
+        decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
+    const auto [earlier, added] = seen.try_emplace(exact, value);
+    if (!added) {
+      throw StudyError("--vary " + variation.Name + ": the value " +
+                       (earlier->second == value
+                            ? Quoted(value) + " is given twice"
+                            : Quoted(earlier->second) + " is given again as " + Quoted(value)) +
+                       ", which would make two points of the same settings: give each value once");
+    }
+  }
 }
 
 }  // namespace
@@ -282,6 +302,7 @@ std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
         throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
       }
     }
+    RefuseRepeatedValues(variation);
     for (const auto& [name, value] : design.Fixed) {
       if (Canonical(name) == Canonical(variation.Name)) {
         throw StudyError(variation.Name + " is both set (" + name + "=" + value +

@@ -157,6 +157,18 @@ TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
       RunCli(dir, "summarize " + (dir / "s.csv").string() + " " + (dir / "a.csv").string());
   EXPECT_EQ(mixed.exitCode, 2);
   EXPECT_THAT(mixed.err, HasSubstr("summarize the CSVs of batches and of sweeps apart"));
+
+  // Two points of the same settings (point 1's benefit written as point 0's) stay two points,
+  // each of its own 2 runs.
+  std::string same;
+  for (const std::string& line : TextLines(ReadText(dir / "s.csv"))) {
+    same += (line.rfind("1,C_Alt,3,3,", 0) == 0 ? "1,C_Alt,3,2," + line.substr(12) : line) + '\n';
+  }
+  WriteText(dir / "same.csv", same);
+  const CliResult apart = RunCli(dir, "summarize " + (dir / "same.csv").string());
+  ASSERT_EQ(apart.exitCode, 0) << apart.err;
+  EXPECT_THAT(apart.out, HasSubstr("\n    0      2 "));
+  EXPECT_THAT(apart.out, HasSubstr("\n    1      2 "));
 }
 
 }  // namespace

@@ -126,6 +126,12 @@ TEST(GridTest, RefusesRepeatedConflictingAndInvalidPoints) {
        {"agents=100,50"},
        "point 1 (agents=50): setting start=1:50,21:50 holds 100 agents but agents=50"},
       {{{"rounds", "0"}}, {}, "rounds must be a whole number from 1"},
+      // The same value twice, by its exact number or its text.
+      {{}, {"benefit=1,2,1.0"}, "--vary benefit: the value \"1\" is given again as \"1.0\""},
+      {{}, {"mutation=0.01,1e-2"}, "the value \"0.01\" is given again as \"1e-2\""},
+      {{}, {"benefit=0,-0"}, "the value \"0\" is given again as \"-0\""},
+      {{}, {"stop=none,steady,none"}, "the value \"none\" is given twice"},
+      {{}, {"rounds=5,05"}, "the value \"5\" is given again as \"05\""},
   };
   for (const Case& c : cases) {
     StudyDesign design;
