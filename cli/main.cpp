@@ -278,7 +278,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   if (experiment) {
     RefuseOutputsOverInputs(
         {{"--output", options.OutputPath}, {"--trajectories", options.TrajectoriesPath}},
-        {{"the experiment file", arguments.Experiment}});
+        {{"the experiment file", arguments.Experiment}}, OutputWriting::InPlace);
   }
   options.Yes = arguments.Yes;
   options.Resume = arguments.Resume;
@@ -404,13 +404,13 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
     RefuseOutputsOverInputs({{"--plot", path}}, {{"the experiment file", arguments.Experiment}});
   }
   const OutputTarget figure = ResolveOutput(path);
-  const OutputTarget rows = ResolveOutput(options.OutputPath);
+  const OutputTarget rows = ResolveOutput(options.OutputPath, OutputWriting::InPlace);
   if (!rows.Replace) {
     throw UsageError("--plot reads the study back from --output \"" + options.OutputPath +
                      "\", which must then be a regular file");
   }
   if (SameFile(figure, rows) || (!options.TrajectoriesPath.empty() &&
-                                 SameFile(figure, ResolveOutput(options.TrajectoriesPath)))) {
+                                 SameFile(figure, ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace)))) {
     throw UsageError("--plot \"" + path +
                      "\" names the same file as --output or --trajectories: "
                      "give each its own");

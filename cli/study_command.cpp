@@ -40,7 +40,7 @@ class RowFile {
   RowFile(const std::string& path, std::uint64_t keep, std::string header)
       : path_(path), keep_(keep), header_(std::move(header)) {
     if (path_.empty()) return;
-    ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
+    ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
     int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
       descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -252,7 +252,8 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (!leader) return setup;
 
   if (!options.OutputPath.empty() && !options.TrajectoriesPath.empty() &&
-      SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.TrajectoriesPath))) {
+      SameFile(ResolveOutput(options.OutputPath, OutputWriting::InPlace),
+               ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace))) {
     throw UsageError("--output \"" + options.OutputPath + "\" and --trajectories \"" +
                      options.TrajectoriesPath + "\" name the same file: give each its own");
   }
@@ -260,7 +261,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (options.Resume) {
     for (const std::string* path : {&options.OutputPath, &options.TrajectoriesPath}) {
       if (path->empty()) continue;
-      const OutputTarget target = ResolveOutput(*path);
+      const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
       if (target.Exists && !S_ISREG(target.Mode)) {
         throw UsageError("--resume continues the files it wrote, so \"" + *path +
                          "\" must be a regular file, not a device, pipe or socket");

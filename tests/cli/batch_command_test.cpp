@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -116,6 +117,40 @@ TEST(BatchCommandTest, WithoutASeedTheSeedIsDrawnPrintedAndUsed) {
                                        std::to_string(seed + 1) + ")\n"));
     }
   }
+}
+
+// A folder that takes no new files: a study's rows, written into the file itself, go into an
+// existing writable file there; what needs a new file (a new rows file, or `run`, which writes
+// beside the file and renames) is refused before anything runs. Root may write anywhere, so as
+// root the commands run as the user nobody.
+TEST(BatchCommandTest, RowsGoIntoAnExistingFileOfAFolderThatTakesNoNewFiles) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "read-only";
+  fs::create_directories(folder);
+  WriteText(folder / "rows.csv", "old rows\n");
+  std::string as;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((folder / "rows.csv").c_str(), 65534, 65534), 0);
+    fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string study = "batch --runs 2 --seed 3 --rounds 2 --output ";
+  const CliResult rows = RunInDir(dir, as + ZANTREL_CLI + " " + study + "read-only/rows.csv");
+  EXPECT_EQ(rows.exitCode, 0) << rows.err;
+  EXPECT_EQ(TextLines(ReadText(folder / "rows.csv")).size(), 3u);
+
+  for (const std::string& refused : {study + "read-only/new.csv",
+                                     std::string("run --rounds 2 --output read-only/rows.csv")}) {
+    SCOPED_TRACE(refused);
+    const CliResult result = RunInDir(dir, as + ZANTREL_CLI + " " + refused);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr("cannot write the output file \"read-only/"));
+  }
+  EXPECT_FALSE(fs::exists(folder / "new.csv"));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
