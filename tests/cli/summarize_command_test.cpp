@@ -88,6 +88,28 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
 // Files from elsewhere: a spreadsheet's byte-order mark is read past; a bad field's control
 // bytes are escaped rather than written to the terminal; a line too long to be a row ends the
 // reading at once, so that no input can make the command grow.
+// Bytes of a damaged CSV that are not UTF-8 are shown escaped by summarize and by a resume that
+// refuses the file, never written raw to the terminal.
+TEST(SummarizeCommandTest, BytesThatAreNotUtf8AreShownEscaped) {
+  const ScratchDir dir;
+  Study(dir, "--seed 70 --runs 2", "good.csv");
+  const std::string good = ReadText(dir / "good.csv");
+  const auto at = good.find("round-limit");
+  ASSERT_NE(at, std::string::npos);
+  const std::string bad = good.substr(0, at) + "round-l\xE9mit" + good.substr(at + 11);
+  for (const std::string& command :
+       {std::string("summarize bad.csv"),
+        std::string("batch --rounds 3 --scenario 0 --seed 70 --runs 2 --output bad.csv --resume")}) {
+    SCOPED_TRACE(command);
+    WriteText(dir / "bad.csv", bad);
+    const CliResult result = RunCli(dir, command);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr("round-l\\xE9mit"));
+    EXPECT_EQ(result.err.find('\xE9'), std::string::npos) << result.err;
+    EXPECT_EQ(ReadText(dir / "bad.csv"), bad);
+  }
+}
+
 TEST(SummarizeCommandTest, FilesFromElsewhere) {
   const ScratchDir dir;
   const std::string table = Study(dir, "--seed 5 --runs 2", "good.csv");
