@@ -175,6 +175,10 @@ OutputTarget ResolveOutput(const std::string& path, OutputWriting writing) {
   return target;
 }
 
+std::string WriteFailure(const std::string& path, const std::string& reason) {
+  return "cannot write the output file \"" + path + "\": " + reason;
+}
+
 bool SameFile(const OutputTarget& a, const OutputTarget& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.NewName == b.NewName;
 }
@@ -302,8 +306,7 @@ void OutputFile::Commit() {
     ReleaseSlot(slot_);
   }
   if (error != 0) {
-    throw std::runtime_error("cannot write the output file \"" + path_ +
-                             "\": " + std::strerror(error));
+    throw std::runtime_error(WriteFailure(path_, std::strerror(error)));
   }
 }
 

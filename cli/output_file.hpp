@@ -51,6 +51,9 @@ void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
                              const std::vector<NamedPath>& inputs,
                              OutputWriting writing = OutputWriting::Replaced);
 
+// "cannot write the output file "PATH": REASON", as every output says a failed write.
+std::string WriteFailure(const std::string& path, const std::string& reason);
+
 // Where a command writes its data: stdout, a regular file that appears under its name only once
 // all of it has been written, or a device or FIFO written into directly. A regular file's data
 // goes to a temporary file beside it until Commit; that file is removed if the command fails or

@@ -47,7 +47,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
   ObserverPair observers(recorder, picture);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
-  drawing.WritePng(canvas.Image(), png.Stream());
+  drawing.WritePng(canvas.Image(), png.Stream(), options.PngPath);
   output.Commit();
   png.Commit();
 

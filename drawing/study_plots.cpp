@@ -4,6 +4,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -485,6 +486,14 @@ void DrawHeatMap(FigureScene& scene, const StudyFigure& figure, QRectF body) {
 QSize DefaultSize(const StudyFigure& figure) {
   const FigureSize size = DefaultFigureSize(figure);
   return {size.Width, size.Height};
+}
+
+QByteArray EncodedPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return bytes;
 }
 
 int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device) {

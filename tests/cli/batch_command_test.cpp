@@ -153,6 +153,27 @@ TEST(BatchCommandTest, RowsGoIntoAnExistingFileOfAFolderThatTakesNoNewFiles) {
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
+#ifdef ZANTREL_CLI_HAS_PNG
+// A full device (/dev/full behind a name with the figure's extension) is reported with the
+// system's reason, as the CSV writers report it, by plot (PNG and SVG) and by run --png.
+TEST(BatchCommandTest, FiguresOnAFullDeviceSayThatItIsFull) {
+  const ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, "batch --runs 3 --seed 2 --rounds 3 --output study.csv").exitCode, 0);
+  for (const char* name : {"full.png", "full.svg"}) fs::create_symlink("/dev/full", dir / name);
+  for (const std::string command :
+       {"plot study.csv --output full.png", "plot study.csv --output full.svg",
+        "run --rounds 3 --seed 1 --png full.png"}) {
+    SCOPED_TRACE(command);
+    const CliResult result = RunCli(dir, command);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string name = command.substr(command.size() - 8);
+    EXPECT_THAT(result.err, HasSubstr("zantrel-cli: cannot write the output file \"" + name +
+                                      "\": No space left on device\n"));
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("libpng")));
+  }
+}
+#endif
+
 TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   struct Case {
     std::string arguments;
