@@ -263,7 +263,8 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     throw UsageError("--runs is required: how many runs each point of the sweep makes");
   }
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
-  options.RankTimeout = std::chrono::seconds(ParsePositive(arguments.RankTimeout, "--rank-timeout"));
+  options.RankTimeout =
+      std::chrono::seconds(ParsePositive(arguments.RankTimeout, "--rank-timeout"));
   if (command.count("--seed") > 0) {
     options.Seed = ParseSeed(arguments.Seed);
   } else if (experiment && experiment->Seed) {
@@ -409,8 +410,9 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
     throw UsageError("--plot reads the study back from --output \"" + options.OutputPath +
                      "\", which must then be a regular file");
   }
-  if (SameFile(figure, rows) || (!options.TrajectoriesPath.empty() &&
-                                 SameFile(figure, ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace)))) {
+  if (SameFile(figure, rows) ||
+      (!options.TrajectoriesPath.empty() &&
+       SameFile(figure, ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace)))) {
     throw UsageError("--plot \"" + path +
                      "\" names the same file as --output or --trajectories: "
                      "give each its own");

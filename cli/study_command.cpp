@@ -187,8 +187,8 @@ struct Setup {
 std::string KeptText(const StudyOptions& options, const StudySession& session,
                      std::int64_t delivered) {
   if (options.OutputPath.empty()) return "the runs went to no --output file, so none is kept";
-  return Plural(session.Done() + delivered, "run") + " of " +
-         std::to_string(session.Jobs().Count) + " kept in " + options.OutputPath +
+  return Plural(session.Done() + delivered, "run") + " of " + std::to_string(session.Jobs().Count) +
+         " kept in " + options.OutputPath +
          (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath) +
          "; the same command with --resume continues the study";
 }
@@ -328,12 +328,11 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
 
   StudySession& session = *setup.Session;
   const StudySession::Executor execute =
-      cluster.Shared() ? StudySession::Executor(
-                             [&cluster, &options](const StudyPlan& plan, const JobSequence& jobs,
-                                                  const StudyCallbacks& callbacks) {
-                               cluster.RunStudy(plan, jobs, options.Jobs, callbacks,
-                                                options.RankTimeout);
-                             })
+      cluster.Shared() ? StudySession::Executor([&cluster, &options](
+                                                    const StudyPlan& plan, const JobSequence& jobs,
+                                                    const StudyCallbacks& callbacks) {
+        cluster.RunStudy(plan, jobs, options.Jobs, callbacks, options.RankTimeout);
+      })
                        : StudySession::Threads(options.Jobs);
   if (!cluster.Leader()) {
     execute(session.Plan(), session.Remaining(), {});

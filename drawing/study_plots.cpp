@@ -1,10 +1,10 @@
 #include "study_plots.hpp"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>

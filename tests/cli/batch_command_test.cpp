@@ -142,8 +142,8 @@ TEST(BatchCommandTest, RowsGoIntoAnExistingFileOfAFolderThatTakesNoNewFiles) {
   EXPECT_EQ(rows.exitCode, 0) << rows.err;
   EXPECT_EQ(TextLines(ReadText(folder / "rows.csv")).size(), 3u);
 
-  for (const std::string& refused : {study + "read-only/new.csv",
-                                     std::string("run --rounds 2 --output read-only/rows.csv")}) {
+  for (const std::string& refused :
+       {study + "read-only/new.csv", std::string("run --rounds 2 --output read-only/rows.csv")}) {
     SCOPED_TRACE(refused);
     const CliResult result = RunInDir(dir, as + ZANTREL_CLI + " " + refused);
     EXPECT_EQ(result.exitCode, 2);

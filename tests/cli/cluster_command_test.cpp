@@ -150,17 +150,23 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
   const std::string study = "batch --runs 300 --seed 7 --rounds 3 --set stop=none";
   ASSERT_EQ(RunCli(dir, study + " --jobs 2 --output whole.csv").exitCode, 0);
   // Rank 1, a child of mpirun found by its environment, is stopped once rows are written.
-  WriteText(dir / "stop-rank.sh",
-            std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe " + ZANTREL_CLI + " " + study +
-                " --jobs 1 --output cut.csv --rank-timeout 2 &\n"
-                "job=$!\n"
-                "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
-                "do sleep 0.02; done\n"
-                "for process in $(cat /proc/$job/task/$job/children); do\n"
-                "  if tr '\\0' '\\n' < /proc/$process/environ | grep -qx OMPI_COMM_WORLD_RANK=1; "
-                "then kill -STOP $process; fi\n"
-                "done\n"
-                "wait $job\n");
+  WriteText(
+      dir / "stop-rank.sh",
+      std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe " + ZANTREL_CLI + " " + study +
+          " --jobs 1 --output cut.csv --rank-timeout 2 &\n"
+          "job=$!\n"
+          "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
+          "do sleep 0.02; done\n"
+          "for process in $(cat /proc/$job/task/$job/children); do\n"
+          "  if tr '\\0' '\\n' < /proc/$process/environ | grep -qx OMPI_COMM_WORLD_RANK=1; "
+          "then kill -STOP $process; stopped=$process; fi\n"
+          "done\n"
+          "wait $job\n"
+          "status=$?\n"
+          // Should mpirun leave it behind.
+          "[ -n \"$stopped\" ] && grep -qs zantrel-cli /proc/$stopped/cmdline && "
+          "kill -KILL $stopped\n"
+          "exit $status\n");
   const CliResult stopped = RunInDir(dir, "sh stop-rank.sh");
   // Rank 0 ends with 1 and mpirun with it; OpenMPI 4.1's mpirun now and then crashes in its own
   // clean-up after a job with a stopped process (exit 139), which is its own affair.

@@ -290,8 +290,9 @@ TEST(PlotDataTest, ThreeVariedSettingsAreNamedInTheOrderTheyVary) {
     for (int point = 0; point < 8; ++point) {
       std::vector<SettingAssignment> assignments;
       for (int k = 0; k < 3; ++k) {
-        assignments.emplace_back(order[static_cast<std::size_t>(k)],
-                                 values.at(order[static_cast<std::size_t>(k)])[(point >> (2 - k)) & 1]);
+        assignments.emplace_back(
+            order[static_cast<std::size_t>(k)],
+            values.at(order[static_cast<std::size_t>(k)])[(point >> (2 - k)) & 1]);
       }
       study.Points.push_back(Settings(assignments));
       study.Runs.push_back({{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}}});
@@ -307,8 +308,8 @@ TEST(PlotDataTest, ThreeVariedSettingsAreNamedInTheOrderTheyVary) {
       EXPECT_THAT(error.what(),
                   HasSubstr("the sweep varies 3 settings: " + order[0] + " (2 values), " +
                             order[1] + " (2 values), " + order[2] + " (2 values); "));
-      EXPECT_THAT(error.what(), HasSubstr("such as --where " + order[0] + "=" +
-                                          values.at(order[0]).front()));
+      EXPECT_THAT(error.what(),
+                  HasSubstr("such as --where " + order[0] + "=" + values.at(order[0]).front()));
     }
   }
 }

@@ -99,7 +99,8 @@ TEST(SummarizeCommandTest, BytesThatAreNotUtf8AreShownEscaped) {
   const std::string bad = good.substr(0, at) + "round-l\xE9mit" + good.substr(at + 11);
   for (const std::string& command :
        {std::string("summarize bad.csv"),
-        std::string("batch --rounds 3 --scenario 0 --seed 70 --runs 2 --output bad.csv --resume")}) {
+        std::string(
+            "batch --rounds 3 --scenario 0 --seed 70 --runs 2 --output bad.csv --resume")}) {
     SCOPED_TRACE(command);
     WriteText(dir / "bad.csv", bad);
     const CliResult result = RunCli(dir, command);
