@@ -88,7 +88,7 @@ class Outbox {
   }
   bool Empty() const { return sends_.empty(); }
   // Sends to a lost rank never complete; their bytes stay where MPI may still read them until
-  // the job is aborted.
+  // the process ends.
   void Abandon() {
     static std::list<Pending> abandoned;
     abandoned.splice(abandoned.end(), sends_);
@@ -323,7 +323,7 @@ class Leader {
 
   // Tells every other rank that the study is over and waits for each to say goodbye, taking
   // whatever they still send; so no message is left in flight when MPI ends. A lost rank, or one
-  // that falls silent now, is not waited for: the job is aborted instead.
+  // that falls silent now, is not waited for: the job is ended without it.
   void End(bool stopped) {
     pool_.Stop();
     std::vector<bool> gone = lost_;  // said goodbye or lost

@@ -33,7 +33,8 @@ struct ClusterTuning {
 };
 
 // A rank that rank 0 has heard nothing from for the tuning's RankTimeout: stopped, hung or cut
-// off. The job cannot end normally with it, so the cluster aborts the job when it is left.
+// off. The job cannot end normally with it: rank 0 marks the cluster abandoned (see
+// Cluster::Abandon).
 class RankSilent : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -49,7 +50,7 @@ class RankSilent : public std::runtime_error {
 // runs they are on; rank 0 then throws (a JobFailure naming the run and its rank for a failed
 // run), the other ranks return. Outcomes delivered until then stay delivered. A rank silent for
 // the tuning's RankTimeout stops it too: rank 0 throws RankSilent naming the rank and its host,
-// once the others have stopped, and marks the cluster to be aborted when it is left.
+// once the others have stopped, and marks the cluster abandoned.
 void RunStudyOnCluster(const Cluster& cluster, const StudyPlan& plan, const JobSequence& jobs,
                        int threads, const StudyCallbacks& callbacks,
                        const ClusterTuning& tuning = {});
