@@ -1,5 +1,7 @@
 #include "cluster_loader.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "launched_size.hpp"
@@ -40,7 +42,15 @@ ClusterSession::ClusterSession(int& argc, char**& argv) {
 }
 
 ClusterSession::~ClusterSession() {
-  if (cluster_ != nullptr) plugin_->Leave(cluster_);
+  if (cluster_ == nullptr) return;
+  if (cluster_->Abandoned()) {
+    // A rank that ends without MPI_Finalize makes the launcher end every other rank, the lost
+    // one too, and exit with its code. MPI_Abort would do the same, but OpenMPI 4.1's mpirun
+    // hangs on the notice that it sends.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  plugin_->Leave(cluster_);
 }
 
 const ClusterSession& ClusterSession::Alone() {
@@ -69,10 +79,13 @@ void ClusterSession::Share(std::vector<std::uint64_t>& values) const {
 }
 
 void ClusterSession::RunStudy(const studies::StudyPlan& plan, const studies::JobSequence& jobs,
-                              int threads, const studies::StudyCallbacks& callbacks) const {
+                              int threads, const studies::StudyCallbacks& callbacks,
+                              std::chrono::milliseconds rankTimeout) const {
   if (cluster_ == nullptr) return studies::RunStudy(plan, jobs, threads, callbacks);
+  studies::ClusterTuning tuning;
+  tuning.RankTimeout = rankTimeout;
   Checked([&](std::exception_ptr* failure) {
-    return plugin_->RunStudy(cluster_, &plan, &jobs, threads, &callbacks, failure);
+    return plugin_->RunStudy(cluster_, &plan, &jobs, threads, &callbacks, &tuning, failure);
   });
 }
 

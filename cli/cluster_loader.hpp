@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ class ClusterSession {
   // line is read, since MPI may take its own arguments out of argv. Throws studies::StudyError as
   // the Cluster does, and std::runtime_error when there is a job but no cluster plugin.
   ClusterSession(int& argc, char**& argv);
-  // Leaves the job.
+  // Leaves the job; after a lost rank, ends the process with exit code 1 (see
+  // studies::Cluster::Abandon).
   ~ClusterSession();
   ClusterSession(const ClusterSession&) = delete;
   ClusterSession& operator=(const ClusterSession&) = delete;
@@ -39,9 +41,11 @@ class ClusterSession {
                                     const std::string& fingerprint = "",
                                     int mismatchExitCode = 1) const;
   void Share(std::vector<std::uint64_t>& values) const;
-  // studies::RunStudyOnCluster across the ranks; alone, studies::RunStudy on this process.
+  // studies::RunStudyOnCluster across the ranks, giving up on a rank silent for `rankTimeout`;
+  // alone, studies::RunStudy on this process.
   void RunStudy(const studies::StudyPlan& plan, const studies::JobSequence& jobs, int threads,
-                const studies::StudyCallbacks& callbacks) const;
+                const studies::StudyCallbacks& callbacks,
+                std::chrono::milliseconds rankTimeout = studies::DefaultRankTimeout) const;
 
  private:
   ClusterSession() = default;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "output_file.hpp"
 #include "plugin_library.hpp"
 
 namespace zantrel::cli {
@@ -42,10 +43,12 @@ Color DrawingSession::WindowColor() const {
   return plugin_.WindowColor();
 }
 
-void DrawingSession::WritePng(const PixelImage& image, std::FILE* stream) const {
-  if (plugin_.WritePng(image.Data(), image.Width(), image.Height(), stream) != 0) {
-    throw std::runtime_error("cannot encode the picture as PNG");
-  }
+void DrawingSession::WritePng(const PixelImage& image, std::FILE* stream,
+                              const std::string& path) const {
+  const char* error = nullptr;
+  const int result = plugin_.WritePng(image.Data(), image.Width(), image.Height(), stream, &error);
+  if (result == 3) throw std::runtime_error(WriteFailure(path, error));
+  if (result != 0) throw std::runtime_error(error != nullptr ? error : "cannot encode the picture");
 }
 
 Size DrawingSession::FigureDefaultSize(const figure::StudyFigure& figure) const {
@@ -59,7 +62,7 @@ void DrawingSession::WriteFigure(const figure::StudyFigure& figure, figure::Form
   const char* error = nullptr;
   const int result = plugin_.WriteFigure(&figure, format == figure::Format::Png ? 0 : 1, size.Width,
                                          size.Height, stream, &error);
-  if (result == 1) throw std::runtime_error("cannot write the figure \"" + path + "\"");
+  if (result == 3) throw std::runtime_error(WriteFailure(path, error));
   if (result != 0) throw std::runtime_error(error != nullptr ? error : "cannot draw the figure");
 }
 

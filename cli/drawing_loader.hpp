@@ -30,8 +30,9 @@ class DrawingSession : public TextRenderer {
 
   // The colour of the window's edit boxes, which its surface is cleared with.
   Color WindowColor() const;
-  // Writes the image as PNG into the stream; throws std::runtime_error when encoding fails.
-  void WritePng(const PixelImage& image, std::FILE* stream) const;
+  // Writes the image as PNG into the stream, which is the file `path` being written; throws
+  // std::runtime_error when encoding or writing fails.
+  void WritePng(const PixelImage& image, std::FILE* stream, const std::string& path) const;
 
   Size FigureDefaultSize(const figure::StudyFigure& figure) const;
   // Draws the figure into the stream, which is the file `path` being written; throws

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -218,6 +219,7 @@ struct StudyArguments {
   std::string Plot;
   bool Resume = false;
   std::string Shard;
+  std::string RankTimeout = std::to_string(studies::DefaultRankTimeout.count());
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -231,6 +233,10 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
                "entropy source");
   AddValue(command, "--jobs", arguments.Jobs, "N",
            "Worker threads, a whole number from 1; under mpirun or srun, per rank")
+      ->capture_default_str();
+  AddValue(command, "--rank-timeout", arguments.RankTimeout, "SECONDS",
+           "Under mpirun or srun: stop the study when a rank has sent nothing for SECONDS (a "
+           "stopped, hung or lost process); every rank says it is alive 4 times a second")
       ->capture_default_str();
   AddModelOptions(command, arguments.Model);
   AddValue(command, "--output", arguments.Output, "FILE",
@@ -296,6 +302,8 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     throw UsageError("--runs is required: how many runs each point of the sweep makes");
   }
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
+  options.RankTimeout =
+      std::chrono::seconds(ParsePositive(arguments.RankTimeout, "--rank-timeout"));
   if (command.count("--seed") > 0) {
     options.Seed = ParseSeed(arguments.Seed);
   } else if (experiment && experiment->Seed) {
@@ -318,7 +326,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   if (experiment) {
     RefuseOutputsOverInputs(
         {{"--output", options.OutputPath}, {"--trajectories", options.TrajectoriesPath}},
-        {{"the experiment file", arguments.Experiment}});
+        {{"the experiment file", arguments.Experiment}}, OutputWriting::InPlace);
   }
   options.Yes = arguments.Yes;
   options.Resume = arguments.Resume;
@@ -452,13 +460,14 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
     RefuseOutputsOverInputs({{"--plot", path}}, {{"the experiment file", arguments.Experiment}});
   }
   const OutputTarget figure = ResolveOutput(path);
-  const OutputTarget rows = ResolveOutput(options.OutputPath);
+  const OutputTarget rows = ResolveOutput(options.OutputPath, OutputWriting::InPlace);
   if (!rows.Replace) {
     throw UsageError("--plot reads the study back from --output \"" + options.OutputPath +
                      "\", which must then be a regular file");
   }
-  if (SameFile(figure, rows) || (!options.TrajectoriesPath.empty() &&
-                                 SameFile(figure, ResolveOutput(options.TrajectoriesPath)))) {
+  if (SameFile(figure, rows) ||
+      (!options.TrajectoriesPath.empty() &&
+       SameFile(figure, ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace)))) {
     throw UsageError("--plot \"" + path +
                      "\" names the same file as --output or --trajectories: "
                      "give each its own");

@@ -122,7 +122,7 @@ void ReleaseSlot(int slot) {
 
 }  // namespace
 
-OutputTarget ResolveOutput(const std::string& path) {
+OutputTarget ResolveOutput(const std::string& path, OutputWriting writing) {
   OutputTarget target;
   target.Path = path;
   std::string current = path;
@@ -152,7 +152,8 @@ OutputTarget ResolveOutput(const std::string& path) {
     if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
     if (access(current.c_str(), W_OK) != 0) Refuse(path, std::strerror(errno));
     target.Replace = S_ISREG(info.st_mode) && !descriptorLink;
-    if (target.Replace && access(FolderOf(current).c_str(), W_OK | X_OK) != 0) {
+    if (target.Replace && writing == OutputWriting::Replaced &&
+        access(FolderOf(current).c_str(), W_OK | X_OK) != 0) {
       Refuse(path, "its folder does not take new files: " + std::string(std::strerror(errno)));
     }
     return target;
@@ -174,6 +175,10 @@ OutputTarget ResolveOutput(const std::string& path) {
   return target;
 }
 
+std::string WriteFailure(const std::string& path, const std::string& reason) {
+  return "cannot write the output file \"" + path + "\": " + reason;
+}
+
 bool SameFile(const OutputTarget& a, const OutputTarget& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.NewName == b.NewName;
 }
@@ -185,10 +190,10 @@ bool Overwrites(const OutputTarget& output, const std::string& inputPath) {
 }
 
 void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
-                             const std::vector<NamedPath>& inputs) {
+                             const std::vector<NamedPath>& inputs, OutputWriting writing) {
   for (const auto& [outputOption, outputPath] : outputs) {
     if (outputPath.empty()) continue;
-    const OutputTarget target = ResolveOutput(outputPath);
+    const OutputTarget target = ResolveOutput(outputPath, writing);
     for (const auto& [inputOption, inputPath] : inputs) {
       if (Overwrites(target, inputPath)) {
         throw UsageError(outputOption + " \"" + outputPath + "\" is " + inputOption + " \"" +
@@ -301,8 +306,7 @@ void OutputFile::Commit() {
     ReleaseSlot(slot_);
   }
   if (error != 0) {
-    throw std::runtime_error("cannot write the output file \"" + path_ +
-                             "\": " + std::strerror(error));
+    throw std::runtime_error(WriteFailure(path_, std::strerror(error)));
   }
 }
 

@@ -23,10 +23,16 @@ struct OutputTarget {
   std::string NewName;
 };
 
-// Follows `path` to what it names and checks that it can be written: a folder, a missing folder
-// or a missing permission throw UsageError naming the path, so that a run is refused before it
-// starts rather than failing at its end.
-OutputTarget ResolveOutput(const std::string& path);
+// How an output is written: into a temporary file renamed over the old one (OutputFile), which
+// needs a folder that takes new files, or into the existing file itself (a study's rows, written
+// and flushed row by row), which needs only the file to be writable.
+enum class OutputWriting { Replaced, InPlace };
+
+// Follows `path` to what it names and checks that it can be written so: a folder, a missing
+// folder or a missing permission throw UsageError naming the path, so that a run is refused
+// before it starts rather than failing at its end.
+OutputTarget ResolveOutput(const std::string& path,
+                           OutputWriting writing = OutputWriting::Replaced);
 
 // Whether two outputs lead to the same file.
 bool SameFile(const OutputTarget& a, const OutputTarget& b);
@@ -42,7 +48,11 @@ bool Overwrites(const OutputTarget& output, const std::string& inputPath);
 // Refuses, with a UsageError naming both, an output (empty: none) that leads to an input, so
 // that no command can destroy what it reads.
 void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
-                             const std::vector<NamedPath>& inputs);
+                             const std::vector<NamedPath>& inputs,
+                             OutputWriting writing = OutputWriting::Replaced);
+
+// "cannot write the output file "PATH": REASON", as every output says a failed write.
+std::string WriteFailure(const std::string& path, const std::string& reason);
 
 // Where a command writes its data: stdout, a regular file that appears under its name only once
 // all of it has been written, or a device or FIFO written into directly. A regular file's data

@@ -58,7 +58,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   const RunOutcome outcome =
       RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
                 plot.has_value(), {plot.has_value(), false});
-  if (png) drawing.WritePng(canvas.Image(), png->Stream());
+  if (png) drawing.WritePng(canvas.Image(), png->Stream(), options.PngPath);
   if (plot) {
     const figure::StudyFigure figure = RunFigureOf(options.Settings, outcome);
     drawing.WriteFigure(figure, *plotFormat, drawing.FigureDefaultSize(figure), plot->Stream(),

@@ -40,7 +40,7 @@ class RowFile {
   RowFile(const std::string& path, std::uint64_t keep, std::string header)
       : path_(path), keep_(keep), header_(std::move(header)) {
     if (path_.empty()) return;
-    ResolveOutput(path_);  // refuses a folder or a missing folder as `run` does
+    ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
     int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
       descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -183,6 +183,16 @@ struct Setup {
   std::unique_ptr<RowFile> Trajectories;
 };
 
+// What a study stopped part way keeps, `delivered` runs after those it resumed from.
+std::string KeptText(const StudyOptions& options, const StudySession& session,
+                     std::int64_t delivered) {
+  if (options.OutputPath.empty()) return "the runs went to no --output file, so none is kept";
+  return Plural(session.Done() + delivered, "run") + " of " + std::to_string(session.Jobs().Count) +
+         " kept in " + options.OutputPath +
+         (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath) +
+         "; the same command with --resume continues the study";
+}
+
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
@@ -245,7 +255,8 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (!leader) return setup;
 
   if (!options.OutputPath.empty() && !options.TrajectoriesPath.empty() &&
-      SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.TrajectoriesPath))) {
+      SameFile(ResolveOutput(options.OutputPath, OutputWriting::InPlace),
+               ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace))) {
     throw UsageError("--output \"" + options.OutputPath + "\" and --trajectories \"" +
                      options.TrajectoriesPath + "\" name the same file: give each its own");
   }
@@ -253,7 +264,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (options.Resume) {
     for (const std::string* path : {&options.OutputPath, &options.TrajectoriesPath}) {
       if (path->empty()) continue;
-      const OutputTarget target = ResolveOutput(*path);
+      const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
       if (target.Exists && !S_ISREG(target.Mode)) {
         throw UsageError("--resume continues the files it wrote, so \"" + *path +
                          "\" must be a regular file, not a device, pipe or socket");
@@ -321,11 +332,11 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
 
   StudySession& session = *setup.Session;
   const StudySession::Executor execute =
-      cluster.Shared() ? StudySession::Executor(
-                             [&cluster, &options](const StudyPlan& plan, const JobSequence& jobs,
-                                                  const StudyCallbacks& callbacks) {
-                               cluster.RunStudy(plan, jobs, options.Jobs, callbacks);
-                             })
+      cluster.Shared() ? StudySession::Executor([&cluster, &options](
+                                                    const StudyPlan& plan, const JobSequence& jobs,
+                                                    const StudyCallbacks& callbacks) {
+        cluster.RunStudy(plan, jobs, options.Jobs, callbacks, options.RankTimeout);
+      })
                        : StudySession::Threads(options.Jobs);
   if (!cluster.Leader()) {
     execute(session.Plan(), session.Remaining(), {});
@@ -384,21 +395,19 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     if (!interrupts) throw;
     const int signal = interrupts->Received();
     interrupts.reset();
-    const std::int64_t kept = session.Done() + cancelled.Delivered;
-    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": ";
-    if (options.OutputPath.empty()) {
-      std::cerr << "the runs went to no --output file, so none is kept\n";
-    } else {
-      std::cerr << Plural(kept, "run") << " of " << session.Jobs().Count << " kept in "
-                << options.OutputPath
-                << (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath)
-                << "; the same command with --resume continues the study\n";
-    }
-    std::cerr << std::flush;
+    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
+              << KeptText(options, session, cancelled.Delivered) << '\n'
+              << std::flush;
     // Ended as the signal would have ended it, so that the caller sees 128 + signal.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     throw;
+  } catch (const RankSilent& silent) {
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    rows.Close();
+    trajectories.Close();
+    throw std::runtime_error(std::string(silent.what()) + "; " +
+                             KeptText(options, session, session.Delivered()));
   }
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct StudyOptions {
   // Continue the study from the rows OutputPath (and TrajectoriesPath) already hold.
   bool Resume = false;
   std::optional<Shard> Part;  // run only this part of the study
+  // Under MPI: how long rank 0 waits to hear from another rank before it stops the study.
+  std::chrono::milliseconds RankTimeout = studies::DefaultRankTimeout;
 };
 
 // The largest sweep (points x runs) that runs without --yes.

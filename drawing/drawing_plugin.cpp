@@ -1,9 +1,11 @@
 #include "drawing_plugin.hpp"
 
-#include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -54,14 +56,33 @@ void RenderText(const char* face, int points, int bold, const char* text, std::s
   std::copy(tile.Data(), tile.Data() + static_cast<std::size_t>(width) * height, pixels);
 }
 
-// Qt writes through the C stream, whose buffer the caller flushes and commits.
-int WritePng(const std::uint32_t* pixels, int width, int height, std::FILE* stream) {
+// Returns `code` with *error saying why.
+int Failure(int code, std::string why, const char** error) {
+  lastError = std::move(why);
+  *error = lastError.c_str();
+  return code;
+}
+
+// Writes and flushes the encoded bytes; 0, or 3 with the system's reason (such as "No space left
+// on device") when that fails. The encoders write into memory first, as they lose the reason
+// (libpng says only "Write Error", on stderr). The caller commits the stream.
+int WriteBytes(const QByteArray& bytes, std::FILE* stream, const char** error) {
+  errno = 0;
+  if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) !=
+          static_cast<std::size_t>(bytes.size()) ||
+      std::fflush(stream) != 0) {
+    return Failure(3, std::strerror(errno != 0 ? errno : EIO), error);
+  }
+  return 0;
+}
+
+int WritePng(const std::uint32_t* pixels, int width, int height, std::FILE* stream,
+             const char** error) {
   const QImage image(reinterpret_cast<const uchar*>(pixels), width, height,
                      static_cast<qsizetype>(width) * 4, QImage::Format_RGB32);
-  QFile file;
-  if (!file.open(stream, QIODevice::WriteOnly) || !image.save(&file, "PNG")) return 1;
-  file.close();  // flushes; the stream itself stays open
-  return 0;
+  const QByteArray bytes = figure::EncodedPng(image);
+  if (bytes.isEmpty()) return Failure(2, "cannot encode the picture as PNG", error);
+  return WriteBytes(bytes, stream, error);
 }
 
 void FigureDefaultSize(const void* figure, int* width, int* height) {
@@ -72,19 +93,17 @@ void FigureDefaultSize(const void* figure, int* width, int* height) {
 
 int WriteFigure(const void* figure, int format, int width, int height, std::FILE* stream,
                 const char** error) {
-  QFile file;
-  if (!file.open(stream, QIODevice::WriteOnly)) return 1;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   try {
     figure::WriteFigure(*static_cast<const figure::StudyFigure*>(figure),
                         format == 0 ? figure::Format::Png : figure::Format::Svg,
-                        QSize(width, height), file);
+                        QSize(width, height), buffer);
   } catch (const std::exception& failure) {
-    lastError = failure.what();
-    *error = lastError.c_str();
-    return 2;
+    return Failure(2, failure.what(), error);
   }
-  file.close();  // flushes; the stream itself stays open
-  return 0;
+  return WriteBytes(bytes, stream, error);
 }
 
 const ZantrelDrawingPlugin Table{

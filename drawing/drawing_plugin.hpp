@@ -33,12 +33,15 @@ struct ZantrelDrawingPlugin {
   void (*RenderText)(const char* face, int points, int bold, const char* text, std::size_t length,
                      std::uint32_t ink, std::uint32_t* pixels, int width, int height);
 
-  // Writes the pixels as PNG into the stream. Returns 0, or non-zero when encoding failed.
-  int (*WritePng)(const std::uint32_t* pixels, int width, int height, std::FILE* stream);
+  // Writes the pixels as PNG into the stream. Returns 0, 2 when encoding failed, or 3 when
+  // writing failed, with *error saying why (such as "No space left on device"; valid until the
+  // next call).
+  int (*WritePng)(const std::uint32_t* pixels, int width, int height, std::FILE* stream,
+                  const char** error);
 
   // A figure::StudyFigure's default size, and the figure drawn at a size into the stream as PNG
-  // (format 0) or SVG (1). Returns 0, 1 when the stream could not be opened for writing, 2 when
-  // drawing or encoding failed, with *error saying why (valid until the next call).
+  // (format 0) or SVG (1). Returns 0, 2 when drawing or encoding failed, 3 when writing failed,
+  // with *error saying why (valid until the next call).
   void (*FigureDefaultSize)(const void* figure, int* width, int* height);
   int (*WriteFigure)(const void* figure, int format, int width, int height, std::FILE* stream,
                      const char** error);

@@ -1,6 +1,7 @@
 #include "study_plots.hpp"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -577,6 +578,14 @@ void DrawHeatMap(FigureScene& scene, const StudyFigure& figure, QRectF body) {
 QSize DefaultSize(const StudyFigure& figure) {
   const FigureSize size = DefaultFigureSize(figure);
   return {size.Width, size.Height};
+}
+
+QByteArray EncodedPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return bytes;
 }
 
 int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
+#include <QImage>
 #include <QSize>
 
 #include "study_figure.hpp"
@@ -16,5 +18,8 @@ QSize DefaultSize(const StudyFigure& figure);
 // a set of bars or a heat map's cell each count once. Throws std::runtime_error when the
 // encoding fails.
 int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device);
+
+// The image as PNG bytes, encoded in memory; empty when encoding fails.
+QByteArray EncodedPng(const QImage& image);
 
 }  // namespace zantrel::figure

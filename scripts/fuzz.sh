@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside input with libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer: each target for FUZZ_SECONDS (default 60), starting from the saved
-# inputs in tests/fuzz/corpus/. A fault stops the script with the input that found it; save that
+# UndefinedBehaviorSanitizer: each target for FUZZ_SECONDS (default 60), two at a time, starting
+# from the saved inputs in tests/fuzz/corpus/. A fault stops the script with the input that found it; save that
 # input in the target's corpus folder, so that the suite replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,14 +18,25 @@ for target in $targets; do
   cmake --build "$build" --target "${target}_fuzz"
 done
 
-for target in $targets; do
-  # New inputs go to the build folder; the saved ones stay as they are.
-  work="$build/fuzz-corpus/$target"
+# One target: new inputs go to the build folder; the saved ones stay as they are.
+fuzz_one() {
+  local target=$1
+  local work="$build/fuzz-corpus/$target"
   mkdir -p "$work" "$build/fuzz-faults/$target"
-  echo "== $target: ${seconds} s"
-  "$build/tests/fuzz/${target}_fuzz" "$work" "tests/fuzz/corpus/$target" \
+  if ! "$build/tests/fuzz/${target}_fuzz" "$work" "tests/fuzz/corpus/$target" \
     -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
-    -artifact_prefix="$build/fuzz-faults/$target/" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
-    { tail -n 40 "$build/fuzz-$target.log"; exit 1; }
-  grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$build/fuzz-$target.log"
-done
+    -artifact_prefix="$build/fuzz-faults/$target/" -print_final_stats=1 \
+    2>"$build/fuzz-$target.log"; then
+    echo "== $target: a fault, the input in $build/fuzz-faults/$target/"
+    tail -n 40 "$build/fuzz-$target.log"
+    return 1
+  fi
+  echo "== $target: ${seconds} s" \
+    "$(grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$build/fuzz-$target.log" |
+      tr '\n' ' ')"
+}
+export -f fuzz_one
+export build seconds
+
+# Two targets at a time, one per core of the machines CI runs on.
+printf '%s\n' $targets | xargs -P 2 -I{} bash -c 'fuzz_one "$1"' _ {}

@@ -206,7 +206,13 @@ std::optional<double> ParseDecimal(std::string_view text) {
   const auto decimal = ReadExactDecimal(text);
   if (!decimal) return std::nullopt;
   double value = 0.0;
-  std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), value);
+  const auto [end, error] =
+      std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), value);
+  // Out of range, from_chars leaves the value alone: the nearest double of a number above the
+  // largest is infinity, of one below the smallest 0.
+  if (error == std::errc::result_out_of_range) {
+    value = decimal->Plain.front() != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   return decimal->Negative ? -value : value;
 }
 

@@ -131,7 +131,8 @@ Cluster::Cluster(int& argc, char**& argv) {
 }
 
 Cluster::~Cluster() {
-  if (joined_) MPI_Finalize();
+  // MPI_Finalize would wait for a lost rank forever.
+  if (joined_ && !abandoned_) MPI_Finalize();
 }
 
 std::optional<SetupFailure> Cluster::Agree(const std::optional<SetupFailure>& mine,

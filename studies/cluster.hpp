@@ -58,6 +58,12 @@ class Cluster {
   // Rank 0's values, given to every rank.
   void Share(std::vector<std::uint64_t>& values) const;
 
+  // A rank is lost (see RankSilent): the job cannot end normally, as MPI_Finalize would wait for
+  // the lost rank forever, so the destructor leaves it out. The caller then ends the process
+  // without MPI, which makes the launcher end every other rank.
+  void Abandon() const { abandoned_ = true; }
+  bool Abandoned() const { return abandoned_; }
+
  private:
   Cluster();
 
@@ -66,6 +72,7 @@ class Cluster {
   bool joined_ = false;
   int defaultJobs_ = 1;
   std::vector<std::string> hosts_;  // of every rank
+  mutable bool abandoned_ = false;
 };
 
 }  // namespace zantrel::studies

@@ -36,8 +36,10 @@ int Share(const Cluster* cluster, std::vector<std::uint64_t>* values, std::excep
 }
 
 int RunStudy(const Cluster* cluster, const StudyPlan* plan, const JobSequence* jobs, int threads,
-             const StudyCallbacks* callbacks, std::exception_ptr* failure) {
-  return Guarded(failure, [&] { RunStudyOnCluster(*cluster, *plan, *jobs, threads, *callbacks); });
+             const StudyCallbacks* callbacks, const ClusterTuning* tuning,
+             std::exception_ptr* failure) {
+  return Guarded(failure,
+                 [&] { RunStudyOnCluster(*cluster, *plan, *jobs, threads, *callbacks, *tuning); });
 }
 
 const ZantrelClusterPlugin Table{ZANTREL_CLUSTER_STAMP, Join, Leave, Agree, Share, RunStudy};

@@ -28,7 +28,7 @@ struct ZantrelClusterPlugin {
               std::exception_ptr* failure);
   void (*Leave)(zantrel::studies::Cluster* cluster);
 
-  // Cluster::Agree, Cluster::Share and RunStudyOnCluster with the default tuning.
+  // Cluster::Agree, Cluster::Share and RunStudyOnCluster.
   int (*Agree)(const zantrel::studies::Cluster* cluster,
                const std::optional<zantrel::studies::SetupFailure>* mine,
                const std::string* fingerprint, int mismatchExitCode,
@@ -37,7 +37,8 @@ struct ZantrelClusterPlugin {
                std::exception_ptr* failure);
   int (*RunStudy)(const zantrel::studies::Cluster* cluster, const zantrel::studies::StudyPlan* plan,
                   const zantrel::studies::JobSequence* jobs, int threads,
-                  const zantrel::studies::StudyCallbacks* callbacks, std::exception_ptr* failure);
+                  const zantrel::studies::StudyCallbacks* callbacks,
+                  const zantrel::studies::ClusterTuning* tuning, std::exception_ptr* failure);
 };
 
 // The one symbol the plugin exports.

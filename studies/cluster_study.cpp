@@ -46,6 +46,8 @@ enum Tag : int {
   // sends.
   EndTag,
   ByeTag,
+  // rank -> rank 0: nothing; the rank is alive.
+  HeartbeatTag,
 };
 
 using Clock = std::chrono::steady_clock;
@@ -85,6 +87,12 @@ class Outbox {
     }
   }
   bool Empty() const { return sends_.empty(); }
+  // Sends to a lost rank never complete; their bytes stay where MPI may still read them until
+  // the process ends.
+  void Abandon() {
+    static std::list<Pending> abandoned;
+    abandoned.splice(abandoned.end(), sends_);
+  }
 
  private:
   struct Pending {
@@ -138,6 +146,8 @@ class Leader {
         callbacks_(callbacks),
         tuning_(tuning),
         threads_(std::move(threads)),
+        heard_(threads_.size(), Clock::now()),
+        lost_(threads_.size(), false),
         pool_(threads_[0],
               [&](std::int64_t position) { return RunAt(plan, jobs, callbacks, position); }) {
     for (const int count : threads_) totalThreads_ += count;
@@ -151,6 +161,7 @@ class Leader {
       failure = std::current_exception();
     }
     End(failure != nullptr);
+    if (std::find(lost_.begin(), lost_.end(), true) != lost_.end()) cluster_.Abandon();
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -165,14 +176,29 @@ class Leader {
       // keep up when many ranks report at once.
       // A failure is thrown once the outcomes before it are written, so that they are kept.
       std::exception_ptr failure;
+      bool drained = false;
       for (int k = 0; k < 64 && !failure; ++k) {
         std::optional<Message> message = Receive(MPI_ANY_SOURCE);
-        if (!message) break;
+        if (!message) {
+          drained = true;
+          break;
+        }
         active = true;
         try {
           Handle(*message);
         } catch (const JobFailure&) {
           failure = std::current_exception();
+        }
+      }
+      // Only once every message that arrived is read, so that a rank is not judged silent while
+      // rank 0 itself was busy writing.
+      if (drained) {
+        if (const std::optional<int> silent = Silent()) {
+          lost_[static_cast<std::size_t>(*silent)] = true;
+          failure = std::make_exception_ptr(RankSilent(
+              Where(*silent) + " has sent nothing for " + Duration(tuning_.RankTimeout) +
+              ": it is stopped, hung or cut off, so the study stops (--rank-timeout SECONDS "
+              "sets how long rank 0 waits)"));
         }
       }
       if (threads_[0] > 0 && pool_.Unstarted() < threads_[0] && handed_ < jobs_.Count) {
@@ -222,9 +248,27 @@ class Leader {
     return cluster_.Describe(rank) + " of " + std::to_string(cluster_.Size());
   }
 
+  static std::string Duration(std::chrono::milliseconds span) {
+    const auto milliseconds = span.count();
+    if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
+    return std::to_string(milliseconds) + " ms";
+  }
+
+  // The first rank still in the study that rank 0 has not heard from for RankTimeout.
+  std::optional<int> Silent() const {
+    const auto now = Clock::now();
+    for (std::size_t rank = 1; rank < heard_.size(); ++rank) {
+      if (!lost_[rank] && now - heard_[rank] > tuning_.RankTimeout) return static_cast<int>(rank);
+    }
+    return std::nullopt;
+  }
+
   void Handle(const Message& message) {
+    heard_[static_cast<std::size_t>(message.From)] = Clock::now();
     std::string_view bytes = message.Bytes;
     switch (message.Tag) {
+      case HeartbeatTag:
+        return;
       case ResultsTag: {
         const bool wantsWork = TakeWhole(bytes) != 0;
         const std::uint64_t rows = TakeWhole(bytes);
@@ -278,23 +322,36 @@ class Leader {
   }
 
   // Tells every other rank that the study is over and waits for each to say goodbye, taking
-  // whatever they still send; so no message is left in flight when MPI ends.
+  // whatever they still send; so no message is left in flight when MPI ends. A lost rank, or one
+  // that falls silent now, is not waited for: the job is ended without it.
   void End(bool stopped) {
     pool_.Stop();
+    std::vector<bool> gone = lost_;  // said goodbye or lost
     for (int rank = 1; rank < cluster_.Size(); ++rank) {
-      outbox_.Send(Whole({stopped ? 1u : 0u}), rank, EndTag);
+      if (!gone[static_cast<std::size_t>(rank)]) {
+        outbox_.Send(Whole({stopped ? 1u : 0u}), rank, EndTag);
+      }
     }
-    int byes = 0;
     Backoff backoff;
-    while (byes < cluster_.Size() - 1 || !outbox_.Empty()) {
+    for (;;) {
+      const bool anyLost = std::find(lost_.begin(), lost_.end(), true) != lost_.end();
+      if (std::find(gone.begin() + 1, gone.end(), false) == gone.end() &&
+          (outbox_.Empty() || anyLost)) {
+        break;
+      }
       outbox_.Progress();
       if (std::optional<Message> message = Receive(MPI_ANY_SOURCE)) {
-        if (message->Tag == ByeTag) ++byes;
+        heard_[static_cast<std::size_t>(message->From)] = Clock::now();
+        if (message->Tag == ByeTag) gone[static_cast<std::size_t>(message->From)] = true;
         backoff.Active();
+      } else if (const std::optional<int> silent = Silent()) {
+        lost_[static_cast<std::size_t>(*silent)] = true;
+        gone[static_cast<std::size_t>(*silent)] = true;
       } else {
         std::this_thread::sleep_for(backoff.Next());
       }
     }
+    if (std::find(lost_.begin(), lost_.end(), true) != lost_.end()) outbox_.Abandon();
   }
 
   const Cluster& cluster_;
@@ -309,6 +366,8 @@ class Leader {
   std::map<std::int64_t, RunOutcome> waiting_;  // finished, not yet delivered; by position
   double runSeconds_ = 0;
   std::uint64_t runsTimed_ = 0;
+  std::vector<Clock::time_point> heard_;  // the last message from each rank
+  std::vector<bool> lost_;                // ranks silent for RankTimeout
   Outbox outbox_;
   JobPool pool_;  // last: its threads stop before the state above goes
 };
@@ -332,6 +391,7 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
   Backoff backoff;
   std::vector<JobPool::Finished> finished;
 
+  auto lastSent = Clock::now();
   const auto send = [&](bool askForWork) {
     std::string bytes = Whole(
         {askForWork ? 1u : 0u, rowCount, static_cast<std::uint64_t>(std::llround(seconds * 1e9))});
@@ -341,6 +401,7 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
     rowCount = 0;
     seconds = 0;
     asked = asked || askForWork;
+    lastSent = Clock::now();
   };
 
   for (;;) {
@@ -396,6 +457,10 @@ void Follow(const StudyPlan& plan, const JobSequence& jobs, int threads,
           rowCount > 0 && (rowCount >= static_cast<std::uint64_t>(tuning.BatchRows) ||
                            Clock::now() - oldest >= tuning.FlushInterval || !pool.Busy());
       if (needWork || due) send(needWork);
+    }
+    if (Clock::now() - lastSent >= tuning.HeartbeatInterval) {
+      outbox.Send(std::string(), 0, HeartbeatTag);
+      lastSent = Clock::now();
     }
     outbox.Progress();
     if (active) {

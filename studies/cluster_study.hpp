@@ -1,11 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <stdexcept>
 
 #include "batch_runner.hpp"
 #include "cluster.hpp"
 
 namespace zantrel::studies {
+
+// How long rank 0 waits to hear from a rank before it takes the rank as lost. Every rank's main
+// thread says it is alive four times a second whatever its runs do, so only a process that is
+// stopped, hung or cut off stays silent this long; ten minutes is far beyond any pause of a
+// loaded machine or network, yet bounds what a lost rank wastes.
+inline constexpr std::chrono::seconds DefaultRankTimeout{600};
 
 // How the ranks share a study; the defaults suit studies of any length.
 struct ClusterTuning {
@@ -19,6 +26,18 @@ struct ClusterTuning {
   // when the oldest has waited FlushInterval.
   int BatchRows = 512;
   std::chrono::milliseconds FlushInterval{100};
+  // Every other rank tells rank 0 that it is alive at least this often.
+  std::chrono::milliseconds HeartbeatInterval{250};
+  // A rank silent this long stops the study with RankSilent.
+  std::chrono::milliseconds RankTimeout{DefaultRankTimeout};
+};
+
+// A rank that rank 0 has heard nothing from for the tuning's RankTimeout: stopped, hung or cut
+// off. The job cannot end normally with it: rank 0 marks the cluster abandoned (see
+// Cluster::Abandon).
+class RankSilent : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // RunStudy across the ranks of the cluster, each running `threads` worker threads. Every rank
@@ -29,7 +48,9 @@ struct ClusterTuning {
 //
 // A run that fails on any rank, or a callback that throws on rank 0, stops every rank after the
 // runs they are on; rank 0 then throws (a JobFailure naming the run and its rank for a failed
-// run), the other ranks return. Outcomes delivered until then stay delivered.
+// run), the other ranks return. Outcomes delivered until then stay delivered. A rank silent for
+// the tuning's RankTimeout stops it too: rank 0 throws RankSilent naming the rank and its host,
+// once the others have stopped, and marks the cluster abandoned.
 void RunStudyOnCluster(const Cluster& cluster, const StudyPlan& plan, const JobSequence& jobs,
                        int threads, const StudyCallbacks& callbacks,
                        const ClusterTuning& tuning = {});

@@ -48,6 +48,12 @@ struct StudyRow {
   RunOutcome Outcome;
 };
 
+// What tells the points of a study apart: their index in a sweep as well as their settings, so
+// that two points of the same settings are never merged into one.
+inline std::string PointKey(const StudyRow& row) {
+  return std::to_string(row.Point) + ' ' + row.Study->Key;
+}
+
 // Whether the study CSVs given together are of one kind. Among rows of the older layouts the
 // first row read fixes it, and a row of a batch among sweeps, or of a sweep among batches, is
 // refused. Rows of the common layout name their point and every setting, so they go with any:

@@ -424,6 +424,23 @@ class StudyReading {
     std::vector<const ModelSettings*> settings;
     for (const PointData* point : points) settings.push_back(&point->Study->Settings);
     std::vector<std::string> varied = DifferingSettings(settings);
+    if (kind_.Sweep()) {
+      // In the order the sweep varies them: the slowest along the points first, as --vary gave
+      // them. With two, the first goes on the x axis, the second across the panels.
+      const auto changes = [&](const std::string& name) {
+        int count = 0;
+        for (std::size_t k = 1; k < points.size(); ++k) {
+          count += VariableText(points[k - 1]->Study->Settings, name) !=
+                   VariableText(points[k]->Study->Settings, name);
+        }
+        return count;
+      };
+      std::vector<std::pair<int, std::string>> ordered;
+      for (std::string& name : varied) ordered.emplace_back(changes(name), std::move(name));
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t k = 0; k < varied.size(); ++k) varied[k] = std::move(ordered[k].second);
+    }
     if (varied.size() > 2) {
       std::string list;
       for (const std::string& name : varied) {
@@ -434,19 +451,6 @@ class StudyReading {
                        "; a figure shows at most two: fix all but two with "
                        "--where NAME=VALUE, such as --where " +
                        varied.front() + "=" + AxisOf(varied.front(), points).Values.front());
-    }
-    if (varied.size() == 2 && kind_.Sweep()) {
-      // The first varied setting (the one that varies slower along the points) goes on the x
-      // axis, the second across the panels.
-      const auto changes = [&](const std::string& name) {
-        int count = 0;
-        for (std::size_t k = 1; k < points.size(); ++k) {
-          count += VariableText(points[k - 1]->Study->Settings, name) !=
-                   VariableText(points[k]->Study->Settings, name);
-        }
-        return count;
-      };
-      if (changes(varied[0]) > changes(varied[1])) std::swap(varied[0], varied[1]);
     }
     if (request_.HeatMapGroup && varied.size() != 2) {
       throw StudyError("--group draws the heat map of a sweep of two varied settings, but " +
@@ -505,7 +509,7 @@ class StudyReading {
     const bool selected = Selected(row);
     RoundHistograms* histograms = nullptr;
     if (selected) {
-      auto [entry, added] = byKey_.try_emplace(row.Study->Key, points_.size());
+      auto [entry, added] = byKey_.try_emplace(PointKey(row), points_.size());
       if (added) {
         points_.push_back({});
         points_.back().Study = row.Study;

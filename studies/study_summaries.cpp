@@ -10,7 +10,7 @@ namespace zantrel::studies {
 void StudySummaries::Add(const std::string& file, const StudyRow& row) {
   kind_.Check(file, row, "summarize");
   coverage_.Add(file, row);
-  auto [entry, added] = byKey_.try_emplace(row.Study->Key, studies_.size());
+  auto [entry, added] = byKey_.try_emplace(PointKey(row), studies_.size());
   if (added) {
     studies_.push_back({row.Point, row.Study->Settings, {}});
     named_.push_back(row.Study->Named);

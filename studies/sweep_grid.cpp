@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -45,8 +46,18 @@ Decimal::Wide PowerOfTen(int exponent) {
   return power;
 }
 
-Decimal::Wide AtScale(const Decimal& number, int scale) {
-  return number.Units * PowerOfTen(scale - number.Scale);
+// The number in units of 10^-scale, if that fits.
+std::optional<Decimal::Wide> AtScale(const Decimal& number, int scale) {
+  Decimal::Wide units = number.Units;
+  for (int k = number.Scale; k < scale; ++k) {
+    if (__builtin_mul_overflow(units, 10, &units)) return std::nullopt;
+  }
+  return units;
+}
+
+long double Approximately(const Decimal& number) {
+  return static_cast<long double>(number.Units) /
+         static_cast<long double>(PowerOfTen(number.Scale));
 }
 
 // The shortest plain text of units x 10^-scale: no trailing zeros after the point.
@@ -93,6 +104,25 @@ std::string_view Canonical(std::string_view name) {
 
 int ParseRoundLimit(const std::string& value) {
   return ParsePositive(value, "rounds");
+}
+
+// Two values of one setting that are the same number (1 and 1.0) or the same text would make
+// two points of the same settings, their runs the same.
+void RefuseRepeatedValues(const Variation& variation) {
+  std::map<std::string, std::string> seen;  // the value as compared -> as given
+  for (const std::string& value : variation.Values) {
+    const auto decimal = ReadExactDecimal(value);
+    const std::string exact =
+        decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
+    const auto [earlier, added] = seen.try_emplace(exact, value);
+    if (!added) {
+      throw StudyError("--vary " + variation.Name + ": the value " +
+                       (earlier->second == value
+                            ? Quoted(value) + " is given twice"
+                            : Quoted(earlier->second) + " is given again as " + Quoted(value)) +
+                       ", which would make two points of the same settings: give each value once");
+    }
+  }
 }
 
 }  // namespace
@@ -178,23 +208,38 @@ std::vector<std::string> DecimalRange(std::string_view fromText, std::string_vie
                      ": FROM, STEP and TO must be decimal numbers of at most " +
                      std::to_string(MaxDecimalDigits) + " digits, such as 0, 0.005, 2.5 or 1e-3");
   }
+  if (step->Units == 0) throw StudyError("range " + written + ": the step must not be 0");
+  const auto wrongWay = [&](bool up) {
+    return StudyError("range " + written + ": the step must be " +
+                      (up ? "positive to go up from " : "negative to go down from ") +
+                      std::string(fromText) + " to " + std::string(toText));
+  };
+  const auto tooMany = [&] {
+    return StudyError("range " + written + " has more than " + std::to_string(limit) +
+                      " values: give a larger step or a shorter range");
+  };
+  // Judged on approximations first, as at the finest scale of the three the numbers may not fit
+  // in 128 bits: rounding keeps their order, and a count of values far above the limit is
+  // above it however it was rounded.
+  const long double span = Approximately(*to) - Approximately(*from);
+  if (span != 0 && (span > 0) != (step->Units > 0)) throw wrongWay(span > 0);
+  if (span / Approximately(*step) > 2.0L * static_cast<long double>(limit)) throw tooMany();
   const int scale = std::max({from->Scale, step->Scale, to->Scale});
-  const Decimal::Wide first = AtScale(*from, scale);
-  const Decimal::Wide stride = AtScale(*step, scale);
-  const Decimal::Wide last = AtScale(*to, scale);
-  if (stride == 0) throw StudyError("range " + written + ": the step must not be 0");
-  if ((last - first != 0) && ((last - first > 0) != (stride > 0))) {
-    throw StudyError("range " + written + ": the step must be " +
-                     (last > first ? "positive to go up from " : "negative to go down from ") +
-                     std::string(fromText) + " to " + std::string(toText));
+  const auto first = AtScale(*from, scale);
+  const auto stride = AtScale(*step, scale);
+  const auto last = AtScale(*to, scale);
+  Decimal::Wide difference = 0;
+  if (!first || !stride || !last || __builtin_sub_overflow(*last, *first, &difference)) {
+    throw StudyError("range " + written +
+                     ": FROM, STEP and TO written with the decimals of the finest of them need "
+                     "more than 38 digits: use fewer decimals");
   }
-  const Decimal::Wide count = (last - first) / stride + 1;
-  if (count > static_cast<Decimal::Wide>(limit)) {
-    throw StudyError("range " + written + " has more than " + std::to_string(limit) + " values");
-  }
+  if (difference != 0 && (difference > 0) != (*stride > 0)) throw wrongWay(difference > 0);
+  const Decimal::Wide count = difference / *stride + 1;
+  if (count > static_cast<Decimal::Wide>(limit)) throw tooMany();
   std::vector<std::string> values;
   for (Decimal::Wide k = 0; k < count; ++k)
-    values.push_back(DecimalString(first + k * stride, scale));
+    values.push_back(DecimalString(*first + k * *stride, scale));
   return values;
 }
 
@@ -257,6 +302,7 @@ std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
         throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
       }
     }
+    RefuseRepeatedValues(variation);
     for (const auto& [name, value] : design.Fixed) {
       if (Canonical(name) == Canonical(variation.Name)) {
         throw StudyError(variation.Name + " is both set (" + name + "=" + value +

@@ -10,16 +10,64 @@ namespace zantrel::studies {
 
 namespace {
 
-void AppendEscaped(std::string& into, char c, bool quotes) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x20 || byte == 0x7F) {
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    into += escaped;
-    return;
+void AppendByte(std::string& into, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  into += escaped;
+}
+
+// The length of the well-formed UTF-8 character that `text` starts with, or 0: a stray
+// continuation byte, a truncated, overlong or surrogate sequence, or a lead byte above U+10FFFF.
+std::size_t CharacterLength(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
   }
-  if (quotes && (c == '"' || c == '\\')) into += '\\';
-  into += c;
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// `text` with control bytes and bytes that are not part of a well-formed UTF-8 character written
+// as \xNN, so that no raw byte reaches a terminal; with `quotes`, quotes and backslashes escaped.
+void AppendEscaped(std::string& into, std::string_view text, bool quotes) {
+  for (std::size_t k = 0; k < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte >= 0x80) {
+      const std::size_t length = CharacterLength(text.substr(k));
+      if (length == 0) {
+        AppendByte(into, byte);
+        ++k;
+      } else {
+        into += text.substr(k, length);
+        k += length;
+      }
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendByte(into, byte);
+    } else {
+      if (quotes && (byte == '"' || byte == '\\')) into += '\\';
+      into += static_cast<char>(byte);
+    }
+    ++k;
+  }
 }
 
 }  // namespace
@@ -42,7 +90,7 @@ std::string Quoted(std::string_view text, std::size_t limit) {
     shown = shown.substr(0, cut);
   }
   std::string quoted = "\"";
-  for (const char c : shown) AppendEscaped(quoted, c, true);
+  AppendEscaped(quoted, shown, true);
   quoted += '"';
   if (shown.size() < text.size()) {
     quoted += "... (" + std::to_string(text.size()) + " bytes)";
@@ -52,7 +100,7 @@ std::string Quoted(std::string_view text, std::size_t limit) {
 
 std::string Printable(std::string_view text, std::size_t limit) {
   std::string shown;
-  for (const char c : text.substr(0, limit)) AppendEscaped(shown, c, false);
+  AppendEscaped(shown, text.substr(0, limit), false);
   if (text.size() > limit) shown += "...";
   return shown;
 }

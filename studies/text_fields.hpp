@@ -15,11 +15,12 @@ namespace zantrel::studies {
 std::vector<std::string_view> SplitFields(std::string_view line);
 
 // A field as a message shows it: in quotes, cut to `limit` bytes at a character boundary, with
-// control bytes written as \xNN and quotes and backslashes escaped, so that a bad field can
-// neither flood the terminal nor write raw bytes to it.
+// control bytes and bytes that are not UTF-8 written as \xNN and quotes and backslashes escaped,
+// so that a bad field can neither flood the terminal nor write raw bytes to it.
 std::string Quoted(std::string_view text, std::size_t limit = 40);
 
-// A message that holds text as it was read: cut to `limit` bytes, control bytes written as \xNN.
+// A message that holds text as it was read: cut to `limit` bytes, control bytes and bytes that
+// are not UTF-8 written as \xNN.
 std::string Printable(std::string_view text, std::size_t limit = 240);
 
 // "1 run", "3 runs".

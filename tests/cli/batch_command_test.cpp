@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -121,6 +122,61 @@ TEST(BatchCommandTest, WithoutASeedTheSeedIsDrawnPrintedAndUsed) {
     }
   }
 }
+
+// A folder that takes no new files: a study's rows, written into the file itself, go into an
+// existing writable file there; what needs a new file (a new rows file, or `run`, which writes
+// beside the file and renames) is refused before anything runs. Root may write anywhere, so as
+// root the commands run as the user nobody.
+TEST(BatchCommandTest, RowsGoIntoAnExistingFileOfAFolderThatTakesNoNewFiles) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "read-only";
+  fs::create_directories(folder);
+  WriteText(folder / "rows.csv", "old rows\n");
+  std::string as;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((folder / "rows.csv").c_str(), 65534, 65534), 0);
+    fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string study = "batch --runs 2 --seed 3 --rounds 2 --output ";
+  const CliResult rows = RunInDir(dir, as + ZANTREL_CLI + " " + study + "read-only/rows.csv");
+  EXPECT_EQ(rows.exitCode, 0) << rows.err;
+  EXPECT_EQ(TextLines(ReadText(folder / "rows.csv")).size(), 3u);
+
+  for (const std::string& refused :
+       {study + "read-only/new.csv", std::string("run --rounds 2 --output read-only/rows.csv")}) {
+    SCOPED_TRACE(refused);
+    const CliResult result = RunInDir(dir, as + ZANTREL_CLI + " " + refused);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr("cannot write the output file \"read-only/"));
+  }
+  EXPECT_FALSE(fs::exists(folder / "new.csv"));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+}
+
+#ifdef ZANTREL_CLI_HAS_PNG
+// A full device (/dev/full behind a name with the figure's extension) is reported with the
+// system's reason, as the CSV writers report it, by plot (PNG and SVG) and by run --png.
+TEST(BatchCommandTest, FiguresOnAFullDeviceSayThatItIsFull) {
+  const ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, "batch --runs 3 --seed 2 --rounds 3 --output study.csv").exitCode, 0);
+  for (const char* name : {"full.png", "full.svg"}) fs::create_symlink("/dev/full", dir / name);
+  for (const std::string command :
+       {"plot study.csv --output full.png", "plot study.csv --output full.svg",
+        "run --rounds 3 --seed 1 --png full.png"}) {
+    SCOPED_TRACE(command);
+    const CliResult result = RunCli(dir, command);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string name = command.substr(command.size() - 8);
+    EXPECT_THAT(result.err, HasSubstr("zantrel-cli: cannot write the output file \"" + name +
+                                      "\": No space left on device\n"));
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("libpng")));
+  }
+}
+#endif
 
 TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   struct Case {

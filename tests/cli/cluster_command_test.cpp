@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "cli_process.hpp"
@@ -139,6 +141,52 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
   }
   EXPECT_EQ(ReadText(dir / "old.csv"), old);
   EXPECT_FALSE(fs::exists(dir / "new.csv"));
+}
+
+// A rank that falls silent (stopped here with SIGSTOP) stops the study after --rank-timeout, with
+// a message naming it and its host, instead of hanging the job; the rows written until then are
+// kept, and --resume completes them to the rows of the whole study.
+TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
+  const ScratchDir dir;
+  // Long enough (a few seconds) that the study cannot end before rank 1 is stopped.
+  const std::string study = "batch --runs 300 --seed 7 --rounds 3 --set stop=none";
+  ASSERT_EQ(RunCli(dir, study + " --jobs 2 --output whole.csv").exitCode, 0);
+  // Rank 1, a child of mpirun found by its environment, is stopped once rows are written.
+  WriteText(
+      dir / "stop-rank.sh",
+      std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe " + ZANTREL_CLI + " " + study +
+          " --jobs 1 --output cut.csv --rank-timeout 2 &\n"
+          "job=$!\n"
+          "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
+          "do sleep 0.02; done\n"
+          "for process in $(cat /proc/$job/task/$job/children); do\n"
+          "  if tr '\\0' '\\n' < /proc/$process/environ | grep -qx OMPI_COMM_WORLD_RANK=1; "
+          "then kill -STOP $process; stopped=$process; fi\n"
+          "done\n"
+          "wait $job\n"
+          "status=$?\n"
+          // Should mpirun leave it behind.
+          "[ -n \"$stopped\" ] && grep -qs zantrel-cli /proc/$stopped/cmdline && "
+          "kill -KILL $stopped\n"
+          "exit $status\n");
+  const CliResult stopped = RunInDir(dir, "sh stop-rank.sh");
+  // Rank 0 ends with 1 and mpirun with it; OpenMPI 4.1's mpirun now and then crashes in its own
+  // clean-up after a job with a stopped process (exit 139), which is its own affair.
+  EXPECT_NE(stopped.exitCode, 0) << stopped.err;
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_THAT(stopped.err, HasSubstr("zantrel-cli: rank 1 (" + std::string(host) +
+                                     ") of 3 has sent nothing for 2 s"));
+  EXPECT_THAT(stopped.err, HasSubstr(" kept in cut.csv; the same command with --resume continues"));
+  const std::string whole = ReadText(dir / "whole.csv");
+  const std::string cut = ReadText(dir / "cut.csv");
+  EXPECT_GE(TextLines(cut).size(), 2u);
+  EXPECT_LT(cut.size(), whole.size());
+  EXPECT_EQ(whole.substr(0, cut.size()), cut);
+
+  const CliResult resumed = RunCli(dir, study + " --jobs 2 --output cut.csv --resume");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_EQ(ReadText(dir / "cut.csv"), whole);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "arguments.hpp"
@@ -345,6 +346,44 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
 
 // Three interleaved shards that together hold seeds 1..200: the figure names the seeds as the
 // summary does, as the one range they make.
+// A sweep of three settings cannot be drawn; the refusal names them in the order the sweep
+// varies them (slowest first, as --vary gave them), whatever order the columns have.
+TEST(PlotDataTest, ThreeVariedSettingsAreNamedInTheOrderTheyVary) {
+  const std::vector<std::vector<std::string>> orders = {{"mutation", "selection", "benefit"},
+                                                        {"benefit", "mutation", "selection"}};
+  const std::map<std::string, std::vector<std::string>> values = {
+      {"benefit", {"2", "3"}}, {"selection", {"5", "10"}}, {"mutation", {"0", "0.1"}}};
+  for (const std::vector<std::string>& order : orders) {
+    SCOPED_TRACE(order[0]);
+    Study study;
+    study.Varied = order;
+    for (int point = 0; point < 8; ++point) {
+      std::vector<SettingAssignment> assignments;
+      for (int k = 0; k < 3; ++k) {
+        assignments.emplace_back(
+            order[static_cast<std::size_t>(k)],
+            values.at(order[static_cast<std::size_t>(k)])[(point >> (2 - k)) & 1]);
+      }
+      study.Points.push_back(Settings(assignments));
+      study.Runs.push_back({{1, StopUniformGift, {{60, 0, 0, 0, 40}, {100, 0, 0, 0, 0}}}});
+    }
+    const ScratchDir dir;
+    study.Write(dir / "sweep.csv", dir / "rounds.csv");
+    PlotRequest request;
+    request.StudyPaths = {(dir / "sweep.csv").string()};
+    try {
+      FigureOf(request);
+      ADD_FAILURE() << "a sweep of three settings was drawn";
+    } catch (const StudyError& error) {
+      EXPECT_THAT(error.what(),
+                  HasSubstr("the sweep varies 3 settings: " + order[0] + " (2 values), " +
+                            order[1] + " (2 values), " + order[2] + " (2 values); "));
+      EXPECT_THAT(error.what(),
+                  HasSubstr("such as --where " + order[0] + "=" + values.at(order[0]).front()));
+    }
+  }
+}
+
 TEST(PlotDataTest, ShardsThatMakeOneRangeOfSeedsAreNamedAsThatRange) {
   const ScratchDir dir;
   const ModelSettings settings = Settings({});

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "cli_process.hpp"
 
 namespace zantrel::cli::testing {
@@ -88,6 +90,29 @@ TEST(SummarizeCommandTest, BadInputNamesTheFileAndLineAndExitsWithTwo) {
 // Files from elsewhere: a spreadsheet's byte-order mark is read past; a bad field's control
 // bytes are escaped rather than written to the terminal; a line too long to be a row ends the
 // reading at once, so that no input can make the command grow.
+// Bytes of a damaged CSV that are not UTF-8 are shown escaped by summarize and by a resume that
+// refuses the file, never written raw to the terminal.
+TEST(SummarizeCommandTest, BytesThatAreNotUtf8AreShownEscaped) {
+  const ScratchDir dir;
+  Study(dir, "--seed 70 --runs 2", "good.csv");
+  const std::string good = ReadText(dir / "good.csv");
+  const auto at = good.find("round-limit");
+  ASSERT_NE(at, std::string::npos);
+  const std::string bad = good.substr(0, at) + "round-l\xE9mit" + good.substr(at + 11);
+  for (const std::string& command :
+       {std::string("summarize bad.csv"),
+        std::string(
+            "batch --rounds 3 --scenario 0 --seed 70 --runs 2 --output bad.csv --resume")}) {
+    SCOPED_TRACE(command);
+    WriteText(dir / "bad.csv", bad);
+    const CliResult result = RunCli(dir, command);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr("round-l\\xE9mit"));
+    EXPECT_EQ(result.err.find('\xE9'), std::string::npos) << result.err;
+    EXPECT_EQ(ReadText(dir / "bad.csv"), bad);
+  }
+}
+
 TEST(SummarizeCommandTest, FilesFromElsewhere) {
   const ScratchDir dir;
   const std::string table = Study(dir, "--seed 5 --runs 2", "good.csv");
@@ -169,6 +194,22 @@ TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
   EXPECT_EQ(stacked.exitCode, 0) << stacked.err;
   EXPECT_THAT(stacked.err,
               HasSubstr("has 2 runs more than once: run 0 of point 1, run 1 of point 1, first in"));
+
+  // Two points of the same settings (point 1's benefit written as point 0's) stay two points,
+  // each of its own 2 runs.
+  std::string same;
+  for (const std::string& line : TextLines(ReadText(dir / "s.csv"))) {
+    same += (line.rfind("C_Alt,3,1,", 0) == 0
+                 ? std::regex_replace(line, std::regex(",3,"), ",2,",
+                                      std::regex_constants::format_first_only)
+                 : line) +
+            '\n';
+  }
+  WriteText(dir / "same.csv", same);
+  const CliResult apart = RunCli(dir, "summarize " + (dir / "same.csv").string());
+  ASSERT_EQ(apart.exitCode, 0) << apart.err;
+  EXPECT_THAT(apart.out, HasSubstr("\n    0  2            2 "));
+  EXPECT_THAT(apart.out, HasSubstr("\n    1  2            2 "));
 }
 
 }  // namespace

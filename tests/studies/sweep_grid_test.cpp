@@ -65,6 +65,16 @@ TEST(DecimalRangeTest, RefusesZeroWrongSignMalformedAndHugeRanges) {
       {"+1", "1", "2", "decimal numbers of at most 30 digits"},
       {"1e-40", "1", "2", "decimal numbers of at most 30 digits"},
       {"0", "0.0001", "1", "more than 1000 values"},
+      // Numbers that do not fit in 128 bits at the scale of the finest: the real reason, never a
+      // wrapped sign or count.
+      {"0", "0.000000000000000000001", "1000000000000000000", "has more than 1000 values"},
+      {"0", "0.1000000000", "34028236692093846346337460744", "has more than 1000 values"},
+      {"1000000000000000000", "-0.000000000000000000001", "0", "has more than 1000 values"},
+      {"0", "-0.000000000000000000001", "1000000000000000000", "the step must be positive"},
+      {"999999999999999999999999999999", "1", "-999999999999999999999999999999",
+       "the step must be negative"},
+      {"123456789012345678901234567890", "0.0000000001", "123456789012345678901234567890",
+       "need more than 38 digits"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(UsageMessage([&] { DecimalRange(c.from, c.step, c.to, 1000); }),
@@ -116,6 +126,12 @@ TEST(GridTest, RefusesRepeatedConflictingAndInvalidPoints) {
        {"agents=100,50"},
        "point 1 (agents=50): setting start=1:50,21:50 holds 100 agents but agents=50"},
       {{{"rounds", "0"}}, {}, "rounds must be a whole number from 1"},
+      // The same value twice, by its exact number or its text.
+      {{}, {"benefit=1,2,1.0"}, "--vary benefit: the value \"1\" is given again as \"1.0\""},
+      {{}, {"mutation=0.01,1e-2"}, "the value \"0.01\" is given again as \"1e-2\""},
+      {{}, {"benefit=0,-0"}, "the value \"0\" is given again as \"-0\""},
+      {{}, {"stop=none,steady,none"}, "the value \"none\" is given twice"},
+      {{}, {"rounds=5,05"}, "the value \"5\" is given again as \"05\""},
   };
   for (const Case& c : cases) {
     StudyDesign design;
