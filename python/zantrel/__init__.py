@@ -249,7 +249,9 @@ class Study:
             self.summary = frame.set_index("point")
             self.stop_rules = None
         else:
-            self.summary = pd.DataFrame(summary["rows"]).set_index("group")
+            # The rounds run have no "most" and "all": those columns are nullable integers.
+            self.summary = (pd.DataFrame(summary["rows"])
+                            .astype({"most": "Int64", "all": "Int64"}).set_index("group"))
             self.stop_rules = pd.DataFrame(summary["stopped_by"]).set_index("stopped_by")
 
     def to_csv(self) -> str:
