@@ -42,6 +42,7 @@ struct RunArguments {
   std::string Seed;
   bool Agents = false;
   bool Payoffs = false;
+  bool Measures = false;
   std::string Output;
   std::string Png;
 };
@@ -128,6 +129,10 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
            "entropy source");
   command.add_flag("--agents", arguments.Agents, "Add every agent's strategy id (a1..aN)");
   command.add_flag("--payoffs", arguments.Payoffs, "Add every agent's round payoff (p1..pN)");
+  command.add_flag("--measures", arguments.Measures,
+                   "Add each round's measures after the other columns: given_noncoop, given_calt, "
+                   "given_ialt, given_total, payoff_g1..payoff_g9, standing_1..standing_4 (see "
+                   "the README)");
   AddValue(command, "--output", arguments.Output, "FILE",
            "Write the CSV into FILE instead of stdout");
   AddValue(command, "--png", arguments.Png, "FILE",
@@ -141,6 +146,7 @@ RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) 
   if (command.count("--seed") > 0) options.Seed = ParseSeed(arguments.Seed);
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
+  options.Measures = arguments.Measures;
   if (command.count("--output") > 0)
     options.OutputPath = ParseFileName(arguments.Output, "--output");
   if (command.count("--png") > 0) options.PngPath = ParseFileName(arguments.Png, "--png");
@@ -178,6 +184,8 @@ struct StudyArguments {
   std::string Jobs = std::to_string(DefaultJobs());
   std::string Output;
   std::string Trajectories;
+  bool Measures = false;
+  bool StrategyCounts = false;
   // sweep only
   std::string Experiment;
   std::vector<std::string> Vary;
@@ -208,6 +216,12 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            std::string("Write every run's group counts after the set-up and after every round "
                        "into FILE: ") +
                (sweep ? "point," : "") + "run,round,g1..g9");
+  command.add_flag("--measures", arguments.Measures,
+                   "Add each round's measures to --trajectories: given_noncoop, given_calt, "
+                   "given_ialt, given_total, payoff_g1..payoff_g9, standing_1..standing_4 (see "
+                   "the README)");
+  command.add_flag("--strategy-counts", arguments.StrategyCounts,
+                   "Add each round's strategy counts s1..s45 to --trajectories");
   AddValue(command, "--plot", arguments.Plot, "FIGURE",
            "At the end, draw the study's figure from --output (and --trajectories" +
                std::string(sweep ? " of a single point" : "") +
@@ -267,6 +281,14 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   }
   if (command.count("--trajectories") > 0) {
     options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
+  }
+  options.Extras = {arguments.Measures, arguments.StrategyCounts};
+  for (const auto& [flag, given] : {std::pair{"--measures", arguments.Measures},
+                                    std::pair{"--strategy-counts", arguments.StrategyCounts}}) {
+    if (given && options.TrajectoriesPath.empty()) {
+      throw UsageError(std::string(flag) +
+                       " adds columns to the trajectories: give --trajectories FILE too");
+    }
   }
   if (experiment) {
     RefuseOutputsOverInputs(

@@ -39,7 +39,7 @@ void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
 int RunCommand(const RunOptions& options) {
   OutputFile output(options.OutputPath);
   const std::uint64_t seed = AnnounceSeed(options);
-  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
+  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &recorder);
   output.Commit();
   PrintRunSummary(options, outcome);

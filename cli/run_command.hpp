@@ -17,6 +17,7 @@ struct RunOptions {
   std::optional<std::uint64_t> Seed;  // from the system's entropy source when absent
   bool Agents = false;                // add a1..aN
   bool Payoffs = false;               // add p1..pN
+  bool Measures = false;              // add each round's measures (MeasureNames)
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
 };

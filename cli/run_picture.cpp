@@ -44,7 +44,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   Canvas canvas(drawing);
   // The window clears its surface in the palette's base colour (the colour of edit boxes).
   WindowPicture picture(canvas, drawing.WindowColor());
-  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs);
+  CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
   ObserverPair observers(recorder, picture);
   const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
   drawing.WritePng(canvas.Image(), png.Stream());

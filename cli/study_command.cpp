@@ -197,6 +197,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
          std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
          (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
+         (options.Extras.Measures ? ", measures" : "") +
+         (options.Extras.StrategyCounts ? ", strategy counts" : "") +
          (options.Part ? ", shard " + std::to_string(options.Part->Index) + "/" +
                              std::to_string(options.Part->Count)
                        : std::string());
@@ -217,8 +219,9 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     throw UsageError("--resume continues the rows of --output FILE: give --output");
   }
   Setup setup;
-  setup.Session = std::make_unique<StudySession>(
-      StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty()});
+  setup.Session =
+      std::make_unique<StudySession>(StudySpec{options.Sweep, options.Design, options.Runs,
+                                               !options.TrajectoriesPath.empty(), options.Extras});
   StudySession& session = *setup.Session;
   const auto pointCount = static_cast<std::int64_t>(session.Points().size());
   if (options.Sweep && !options.Yes &&
@@ -274,8 +277,9 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   // the study itself, which every rank learns of; changed only once they have agreed.
   setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep,
                                          session.Columns().Header() + '\n');
-  setup.Trajectories = std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep,
-                                                 TrajectoryHeader(options.Sweep) + '\n');
+  setup.Trajectories =
+      std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep,
+                                TrajectoryHeader(options.Sweep, options.Extras) + '\n');
   return setup;
 }
 

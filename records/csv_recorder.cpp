@@ -2,8 +2,12 @@
 
 namespace zantrel {
 
-CsvRecorder::CsvRecorder(std::FILE* out, bool agents, bool payoffs)
-    : out_(out), agents_(agents), payoffs_(payoffs) {}
+CsvRecorder::CsvRecorder(std::FILE* out, bool agents, bool payoffs, bool measures)
+    : out_(out),
+      agents_(agents),
+      payoffs_(payoffs),
+      measures_(measures),
+      rounds_([this](const RoundView& view) { values_ = MeasureValues(MeasureRound(view)); }) {}
 
 void CsvRecorder::RunBegun(const Population& population, const RunState&) {
   std::fputs("round", out_);
@@ -14,11 +18,26 @@ void CsvRecorder::RunBegun(const Population& population, const RunState&) {
   if (payoffs_) {
     for (int a = 1; a <= population.Agents(); ++a) std::fprintf(out_, ",p%d", a);
   }
+  if (measures_) {
+    for (const std::string_view name : MeasureNames) {
+      std::fprintf(out_, ",%.*s", static_cast<int>(name.size()), name.data());
+    }
+  }
   std::fputc('\n', out_);
   WriteRow(0, population, nullptr);
 }
 
+// The measures' bookkeeping runs only when they are asked for.
+void CsvRecorder::RoundBegun(const Population& population, const RunState& state) {
+  if (measures_) rounds_.RoundBegun(population, state);
+}
+
+void CsvRecorder::IterationSettled(const Population& population, const RunState& state) {
+  if (measures_) rounds_.IterationSettled(population, state);
+}
+
 void CsvRecorder::RoundShown(const Population& population, const RunState& state) {
+  if (measures_) rounds_.RoundShown(population, state);
   WriteRow(state.Round, population, &state);
 }
 
@@ -38,6 +57,13 @@ void CsvRecorder::WriteRow(int round, const Population& population, const RunSta
       } else {
         std::fputc(',', out_);
       }
+    }
+  }
+  if (measures_) {
+    // Row 0 has none; a mean over no agents is empty too.
+    for (const auto& value : values_) {
+      std::fputc(',', out_);
+      if (state && value) std::fputs(DecimalText(*value).c_str(), out_);
     }
   }
   std::fputc('\n', out_);

@@ -31,6 +31,7 @@ class Run {
         BeginIteration();
         GiveAll(population_, *state_, random_, *giving_);
         SettleIteration(*state_);
+        if (observer_) observer_->IterationSettled(population_, *state_);
       } while (state_->Iteration < settings.Iterations);
       EndRound(population_, *state_, random_);
       Mutate(population_, *state_, random_);

@@ -16,6 +16,8 @@ class RunObserver {
   virtual void RoundBegun(const Population&, const RunState&) {}
   // Iteration has been advanced and the gift matrix cleared.
   virtual void IterationBegun(const Population&, const RunState&) {}
+  // The iteration's gifts are settled: GivenTotal, StandingFlags and Payoff hold its results.
+  virtual void IterationSettled(const Population&, const RunState&) {}
   // After the round's selection, mutation and recounts.
   virtual void RoundShown(const Population&, const RunState&) {}
   // After the last round.

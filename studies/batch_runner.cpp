@@ -13,7 +13,7 @@ namespace zantrel::studies {
 
 RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
   return RunSeeded(plan.Points[static_cast<std::size_t>(plan.PointOf(job))], plan.SeedOf(job),
-                   nullptr, plan.Trajectories);
+                   nullptr, plan.Trajectories, plan.Extras);
 }
 
 JobFailure::JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,

@@ -22,6 +22,10 @@ class ObserverPair : public RunObserver {
     first_.IterationBegun(population, state);
     second_.IterationBegun(population, state);
   }
+  void IterationSettled(const Population& population, const RunState& state) override {
+    first_.IterationSettled(population, state);
+    second_.IterationSettled(population, state);
+  }
   void RoundShown(const Population& population, const RunState& state) override {
     first_.RoundShown(population, state);
     second_.RoundShown(population, state);

@@ -1,5 +1,6 @@
 #include "outcome_codec.hpp"
 
+#include <bit>
 #include <stdexcept>
 
 namespace zantrel::studies {
@@ -36,6 +37,26 @@ void TakeCounts(std::string_view& bytes, std::array<AgentTally, Size>& counts) {
   for (std::size_t k = 1; k < Size; ++k) counts[k] = Take<AgentTally>(bytes);
 }
 
+// A measure as a presence byte and, when present, its bits.
+void AppendMeasure(std::string& bytes, const std::optional<double>& value) {
+  Append(bytes, static_cast<std::uint8_t>(value.has_value()));
+  if (value) Append(bytes, std::bit_cast<std::uint64_t>(*value));
+}
+
+std::optional<double> TakeMeasure(std::string_view& bytes) {
+  const auto present = Take<std::uint8_t>(bytes);
+  if (present > 1) throw std::runtime_error("an outcome message holds no valid measure");
+  if (!present) return std::nullopt;
+  return std::bit_cast<double>(Take<std::uint64_t>(bytes));
+}
+
+// A count of rows, checked against what is left before anything is allocated for them.
+std::size_t TakeRowCount(std::string_view& bytes, std::size_t smallestRow) {
+  const std::uint64_t rows = Take<std::uint64_t>(bytes);
+  if (rows > bytes.size() / smallestRow) throw std::runtime_error("an outcome message ends early");
+  return static_cast<std::size_t>(rows);
+}
+
 }  // namespace
 
 void AppendWhole(std::string& bytes, std::uint64_t value) {
@@ -55,6 +76,12 @@ void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
   AppendCounts(bytes, outcome.StrategyCount);
   Append(bytes, static_cast<std::uint64_t>(outcome.Trajectory.size()));
   for (const auto& counts : outcome.Trajectory) AppendCounts(bytes, counts);
+  Append(bytes, static_cast<std::uint64_t>(outcome.Measures.size()));
+  for (const auto& round : outcome.Measures) {
+    for (const auto& value : round) AppendMeasure(bytes, value);
+  }
+  Append(bytes, static_cast<std::uint64_t>(outcome.StrategyTrajectory.size()));
+  for (const auto& counts : outcome.StrategyTrajectory) AppendCounts(bytes, counts);
 }
 
 RunOutcome TakeOutcome(std::string_view& bytes) {
@@ -65,13 +92,14 @@ RunOutcome TakeOutcome(std::string_view& bytes) {
   outcome.Agents = static_cast<int>(Take<std::uint32_t>(bytes));
   TakeCounts(bytes, outcome.GroupCount);
   TakeCounts(bytes, outcome.StrategyCount);
-  const std::uint64_t rounds = Take<std::uint64_t>(bytes);
-  // Checked against what is left before anything is allocated for it.
-  if (rounds > bytes.size() / (sizeof(AgentTally) * GroupTotal)) {
-    throw std::runtime_error("an outcome message ends early");
-  }
-  outcome.Trajectory.resize(static_cast<std::size_t>(rounds));
+  outcome.Trajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * GroupTotal));
   for (auto& counts : outcome.Trajectory) TakeCounts(bytes, counts);
+  outcome.Measures.resize(TakeRowCount(bytes, MeasureTotal));
+  for (auto& round : outcome.Measures) {
+    for (auto& value : round) value = TakeMeasure(bytes);
+  }
+  outcome.StrategyTrajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * StrategyTotal));
+  for (auto& counts : outcome.StrategyTrajectory) TakeCounts(bytes, counts);
   if (outcome.Rounds < 0 || outcome.Agents < 1) {
     throw std::runtime_error("an outcome message holds no valid run");
   }

@@ -59,27 +59,49 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
   return row;
 }
 
-std::string TrajectoryHeader(bool sweep) {
+std::string TrajectoryHeader(bool sweep, TrajectoryExtras extras) {
   std::string header = sweep ? "point,run,round" : "run,round";
   for (int g = 1; g <= GroupTotal; ++g) header += ",g" + std::to_string(g);
+  if (extras.Measures) {
+    for (const std::string_view name : MeasureNames) header += ',' + std::string(name);
+  }
+  if (extras.StrategyCounts) {
+    for (int s = 1; s <= StrategyTotal; ++s) header += ",s" + std::to_string(s);
+  }
   return header;
 }
 
 std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
-                           const OneBased<AgentTally, GroupTotal>& counts) {
+                           const OneBased<AgentTally, GroupTotal>& counts,
+                           const TrajectoryRoundExtras& extras) {
   std::string line = sweep ? std::to_string(point) + ',' : std::string();
   line += std::to_string(run) + ',' + std::to_string(round);
   for (int g = 1; g <= GroupTotal; ++g) line += ',' + std::to_string(counts[g]);
+  if (extras.Measures) {
+    // The shortest text that reads back as the same double; empty where there is no value.
+    for (const auto& value : *extras.Measures) {
+      line += ',';
+      if (value) line += DecimalText(*value);
+    }
+  }
+  if (extras.StrategyCounts) {
+    for (int s = 1; s <= StrategyTotal; ++s) {
+      line += ',' + std::to_string((*extras.StrategyCounts)[s]);
+    }
+  }
   line += '\n';
   return line;
 }
 
 std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
-                           const RunOutcome& outcome) {
+                           const RunOutcome& outcome, TrajectoryExtras extras) {
   std::string rows;
   for (std::size_t round = 0; round < outcome.Trajectory.size(); ++round) {
+    TrajectoryRoundExtras values;
+    if (extras.Measures) values.Measures = &outcome.Measures.at(round);
+    if (extras.StrategyCounts) values.StrategyCounts = &outcome.StrategyTrajectory.at(round);
     rows += TrajectoryLine(sweep, point, run, static_cast<std::int64_t>(round),
-                           outcome.Trajectory[round]);
+                           outcome.Trajectory[round], values);
   }
   return rows;
 }

@@ -42,12 +42,19 @@ std::string StudyKey(const ModelSettings& settings);
 std::vector<std::string> OutcomeColumnNames();
 inline constexpr int OutcomeFieldCount = 4 + GroupTotal + StrategyTotal;
 
-// The trajectory CSV: [point,]run,round,g1..g9, one row per round from round 0 (the start).
-std::string TrajectoryHeader(bool sweep);
+// The trajectory CSV: [point,]run,round,g1..g9, one row per round from round 0 (the start), and
+// with extras the measures (MeasureNames; empty in round 0) and s1..s45 after them.
+std::string TrajectoryHeader(bool sweep, TrajectoryExtras extras = {});
 std::string TrajectoryRows(bool sweep, std::int64_t point, std::int64_t run,
-                           const RunOutcome& outcome);
+                           const RunOutcome& outcome, TrajectoryExtras extras = {});
+// The values of one line beyond the group counts, each absent when its columns are.
+struct TrajectoryRoundExtras {
+  const std::array<std::optional<double>, MeasureTotal>* Measures = nullptr;
+  const OneBased<AgentTally, StrategyTotal>* StrategyCounts = nullptr;
+};
 // One line of it, with the line end.
 std::string TrajectoryLine(bool sweep, std::int64_t point, std::int64_t run, std::int64_t round,
-                           const OneBased<AgentTally, GroupTotal>& counts);
+                           const OneBased<AgentTally, GroupTotal>& counts,
+                           const TrajectoryRoundExtras& extras = {});
 
 }  // namespace zantrel::studies

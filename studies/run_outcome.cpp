@@ -3,36 +3,53 @@
 #include <optional>
 
 #include "observer_pair.hpp"
+#include "round_view.hpp"
 #include "run.hpp"
 
 namespace zantrel::studies {
 
 namespace {
 
-// The group counts of a run after its set-up and after every round.
+// The group counts of a run after its set-up and after every round, and with extras the
+// measures and strategy counts of each round. The measures' working part, which adds up every
+// iteration's gifts, is only called on when they are asked for.
 class TrajectoryRecorder : public RunObserver {
  public:
-  explicit TrajectoryRecorder(std::vector<OneBased<AgentTally, GroupTotal>>& trajectory)
-      : trajectory_(trajectory) {}
+  TrajectoryRecorder(RunOutcome& outcome, TrajectoryExtras extras)
+      : outcome_(outcome), extras_(extras), rounds_([this](const RoundView& view) {
+          outcome_.Measures.push_back(MeasureValues(MeasureRound(view)));
+        }) {}
   void RunBegun(const Population& population, const RunState&) override {
-    trajectory_.push_back(population.GroupCount);
+    outcome_.Trajectory.push_back(population.GroupCount);
+    if (extras_.Measures) outcome_.Measures.emplace_back();
+    if (extras_.StrategyCounts) outcome_.StrategyTrajectory.push_back(population.StrategyCount);
   }
-  void RoundShown(const Population& population, const RunState&) override {
-    trajectory_.push_back(population.GroupCount);
+  void RoundBegun(const Population& population, const RunState& state) override {
+    if (extras_.Measures) rounds_.RoundBegun(population, state);
+  }
+  void IterationSettled(const Population& population, const RunState& state) override {
+    if (extras_.Measures) rounds_.IterationSettled(population, state);
+  }
+  void RoundShown(const Population& population, const RunState& state) override {
+    outcome_.Trajectory.push_back(population.GroupCount);
+    if (extras_.Measures) rounds_.RoundShown(population, state);
+    if (extras_.StrategyCounts) outcome_.StrategyTrajectory.push_back(population.StrategyCount);
   }
 
  private:
-  std::vector<OneBased<AgentTally, GroupTotal>>& trajectory_;
+  RunOutcome& outcome_;
+  TrajectoryExtras extras_;
+  RoundRecorder rounds_;
 };
 
 }  // namespace
 
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory) {
+                     bool trajectory, TrajectoryExtras extras) {
   RunOutcome outcome;
   Population population;
   Xoshiro256 random(seed);
-  TrajectoryRecorder recorder(outcome.Trajectory);
+  TrajectoryRecorder recorder(outcome, extras);
   std::optional<ObserverPair> both;
   RunObserver* reporting = observer;
   if (trajectory && observer) {

@@ -121,6 +121,17 @@ std::string_view StudyPart(std::string_view row) {
   return cut == std::string_view::npos ? std::string_view() : row.substr(0, cut);
 }
 
+// A trajectory line of `layout`, or none when it is not one.
+std::optional<TrajectoryRow> ReadTrajectory(std::string_view line, const TrajectoryLayout& layout) {
+  TrajectoryRow row;
+  try {
+    ReadTrajectoryLine(line, layout, std::string(), 0, row);
+  } catch (const CsvError&) {
+    return std::nullopt;
+  }
+  return row;
+}
+
 }  // namespace
 
 ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* trajectoriesInput,
@@ -212,7 +223,8 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   if (trajectoriesInput) {
     const std::string& trajectoriesPath = trajectoriesInput->Name;
     Lines trajectories(*trajectoriesInput);
-    const std::string trajectoryHeader = TrajectoryHeader(study.Columns.Sweep);
+    const TrajectoryLayout layout{study.Columns.Sweep, study.Extras};
+    const std::string trajectoryHeader = TrajectoryHeader(layout.Sweep, layout.Extras);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {
       if (line != trajectoryHeader) {
@@ -228,16 +240,26 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         for (int round = 0; round <= row.Outcome.Rounds; ++round) {
           whole = trajectories.Next(line);
           if (!whole) break;
-          const std::vector<std::string_view> fields = SplitFields(line);
+          // Read as every trajectory is read, then written again: only a line exactly as this
+          // study writes it is kept.
+          const std::optional<TrajectoryRow> read = ReadTrajectory(line, layout);
           OneBased<AgentTally, GroupTotal> counts{};
-          bool numbers = fields.size() >= static_cast<std::size_t>(GroupTotal);
+          OneBased<AgentTally, StrategyTotal> strategies{};
           int total = 0;
-          for (int g = 1; g <= GroupTotal && numbers; ++g) {
-            numbers = ParseWhole(fields[fields.size() - GroupTotal + g - 1], counts[g]);
-            total += counts[g];
+          if (read) {
+            for (int g = 1; g <= GroupTotal; ++g) {
+              counts[g] = static_cast<AgentTally>(read->Count[g]);
+              total += counts[g];
+            }
+            for (int s = 1; s <= StrategyTotal; ++s) {
+              strategies[s] = static_cast<AgentTally>(read->StrategyCount[s]);
+            }
           }
-          if (!numbers || TrajectoryLine(study.Columns.Sweep, row.Point, run, round, counts) !=
-                              std::string(line) + '\n') {
+          TrajectoryRoundExtras extras;
+          if (layout.Extras.Measures && read) extras.Measures = &read->Measures;
+          if (layout.Extras.StrategyCounts) extras.StrategyCounts = &strategies;
+          if (!read || TrajectoryLine(layout.Sweep, row.Point, run, round, counts, extras) !=
+                           std::string(line) + '\n') {
             trajectories.Fail("is not round " + std::to_string(round) + " of run " +
                               std::to_string(run) + " of this study: " + Shown(line));
           }

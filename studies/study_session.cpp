@@ -12,7 +12,8 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study) : spec_(study), points_(ExpandGrid(study.Design)) {
+StudySession::StudySession(const StudySpec& study)
+    : spec_(study), points_(ExpandGrid(study.Design)) {
   columns_ = ColumnsFor(points_, spec_.Sweep, VariedNames(spec_.Design));
   jobs_ = {0, 1, JobCount()};
   summaries_.resize(points_.size());
@@ -28,7 +29,8 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  resumed_ = ReadResumePoint(rows, trajectories, {columns_, points_, spec_.Runs, jobs_, seed});
+  resumed_ = ReadResumePoint(rows, trajectories,
+                             {columns_, points_, spec_.Runs, jobs_, seed, spec_.Extras});
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     summaries_[static_cast<std::size_t>(kept.Point)].Statistics.Add(kept.Outcome);
   }
@@ -41,7 +43,7 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {points_, seed_, spec_.Runs, spec_.Trajectories};
+  return {points_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
@@ -55,7 +57,7 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
     if (sink.Row)
       sink.Row(columns_.Row(point, points_[static_cast<std::size_t>(point)], run, outcome));
     if (plan.Trajectories && sink.Trajectory) {
-      sink.Trajectory(TrajectoryRows(spec_.Sweep, point, run, outcome));
+      sink.Trajectory(TrajectoryRows(spec_.Sweep, point, run, outcome, spec_.Extras));
     }
     summaries_[static_cast<std::size_t>(point)].Statistics.Add(outcome);
     ++delivered_;
