@@ -15,7 +15,9 @@
 
 #include "csv_recorder.hpp"
 #include "model_settings.hpp"
+#include "observer_pair.hpp"
 #include "python_signals.hpp"
+#include "round_view.hpp"
 #include "run_outcome.hpp"
 #include "stop_rules.hpp"
 #include "summary_table.hpp"
@@ -83,16 +85,54 @@ ModelSettings SettingsFrom(const std::vector<SettingAssignment>& assignments) {
   return studies::SettingsOf(assignments);
 }
 
+// A read-only copy of model data for Python: the view's arrays are valid only during the call,
+// and the researcher's function may keep what it gets.
+template <class Number, class Source>
+py::array_t<Number> ReadOnly(const Source* values, std::size_t count) {
+  py::array_t<Number> array(static_cast<py::ssize_t>(count));
+  std::copy(values, values + count, array.mutable_data());
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+
+// Hands each round's view to `onRound`, a Python function; what it returns is collected. Called
+// on the thread of the run, which takes the GIL for the call. An exception stops the run and is
+// kept to be raised as it is.
+RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measures,
+                                      PythonSignals& signals) {
+  return [&onRound, &measures, &signals](const RoundView& view) {
+    const auto agents = static_cast<std::size_t>(view.Agents);
+    const bool going = signals.Poll([&] {
+      measures.append(onRound(
+          view.Round, view.Iterations, ReadOnly<std::int32_t>(view.PlayedStrategy.data() + 1, agents),
+          ReadOnly<std::int32_t>(view.Strategy.data() + 1, agents),
+          ReadOnly<double>(view.Payoff.data() + 1, agents),
+          ReadOnly<double>(view.Given.data() + 1, agents),
+          ReadOnly<std::int8_t>(view.StandingLevel.data() + 1, agents),
+          ReadOnly<std::int32_t>(&(*view.StrategyCount)[1], StrategyTotal),
+          ReadOnly<std::int32_t>(&(*view.GroupCount)[1], GroupTotal)));
+    });
+    if (!going) throw RunStopped();
+  };
+}
+
 // One run, with the GIL released while it goes on.
 py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t seed, bool agents,
-             bool payoffs) {
+             bool payoffs, const py::object& onRound) {
   const ModelSettings settings = SettingsFrom(assignments);
   PythonSignals signals;
   RunRecorder recorder(agents, payoffs, signals);
+  py::list measures;
+  std::optional<RoundRecorder> rounds;
+  std::optional<studies::ObserverPair> both;
+  RunObserver* observer = &recorder;
+  if (!onRound.is_none()) {
+    observer = &both.emplace(recorder, rounds.emplace(CallEachRound(onRound, measures, signals)));
+  }
   RunOutcome outcome;
   try {
     py::gil_scoped_release release;
-    outcome = studies::RunSeeded(settings, seed, &recorder, true);
+    outcome = studies::RunSeeded(settings, seed, observer, true);
   } catch (const RunStopped&) {
   }
   signals.RaiseKept();
@@ -121,6 +161,7 @@ py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t se
   for (const auto& [name, value] : NonDefaultSettings(settings)) changed[name.c_str()] = value;
   result["scenario"] = settings.Start.Text();
   result["settings"] = changed;
+  result["measures"] = onRound.is_none() ? py::object(py::none()) : py::object(measures);
   return result;
 }
 
@@ -156,7 +197,7 @@ std::string RunCsv(const std::vector<SettingAssignment>& assignments, std::uint6
 
 void AddRunFunctions(py::module_& module) {
   module.def("run", &Run, py::arg("assignments"), py::arg("seed"), py::arg("agents"),
-             py::arg("payoffs"),
+             py::arg("payoffs"), py::arg("on_round"),
              "One run of the model from settings given as (name, text) pairs; a dict of its "
              "results.");
   module.def("run_csv", &RunCsv, py::arg("assignments"), py::arg("seed"), py::arg("agents"),

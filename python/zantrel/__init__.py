@@ -17,13 +17,13 @@ import io
 import operator
 import os
 import warnings
-from typing import Any, Callable, Iterable, Mapping, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Mapping, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _zantrel
 
-__all__ = ["run", "batch", "sweep", "read_study", "Run", "Study", "SETTING_NAMES",
+__all__ = ["run", "batch", "sweep", "read_study", "Run", "RoundView", "Study", "SETTING_NAMES",
            "SCENARIO_NAMES", "GROUP_NAMES"]
 __version__ = _zantrel.__version__
 
@@ -99,6 +99,47 @@ def _seed(value: Any) -> Optional[int]:
     return _zantrel.parse_seed(str(_whole(value, "seed")), "seed")
 
 
+class RoundView(NamedTuple):
+    """What one round did, as on_round sees it at the round's end. The arrays are read-only
+    copies, indexed by agent from 0 (agent a1 of the CSV is index 0) or by strategy s1..s45 and
+    group g1..g9 from 0.
+
+    Attributes:
+        round: the round, from 1.
+        iterations: the iterations of the round.
+        played_strategy: int32, the strategy each agent played the round with.
+        strategy: int32, each agent's strategy after the round's selection and mutation.
+        payoff: float64, each agent's round payoff (earned with played_strategy).
+        given: float64, what each agent gave away over the round's iterations.
+        standing_level: int8, the highest standing level 0..4 of each agent after the round's
+            last iteration.
+        strategy_counts: int32, the agents per strategy after the round (45 values).
+        group_counts: int32, the agents per group after the round (9 values).
+    """
+
+    round: int
+    iterations: int
+    played_strategy: np.ndarray
+    strategy: np.ndarray
+    payoff: np.ndarray
+    given: np.ndarray
+    standing_level: np.ndarray
+    strategy_counts: np.ndarray
+    group_counts: np.ndarray
+
+
+def _measures(values: list):
+    """What on_round returned: a DataFrame indexed by round when every value is a dict, else the
+    list."""
+    if values and all(isinstance(value, Mapping) for value in values):
+        import pandas as pd
+
+        frame = pd.DataFrame(list(values))
+        frame.index = pd.RangeIndex(1, len(values) + 1, name="round")
+        return frame
+    return values
+
+
 class Run:
     """One run: how it went, round by round.
 
@@ -121,8 +162,7 @@ class Run:
             are dicts; None without on_round.
     """
 
-    def __init__(self, assignments: list, result: dict, seed_drawn: bool,
-                 measures: Any = None) -> None:
+    def __init__(self, assignments: list, result: dict, seed_drawn: bool) -> None:
         self._assignments = assignments
         self.seed: int = result["seed"]
         self.seed_drawn: bool = seed_drawn
@@ -134,7 +174,7 @@ class Run:
         self.strategy_counts: np.ndarray = result["strategy_counts"]
         self.agent_strategies: Optional[np.ndarray] = result["agent_strategies"]
         self.payoffs: Optional[np.ndarray] = result["payoffs"]
-        self.measures = measures
+        self.measures = None if result["measures"] is None else _measures(result["measures"])
 
     def to_csv(self, agents: bool = False, payoffs: bool = False) -> str:
         """The CSV that ``zantrel-cli run --seed SEED [--agents] [--payoffs]`` writes for this
@@ -149,7 +189,7 @@ class Run:
 
 def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         seed: Optional[int] = None, *, agents: bool = False, payoffs: bool = False,
-        **settings: Any) -> Run:
+        on_round: Optional[Callable[[RoundView], Any]] = None, **settings: Any) -> Run:
     """One run of the model, as ``zantrel-cli run``.
 
     Args:
@@ -160,6 +200,9 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
             as the command line does, and reported as the result's seed.
         agents: keep every agent's strategy after every round (agent_strategies).
         payoffs: keep every agent's payoff of every round (payoffs).
+        on_round: a function called at every round end with the round's RoundView; what it
+            returns is collected into the result's measures (a DataFrame by round when the
+            values are dicts). An exception raised in it stops the run and propagates as it is.
         **settings: the model's settings by the names of ``--set``.
 
     Raises:
@@ -172,7 +215,10 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
     drawn = given is None
     if drawn:
         given = _zantrel.system_seed()
-    result = _zantrel.run(assignments, given, bool(agents), bool(payoffs))
+    if on_round is not None and not callable(on_round):
+        raise TypeError(f"on_round= takes a function, not {type(on_round).__name__}")
+    call = None if on_round is None else (lambda *fields: on_round(RoundView(*fields)))
+    result = _zantrel.run(assignments, given, bool(agents), bool(payoffs), call)
     return Run(assignments, result, drawn)
 
 

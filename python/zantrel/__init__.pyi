@@ -1,5 +1,5 @@
 import os
-from typing import Any, Mapping, Optional, Sequence, Union
+from typing import Any, Callable, Mapping, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 import pandas as pd
@@ -10,6 +10,17 @@ SCENARIO_NAMES: tuple[str, ...]
 GROUP_NAMES: tuple[str, ...]
 
 _Path = Union[str, os.PathLike[str]]
+
+class RoundView(NamedTuple):
+    round: int
+    iterations: int
+    played_strategy: np.ndarray
+    strategy: np.ndarray
+    payoff: np.ndarray
+    given: np.ndarray
+    standing_level: np.ndarray
+    strategy_counts: np.ndarray
+    group_counts: np.ndarray
 
 class Run:
     seed: int
@@ -41,7 +52,7 @@ class Study:
 
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
         seed: Optional[int] = ..., *, agents: bool = ..., payoffs: bool = ...,
-        **settings: Any) -> Run: ...
+        on_round: Optional[Callable[[RoundView], Any]] = ..., **settings: Any) -> Run: ...
 def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
           trajectories: bool = ..., *, progress: bool = ...,
           scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
