@@ -155,7 +155,7 @@ class Run:
             (row 0) and after every round.
         strategy_counts: int32 array (rounds + 1) x 45, the agents per strategy s1..s45.
         agent_strategies: int32 array (rounds + 1) x N of each agent's strategy id, when asked
-            for with agents=True; else None.
+            for with agent_strategies=True; else None.
         payoffs: float64 array (rounds + 1) x N of each agent's round payoff (row 0 is NaN),
             when asked for with payoffs=True; else None.
         measures: what on_round returned at every round end: a list, or a DataFrame when they
@@ -188,7 +188,7 @@ class Run:
 
 
 def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
-        seed: Optional[int] = None, *, agents: bool = False, payoffs: bool = False,
+        seed: Optional[int] = None, *, agent_strategies: bool = False, payoffs: bool = False,
         on_round: Optional[Callable[[RoundView], Any]] = None, **settings: Any) -> Run:
     """One run of the model, as ``zantrel-cli run``.
 
@@ -198,7 +198,8 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         rounds: the round limit, from 1; default 50.
         seed: 0..2**64-1; without it one is drawn from the operating system's entropy source,
             as the command line does, and reported as the result's seed.
-        agents: keep every agent's strategy after every round (agent_strategies).
+        agent_strategies: keep every agent's strategy after every round (``agents`` is the
+            setting of the number of agents).
         payoffs: keep every agent's payoff of every round (payoffs).
         on_round: a function called at every round end with the round's RoundView; what it
             returns is collected into the result's measures (a DataFrame by round when the
@@ -218,7 +219,7 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
     if on_round is not None and not callable(on_round):
         raise TypeError(f"on_round= takes a function, not {type(on_round).__name__}")
     call = None if on_round is None else (lambda *fields: on_round(RoundView(*fields)))
-    result = _zantrel.run(assignments, given, bool(agents), bool(payoffs), call)
+    result = _zantrel.run(assignments, given, bool(agent_strategies), bool(payoffs), call)
     return Run(assignments, result, drawn)
 
 

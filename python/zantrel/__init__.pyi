@@ -51,7 +51,7 @@ class Study:
     def trajectories_csv(self) -> Optional[str]: ...
 
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
-        seed: Optional[int] = ..., *, agents: bool = ..., payoffs: bool = ...,
+        seed: Optional[int] = ..., *, agent_strategies: bool = ..., payoffs: bool = ...,
         on_round: Optional[Callable[[RoundView], Any]] = ..., **settings: Any) -> Run: ...
 def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
           trajectories: bool = ..., *, progress: bool = ...,
