@@ -269,9 +269,9 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     setup.RowsKeep = resumed.RowsKeep;
     setup.TrajectoriesKeep = resumed.TrajectoriesKeep;
   }
-  session.SetSeed(seed ? *seed
-                       : FirstSeedThatFits(static_cast<int>(options.Runs),
-                                           [] { return SeedFromSystem(SeedRemedy); }));
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), [] {
+    return SeedFromSystem(SeedRemedy);
+  }));
   CheckSeedRange(session.Seed(), options.Runs, "--seed", "--runs");
   // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
   // the study itself, which every rank learns of; changed only once they have agreed.

@@ -103,14 +103,14 @@ RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measu
   return [&onRound, &measures, &signals](const RoundView& view) {
     const auto agents = static_cast<std::size_t>(view.Agents);
     const bool going = signals.Poll([&] {
-      measures.append(onRound(
-          view.Round, view.Iterations, ReadOnly<std::int32_t>(view.PlayedStrategy.data() + 1, agents),
-          ReadOnly<std::int32_t>(view.Strategy.data() + 1, agents),
-          ReadOnly<double>(view.Payoff.data() + 1, agents),
-          ReadOnly<double>(view.Given.data() + 1, agents),
-          ReadOnly<std::int8_t>(view.StandingLevel.data() + 1, agents),
-          ReadOnly<std::int32_t>(&(*view.StrategyCount)[1], StrategyTotal),
-          ReadOnly<std::int32_t>(&(*view.GroupCount)[1], GroupTotal)));
+      measures.append(onRound(view.Round, view.Iterations,
+                              ReadOnly<std::int32_t>(view.PlayedStrategy.data() + 1, agents),
+                              ReadOnly<std::int32_t>(view.Strategy.data() + 1, agents),
+                              ReadOnly<double>(view.Payoff.data() + 1, agents),
+                              ReadOnly<double>(view.Given.data() + 1, agents),
+                              ReadOnly<std::int8_t>(view.StandingLevel.data() + 1, agents),
+                              ReadOnly<std::int32_t>(&(*view.StrategyCount)[1], StrategyTotal),
+                              ReadOnly<std::int32_t>(&(*view.GroupCount)[1], GroupTotal)));
     });
     if (!going) throw RunStopped();
   };

@@ -163,8 +163,8 @@ py::dict RunStudyFromPython(bool sweep, const std::vector<SettingAssignment>& fi
   result["runs"] = spec.Runs;
   result["points"] = session.Points().size();
   result["summary_text"] = session.SummaryText();
-  result["summary"] =
-      sweep ? SweepSummary(session.Summaries()) : BatchSummary(session.Summaries().front().Statistics);
+  result["summary"] = sweep ? SweepSummary(session.Summaries())
+                            : BatchSummary(session.Summaries().front().Statistics);
   return result;
 }
 
