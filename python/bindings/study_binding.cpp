@@ -2,6 +2,9 @@
 
 #include <pybind11/stl.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -178,8 +181,14 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   {
     py::gil_scoped_release release;
     for (const std::string& path : paths) {
+      // A folder opens like a file and fails only once read; name it for what it is.
+      if (std::filesystem::is_directory(path)) {
+        throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
+      }
       std::ifstream in(path, std::ios::binary);
-      if (!in) throw py::value_error("cannot read the study CSV \"" + path + "\"");
+      if (!in) {
+        throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
+      }
       ReadStudyRows(in, path, [&](const StudyRow& row) {
         kind.Check(path, row, "read_study");
         coverage.Add(path, row);

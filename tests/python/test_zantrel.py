@@ -308,3 +308,7 @@ def test_read_study_merges_shards_and_warns_of_missing_runs(tmp_path):
     bad.write_text(parts[0].read_text().replace(",3,", ",x,", 1))
     with pytest.raises(ValueError, match="bad.csv:2"):
         zantrel.read_study(bad)
+    with pytest.raises(ValueError, match="it is a folder"):
+        zantrel.read_study(tmp_path)
+    with pytest.raises(ValueError, match="No such file"):
+        zantrel.read_study(tmp_path / "none.csv")
