@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "random.hpp"
+#include "round_measures.hpp"
+#include "round_view.hpp"
 #include "run.hpp"
 
 namespace {
@@ -84,6 +86,30 @@ void ScenarioArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Run)->Apply(ScenarioArguments);
 BENCHMARK(BM_BareDraws)->Apply(ScenarioArguments);
+
+// The same runs with an observer: one that takes every hand-over point and does nothing (the
+// price of the hooks themselves, as a run that writes rows pays it), and one that works out the
+// measures of every round (the price of asking for them).
+class IdleObserver : public RunObserver {};
+
+void BM_RunObserved(benchmark::State& state) {
+  const Case c{static_cast<int>(state.range(0)), 50};
+  const bool measured = state.range(1) != 0;
+  const ModelSettings settings = c.Settings();
+  double total = 0.0;
+  RoundRecorder recorder([&](const RoundView& view) { total += MeasureRound(view).TotalGiven; });
+  IdleObserver idle;
+  for (auto _ : state) {
+    Population population;
+    Xoshiro256 random(Seed);
+    Run run(population, random, measured ? static_cast<RunObserver*>(&recorder) : &idle);
+    run.Execute(settings);
+    benchmark::DoNotOptimize(population.StrategyCount);
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetLabel(std::string(ScenarioNames[c.Scenario]) + (measured ? ", measures" : ", idle"));
+}
+BENCHMARK(BM_RunObserved)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // "C/I_Alt" over 50 rounds with execution errors (the argument in thousandths), beside as many
 // bare draws: one real more per gift, so the runs make more draws than without errors.

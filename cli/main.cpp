@@ -16,6 +16,7 @@
 #include "study_command.hpp"
 #include "summarize_command.hpp"
 #include "text_fields.hpp"
+#include "trajectory_measure.hpp"
 #include "version.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "drawing_loader.hpp"
@@ -45,6 +46,7 @@ struct RunArguments {
   bool Measures = false;
   std::string Output;
   std::string Png;
+  std::string Plot;
 };
 
 // A value that starts with "--" is an option whose value was left out before it, as in
@@ -138,6 +140,9 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
   AddValue(command, "--png", arguments.Png, "FILE",
            "Also draw the run as the window does and write the 600 x 600 picture of its end "
            "into FILE as a PNG");
+  AddValue(command, "--plot", arguments.Plot, "FIGURE",
+           "Also draw the whole run, its group counts and its measures over all its rounds, into "
+           "FIGURE, .svg or .png, as plot draws a study");
 }
 
 RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) {
@@ -150,29 +155,42 @@ RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) 
   if (command.count("--output") > 0)
     options.OutputPath = ParseFileName(arguments.Output, "--output");
   if (command.count("--png") > 0) options.PngPath = ParseFileName(arguments.Png, "--png");
+  if (command.count("--plot") > 0) {
+    options.PlotPath = ParseFileName(arguments.Plot, "--plot");
+    FigureFormat(options.PlotPath, "--plot");
+  }
   return options;
 }
 
 // `run`, with the picture when --png is given: only then is Qt started.
 int Run(const CLI::App& command, const RunArguments& arguments) {
   const RunOptions options = ToRunOptions(command, arguments);
-  if (options.PngPath.empty()) return RunCommand(options);
-  if (options.Settings.Agents != ScenarioAgentCount) {
+  if (options.PngPath.empty() && options.PlotPath.empty()) return RunCommand(options);
+  if (!options.PngPath.empty() && options.Settings.Agents != ScenarioAgentCount) {
     throw UsageError("--png draws the window's map of " + std::to_string(ScenarioAgentCount) +
                      " cells, one per agent, so it needs agents=100, not agents=" +
                      std::to_string(options.Settings.Agents));
   }
-  if (!options.OutputPath.empty() &&
-      SameFile(ResolveOutput(options.OutputPath), ResolveOutput(options.PngPath))) {
-    throw UsageError("--output \"" + options.OutputPath + "\" and --png \"" + options.PngPath +
-                     "\" name the same file: give each its own");
+  // Every pair of the files written must be two files.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"--output", options.OutputPath}, {"--png", options.PngPath}, {"--plot", options.PlotPath}};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      const auto& [first, firstPath] = files[i];
+      const auto& [second, secondPath] = files[j];
+      if (firstPath.empty() || secondPath.empty()) continue;
+      if (SameFile(ResolveOutput(firstPath), ResolveOutput(secondPath))) {
+        throw UsageError(first + " \"" + firstPath + "\" and " + second + " \"" + secondPath +
+                         "\" name the same file: give each its own");
+      }
+    }
   }
 #ifdef ZANTREL_CLI_PNG
   return RunCommandWithPicture(options);
 #else
-  throw UsageError(
-      "--png is not available: this zantrel-cli was built without the chart code "
-      "(ZANTREL_BUILD_UI=OFF)");
+  throw UsageError(std::string(options.PngPath.empty() ? "--plot" : "--png") +
+                   " is not available: this zantrel-cli was built without the chart code "
+                   "(ZANTREL_BUILD_UI=OFF)");
 #endif
 }
 
@@ -320,6 +338,7 @@ struct PlotArguments {
   std::string Width;
   std::string Height;
   std::string Group;
+  std::string Measure;
   std::vector<std::string> Where;
 };
 
@@ -343,6 +362,10 @@ void AddPlotOptions(CLI::App& command, PlotArguments& arguments) {
   AddValue(command, "--group", arguments.Group, "NAME",
            "For a sweep of two varied settings: a heat map of the share of runs this group won "
            "(NonCoop, \"C_Alt 2.5\" ... \"I_Alt 10.0\", or g1..g9)");
+  AddValue(command, "--measure", arguments.Measure, "NAME",
+           "With --trajectories written with --measures or --strategy-counts: also draw this "
+           "column over the rounds, mean and 5-95 % band (given_total, payoff_g5, standing_1, "
+           "s21, ...; see the README)");
   command
       .add_option("--where", arguments.Where,
                   "Keep the sweep's points with this value of a setting, repeatable: fixes all "
@@ -389,6 +412,9 @@ int Plot(const CLI::App& command, const PlotArguments& arguments) {
   if (command.count("--width") > 0) options.Width = ParseSide(arguments.Width, "--width");
   if (command.count("--height") > 0) options.Height = ParseSide(arguments.Height, "--height");
   if (command.count("--group") > 0) options.Request.HeatMapGroup = ParseGroup(arguments.Group);
+  if (command.count("--measure") > 0) {
+    options.Request.Measure = FindTrajectoryMeasure(arguments.Measure).Name;
+  }
   for (const std::string& text : arguments.Where) {
     options.Request.Where.push_back(ParseAssignment(text, "--where"));
   }

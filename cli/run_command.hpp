@@ -20,6 +20,7 @@ struct RunOptions {
   bool Measures = false;              // add each round's measures (MeasureNames)
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
+  std::string PlotPath;               // no figure of the whole run when empty
 };
 
 // The seed of a run, given or from the system's entropy source, printed on stderr before the run

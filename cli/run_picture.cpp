@@ -1,6 +1,7 @@
 #include "run_picture.hpp"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "chart_observer.hpp"
@@ -9,6 +10,8 @@
 #include "drawing_loader.hpp"
 #include "observer_pair.hpp"
 #include "output_file.hpp"
+#include "plot_data.hpp"
+#include "run_figure.hpp"
 
 namespace zantrel::cli {
 
@@ -36,8 +39,13 @@ class WindowPicture : public ChartObserver {
 
 int RunCommandWithPicture(const RunOptions& options) {
   LoadDrawing();  // a missing plugin is reported before any file is made
+  std::optional<figure::Format> plotFormat;
+  if (!options.PlotPath.empty()) plotFormat = FigureFormat(options.PlotPath, "--plot");
   OutputFile output(options.OutputPath);
-  OutputFile png(options.PngPath);
+  std::optional<OutputFile> png;
+  if (!options.PngPath.empty()) png.emplace(options.PngPath);
+  std::optional<OutputFile> plot;
+  if (plotFormat) plot.emplace(options.PlotPath);
   const std::uint64_t seed = AnnounceSeed(options);
 
   DrawingSession drawing("zantrel-cli");
@@ -46,10 +54,19 @@ int RunCommandWithPicture(const RunOptions& options) {
   WindowPicture picture(canvas, drawing.WindowColor());
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
   ObserverPair observers(recorder, picture);
-  const RunOutcome outcome = RunSeeded(options.Settings, seed, &observers);
-  drawing.WritePng(canvas.Image(), png.Stream());
+  // The whole run's figure needs its trajectory and measures, recorded beside the CSV.
+  const RunOutcome outcome =
+      RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
+                plot.has_value(), {plot.has_value(), false});
+  if (png) drawing.WritePng(canvas.Image(), png->Stream());
+  if (plot) {
+    const figure::StudyFigure figure = RunFigureOf(options.Settings, outcome);
+    drawing.WriteFigure(figure, *plotFormat, drawing.FigureDefaultSize(figure), plot->Stream(),
+                        options.PlotPath);
+  }
   output.Commit();
-  png.Commit();
+  if (png) png->Commit();
+  if (plot) plot->Commit();
 
   PrintRunSummary(options, outcome);
   return 0;

@@ -20,7 +20,7 @@ struct StudyOptions {
   int Jobs = 1;
   std::string OutputPath;        // no CSV when empty
   std::string TrajectoriesPath;  // no trajectories when empty
-  TrajectoryExtras Extras;       // what the trajectories hold beside the group counts
+  TrajectoryExtras Extras{};     // what the trajectories hold beside the group counts
   bool Yes = false;              // allows a sweep of more than MaxSweepRuns runs
   // Continue the study from the rows OutputPath (and TrajectoriesPath) already hold.
   bool Resume = false;

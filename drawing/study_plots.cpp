@@ -225,22 +225,54 @@ std::vector<std::pair<int, std::string>> LegendGroups(const std::vector<GroupSer
 
 void DrawTrajectories(FigureScene& scene, const TrajectoryPanel& panel, int agents,
                       const QRectF& area) {
-  QChart* chart =
-      scene.AddChart("Agents per group over the rounds: mean and 5–95 % band of the runs", area);
+  QChart* chart = scene.AddChart(
+      panel.Going.empty()
+          ? QString("Agents per group over the rounds")
+          : QString("Agents per group over the rounds: mean and 5–95 % band of the runs"),
+      area);
   const double last = panel.Rounds.empty() ? 1 : std::max(1.0, panel.Rounds.back());
   auto* x = scene.AddValueAxis(chart, "round (0: after the set-up)", 0, last, Qt::AlignBottom);
   auto* y = scene.AddValueAxis(chart, "agents", 0, agents, Qt::AlignLeft);
-  auto* going =
-      scene.AddValueAxis(chart, "runs still going", 0, std::max(1.0, panel.Runs), Qt::AlignRight);
-  going->setGridLineVisible(false);
   for (const GroupSeries& group : panel.Groups) {
+    if (group.Low.empty()) continue;  // one run has no band
     scene.AddBand(chart, Text(group.Name) + " 5–95 %", panel.Rounds, group.Low, group.High,
                   GroupColor(group.Group), x, y);
   }
   for (const GroupSeries& group : panel.Groups) {
     scene.AddLine(chart, Text(group.Name), panel.Rounds, group.Mean, GroupPen(group.Group), x, y);
   }
+  if (panel.Going.empty()) return;
+  auto* going =
+      scene.AddValueAxis(chart, "runs still going", 0, std::max(1.0, panel.Runs), Qt::AlignRight);
+  going->setGridLineVisible(false);
   scene.AddLine(chart, "runs still going", panel.Rounds, panel.Going, GoingPen(), x, going);
+}
+
+// Measures over the rounds, each line in its group's colour (black for none) and, where it has
+// one, its band; a round without a value breaks the line there.
+void DrawMeasures(FigureScene& scene, const MeasurePanel& panel, const QRectF& area) {
+  QChart* chart = scene.AddChart(Text(panel.Title), area);
+  auto* x = scene.AddValueAxis(chart, "round", 0, std::max(1.0, panel.LastRound), Qt::AlignBottom);
+  auto* y =
+      scene.AddValueAxis(chart, Text(panel.ValueTitle), panel.Bottom, panel.Top, Qt::AlignLeft, 5);
+  const auto color = [](int group) { return group > 0 ? GroupColor(group) : QColor(Qt::black); };
+  for (const MeasureLine& line : panel.Lines) {
+    if (line.Low.empty()) continue;
+    scene.AddBand(chart, Text(line.Name) + " 5–95 %", line.X, line.Low, line.High,
+                  color(line.Group), x, y);
+  }
+  for (const MeasureLine& line : panel.Lines) {
+    QPen pen = line.Group > 0 ? GroupPen(line.Group) : GroupPen(1);
+    pen.setColor(color(line.Group));
+    for (std::size_t first = 0; first < line.X.size();) {
+      std::size_t end = first + 1;
+      while (end < line.X.size() && line.X[end] == line.X[end - 1] + 1) ++end;
+      const std::vector<double> xs(line.X.begin() + first, line.X.begin() + end);
+      const std::vector<double> ys(line.Mean.begin() + first, line.Mean.begin() + end);
+      scene.AddLine(chart, Text(line.Name), xs, ys, pen, x, y);
+      first = end;
+    }
+  }
 }
 
 void DrawFinals(FigureScene& scene, const std::vector<GroupBox>& boxes, int agents,
@@ -319,9 +351,15 @@ void DrawBatch(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   body.setTop(body.top() + LegendHeight);
   QRectF lower = body;
   if (batch.Trajectories) {
-    const QRectF upper(body.left(), body.top(), body.width(), body.height() * 0.55);
-    DrawTrajectories(scene, *batch.Trajectories, figure.Agents, upper);
+    QRectF upper(body.left(), body.top(), body.width(), body.height() * 0.55);
     lower.setTop(upper.bottom());
+    if (batch.Measure) {
+      const QRectF beside(upper.left() + upper.width() * 0.6, upper.top(), upper.width() * 0.4,
+                          upper.height());
+      upper.setWidth(upper.width() * 0.6);
+      DrawMeasures(scene, *batch.Measure, beside);
+    }
+    DrawTrajectories(scene, *batch.Trajectories, figure.Agents, upper);
   }
   const double w = lower.width();
   DrawFinals(scene, batch.Finals, figure.Agents,
@@ -332,6 +370,22 @@ void DrawBatch(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   DrawBars(scene, "Rounds run", batch.RoundsRun, "runs", "rounds run", false, 0,
            QColor::fromRgb(colors::Gray),
            QRectF(lower.left() + w * 0.7, lower.top(), w * 0.3, lower.height()));
+}
+
+// One whole run: its group counts over the rounds above, its measures below.
+void DrawRun(FigureScene& scene, const StudyFigure& figure, QRectF body) {
+  const RunFigure& run = figure.Run;
+  scene.AddLegend(body.top(), LegendGroups(run.Counts.Groups));
+  body.setTop(body.top() + LegendHeight);
+  const QRectF upper(body.left(), body.top(), body.width(), body.height() * 0.5);
+  DrawTrajectories(scene, run.Counts, figure.Agents, upper);
+  const double width =
+      body.width() / static_cast<double>(std::max<std::size_t>(1, run.Measures.size()));
+  for (std::size_t k = 0; k < run.Measures.size(); ++k) {
+    DrawMeasures(scene, run.Measures[k],
+                 QRectF(body.left() + width * static_cast<double>(k), upper.bottom(), width,
+                        body.bottom() - upper.bottom()));
+  }
 }
 
 // The x axis of a sweep's charts: the values of the setting, or their positions with the values
@@ -501,6 +555,9 @@ int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice&
       break;
     case Kind::HeatMap:
       DrawHeatMap(scene, figure, body);
+      break;
+    case Kind::Run:
+      DrawRun(scene, figure, body);
       break;
   }
   Settle();

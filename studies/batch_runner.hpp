@@ -21,7 +21,7 @@ struct StudyPlan {
   std::uint64_t FirstSeed = 0;
   std::int64_t Runs = 1;  // per point
   bool Trajectories = false;
-  TrajectoryExtras Extras;
+  TrajectoryExtras Extras{};
 
   std::int64_t JobCount() const { return static_cast<std::int64_t>(Points.size()) * Runs; }
   std::int64_t PointOf(std::int64_t job) const { return job / Runs; }

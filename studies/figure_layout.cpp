@@ -32,6 +32,8 @@ FigureSize DefaultFigureSize(const StudyFigure& figure) {
     }
     case Kind::HeatMap:
       return {1100, 850};
+    case Kind::Run:
+      return {1500, 1050};
   }
   return {1500, 1000};
 }

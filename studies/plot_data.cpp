@@ -16,6 +16,7 @@
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
 #include "text_fields.hpp"
+#include "trajectory_measure.hpp"
 
 namespace zantrel::studies {
 
@@ -164,8 +165,10 @@ class TrajectoryWalk {
  public:
   TrajectoryWalk(std::istream& in, const std::string& name) : reader_(in, name) { Advance(); }
 
-  // The rounds of the run of `row`, handed to `histograms` when it is given.
-  void Take(const StudyRow& row, const std::string& studyFile, RoundHistograms* histograms) {
+  // The rounds of the run of `row`, handed to `histograms` when it is given, and the values of
+  // `measure` to `measured` when both are.
+  void Take(const StudyRow& row, const std::string& studyFile, RoundHistograms* histograms,
+            const TrajectoryMeasure* measure = nullptr, MeasureRounds* measured = nullptr) {
     const std::string& name = reader_.Name();
     const auto run = [&row] { return RunName(row.Point, row.Run); };
     if (!pending_) {
@@ -206,6 +209,15 @@ class TrajectoryWalk {
              std::to_string(agents) + ", the study's number of agents");
       }
       if (histograms) histograms->AddRound(expected, pending_->Count);
+      if (measure && !measure->In(pending_->Extras)) {
+        Fail("has no column " + measure->Name + ": write the trajectories with " +
+             (measure->Measure >= 0 ? "--measures" : "--strategy-counts"));
+      }
+      if (measure && measured) {
+        if (const std::optional<double> value = measure->ValueIn(*pending_)) {
+          measured->Add(expected, *value);
+        }
+      }
       last = pending_->Count;
       lastLine_ = pending_->Line;
       ++expected;
@@ -349,6 +361,12 @@ class StudyReading {
 
   void Read() {
     std::unique_ptr<TrajectoryWalk> walk;
+    if (!request_.Measure.empty()) {
+      measure_ = FindTrajectoryMeasure(request_.Measure);
+      if (request_.TrajectoriesPath.empty()) {
+        throw StudyError("--measure draws a column of the trajectories: give --trajectories FILE");
+      }
+    }
     if (!request_.TrajectoriesPath.empty()) {
       const StudyInputs::Opened trajectories =
           inputs_.Open(request_.TrajectoriesPath, "trajectory CSV");
@@ -500,7 +518,10 @@ class StudyReading {
         if (trajectoryKey_ == row.Study->Key) histograms = histograms_.get();
       }
     }
-    if (walk) walk->Take(row, file, histograms);
+    if (walk) {
+      walk->Take(row, file, histograms, measure_ ? &*measure_ : nullptr,
+                 histograms ? &measured_ : nullptr);
+    }
   }
 
   std::string Description(const PointData& point) const {
@@ -535,6 +556,18 @@ class StudyReading {
         inRounds[static_cast<std::size_t>(g)] = histograms_->Present(g);
     }
     const std::vector<int> shown = ShownGroups(inRounds);
+    if (histograms_ && measure_) {
+      figure::MeasurePanel panel;
+      panel.Title = measure_->Name + " over the rounds: mean and 5–95 % band of the runs going";
+      panel.ValueTitle = measure_->Name;
+      const auto& rounds = result.Batch.Trajectories->Rounds;
+      panel.LastRound = rounds.empty() ? 1 : std::max(1.0, rounds.back());
+      const int group = measure_->Measure >= 0 ? MeasureGroup(measure_->Measure)
+                                               : GetStrategyId(measure_->Strategy).group;
+      panel.Lines.push_back(measured_.Line(group, measure_->Name));
+      FitValueAxis(panel);
+      result.Batch.Measure = panel;
+    }
     if (histograms_) {
       auto& groups = result.Batch.Trajectories->Groups;
       std::erase_if(groups, [&](const GroupSeries& series) {
@@ -561,6 +594,11 @@ class StudyReading {
                 ": a run that stopped early keeps its final counts for the later rounds; the "
                 "dashed line counts the runs still going. " +
                 ReadingGuide() + "\n";
+      if (measure_) {
+        caption += measure_->Name +
+                   ": each round counts the runs that ran it and have a value there (see the "
+                   "README's measures).\n";
+      }
     }
     caption +=
         "Boxes: 25th to 75th percentile of the final counts with the median; whiskers: 5th to "
@@ -734,6 +772,8 @@ class StudyReading {
   std::vector<PointData> points_;  // in the order first seen
   OneBased<bool, GroupTotal> present_{};
   std::unique_ptr<RoundHistograms> histograms_;
+  std::optional<TrajectoryMeasure> measure_;
+  MeasureRounds measured_;  // of the point whose rounds are drawn
   std::string trajectoryKey_;
   StudyCoverage coverage_;
 };

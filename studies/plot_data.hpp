@@ -16,6 +16,7 @@ namespace zantrel::studies {
 struct PlotRequest {
   std::vector<std::string> StudyPaths;   // study CSVs, read in this order
   std::string TrajectoriesPath;          // none when empty
+  std::string Measure;                   // a column of the trajectories to draw; none when empty
   std::optional<int> HeatMapGroup;       // 1..9: a heat map of the share of runs it won
   std::vector<SettingAssignment> Where;  // keeps the sweep's points with these settings
 };

@@ -29,6 +29,24 @@ struct TrajectoryPanel {
   double Runs = 0;
 };
 
+// One curve of a measure over the rounds, at the rounds where it has a value: a gap in X (a
+// round without one) breaks the line. Group 1..9 gives the colour; 0 is no group's.
+struct MeasureLine {
+  int Group = 0;
+  std::string Name;
+  std::vector<double> X, Mean;
+  std::vector<double> Low, High;  // empty: no band
+};
+
+// A chart of measures over the rounds.
+struct MeasurePanel {
+  std::string Title;
+  std::string ValueTitle;  // the value axis
+  double Bottom = 0, Top = 1;
+  double LastRound = 1;
+  std::vector<MeasureLine> Lines;
+};
+
 // A box plot of one group's final counts.
 struct GroupBox {
   int Group = 0;
@@ -44,6 +62,7 @@ struct Bar {
 
 struct BatchFigure {
   std::optional<TrajectoryPanel> Trajectories;
+  std::optional<MeasurePanel> Measure;  // beside them, one measure of the trajectories
   std::vector<GroupBox> Finals;
   std::vector<Bar> StoppedBy;  // % of runs each stop rule ended
   std::vector<Bar> RoundsRun;  // runs per range of rounds run
@@ -66,7 +85,13 @@ struct HeatMap {
   std::vector<std::vector<double>> Share;  // [y][x], % of runs
 };
 
-enum class Kind { Batch, Sweep, HeatMap };
+// One whole run: its group counts over all its rounds and its measures.
+struct RunFigure {
+  TrajectoryPanel Counts;  // no bands, no runs still going
+  std::vector<MeasurePanel> Measures;
+};
+
+enum class Kind { Batch, Sweep, HeatMap, Run };
 
 struct StudyFigure {
   Kind Type = Kind::Batch;
@@ -80,6 +105,7 @@ struct StudyFigure {
   bool CategoricalX = false;
   std::vector<SweepPanel> Panels;
   HeatMap Heat;
+  RunFigure Run;
 };
 
 enum class Format { Png, Svg };

@@ -40,7 +40,7 @@ struct ResumeStudy {
   std::int64_t Runs = 1;
   JobSequence Jobs;
   std::optional<std::uint64_t> Seed;
-  TrajectoryExtras Extras;  // what its trajectories hold beside the group counts
+  TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
 };
 
 // An earlier start's output to resume from: its stream, or none when the file does not exist;

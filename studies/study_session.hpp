@@ -21,7 +21,7 @@ struct StudySpec {
   StudyDesign Design;         // scenario, rounds and settings; the varied ones of a sweep
   std::int64_t Runs = 1;      // per point
   bool Trajectories = false;  // every run's group counts after every round, too
-  TrajectoryExtras Extras;    // and beside them, in the trajectories
+  TrajectoryExtras Extras{};  // and beside them, in the trajectories
 };
 
 // One study from its design to its summaries: the points of its grid, its CSV columns, the jobs

@@ -137,6 +137,10 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"batch --runs 2 --seed -3", "--seed must be a whole number from 0 to 18446744073709551615"},
       {"batch --runs 2 --seed 18446744073709551615", "goes past the largest seed"},
       {"batch --runs 2 --speed 3", "--speed"},
+      {"batch --runs 2 --measures",
+       "--measures adds columns to the trajectories: give --trajectories FILE too"},
+      {"sweep --runs 2 --vary benefit=2,3 --strategy-counts",
+       "--strategy-counts adds columns to the trajectories: give --trajectories FILE too"},
       {"batch --runs 2 --output /nonexistent-zantrel-dir/out.csv",
        "cannot write the output file \"/nonexistent-zantrel-dir/out.csv\": its folder "
        "\"/nonexistent-zantrel-dir\" does not exist"},

@@ -88,6 +88,56 @@ TEST(RunCommandTest, CsvHasTheHeaderRowZeroAndOneRowPerRound) {
   }
 }
 
+// --measures adds the round's measures after every other column and changes nothing before
+// them. Five NonCoop and five I_Alt 10.0 agents over five iterations: I_Alt gives its whole
+// endowment and NonCoop none, and what all earn is what NonCoop keeps plus the gifts doubled:
+// 10 x 5 + 20 x 5 per iteration, weighted 1 + 0.95 + ... + 0.95^4 = 4.52438125.
+TEST(RunCommandTest, MeasuresFollowTheOtherColumnsAndAddUp) {
+  const ScratchDir dir;
+  const std::string run =
+      "run --seed 3 --rounds 1 --set start=1:5,41:5 --set iterations=5 --set selection=2 "
+      "--payoffs";
+  const CliResult plain = RunCli(dir, run);
+  const CliResult measured = RunCli(dir, run + " --measures");
+  ASSERT_EQ(measured.exitCode, 0) << measured.err;
+  EXPECT_EQ(measured.err, plain.err);
+  const auto plainLines = TextLines(plain.out);
+  const auto lines = TextLines(measured.out);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::string> names = {
+      "given_noncoop", "given_calt", "given_ialt", "given_total", "payoff_g1", "payoff_g2",
+      "payoff_g3",     "payoff_g4",  "payoff_g5",  "payoff_g6",   "payoff_g7", "payoff_g8",
+      "payoff_g9",     "standing_1", "standing_2", "standing_3",  "standing_4"};
+  const std::size_t before = 1 + 45 + 10;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].substr(0, plainLines[k].size()), plainLines[k]) << k;
+    ASSERT_EQ(CsvFields(lines[k]).size(), before + names.size()) << k;
+  }
+  const auto header = CsvFields(lines[0]);
+  EXPECT_EQ(std::vector<std::string>(header.begin() + before, header.end()), names);
+  const auto start = CsvFields(lines[1]);
+  for (std::size_t k = before; k < start.size(); ++k) EXPECT_EQ(start[k], "") << header[k];
+
+  const auto row = CsvFields(lines[2]);
+  auto value = [&](const std::string& name) {
+    return row[before + static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                 names.begin())];
+  };
+  EXPECT_EQ(value("given_noncoop"), "0");
+  EXPECT_EQ(value("given_calt"), "");
+  EXPECT_EQ(value("given_ialt"), "1");
+  EXPECT_EQ(value("given_total"), "0.5");
+  EXPECT_EQ(value("payoff_g2"), "");
+  EXPECT_EQ(value("standing_1"), "0.5");
+  EXPECT_EQ(value("standing_4"), "0");
+  // The group means against the agents' own payoffs in p1..p10: agents 1..5 played NonCoop.
+  double noncoop = 0, ialt = 0;
+  for (int a = 1; a <= 10; ++a) (a <= 5 ? noncoop : ialt) += std::stod(row[45 + a]);
+  EXPECT_NEAR(std::stod(value("payoff_g1")), noncoop / 5, 1e-9);
+  EXPECT_NEAR(std::stod(value("payoff_g9")), ialt / 5, 1e-9);
+  EXPECT_NEAR(noncoop + ialt, 150 * 4.52438125, 1e-9);
+}
+
 TEST(RunCommandTest, ScenarioByIndexEqualsByNameAndOutputFileEqualsStdout) {
   const ScratchDir dir;
   const fs::path file = dir / "out.csv";

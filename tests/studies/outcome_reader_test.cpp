@@ -232,5 +232,62 @@ TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
   EXPECT_TRUE(Read(Header()).empty());
 }
 
+// Trajectory CSVs of every layout: today's (group counts only) is read as before, measures may
+// be empty, and a field that is not what its column holds is refused with its line and column.
+TEST(OutcomeReaderTest, TrajectoriesWithAndWithoutExtrasAreReadAndCheckedField) {
+  const std::string groups = "0,0,0,60,0,0,0,40,0,0,0,0";  // point 0, run 0, round 0
+  std::string measures = ",0,1,,0.4,150.25,,,,42.5,,,,,0.4,0.25,0,0";
+  std::string strategies;
+  for (int s = 1; s <= StrategyTotal; ++s) {
+    strategies += s == 1 ? ",60" : s == 21 ? ",40" : ",0";
+  }
+  auto read = [](const std::string& text) {
+    std::istringstream in(text);
+    TrajectoryReader reader(in, "t.csv");
+    std::vector<TrajectoryRow> rows;
+    TrajectoryRow row;
+    while (reader.Next(row)) rows.push_back(row);
+    return rows;
+  };
+  const std::string old = "run,round,g1,g2,g3,g4,g5,g6,g7,g8,g9\n" + groups.substr(2) + "\n";
+  ASSERT_EQ(read(old).size(), 1u);
+  EXPECT_EQ(read(old)[0].Count[5], 40);
+  EXPECT_EQ(read(old)[0].Extras, TrajectoryExtras{});
+
+  const std::string header = TrajectoryHeader(true, {true, true}) + "\n";
+  const std::vector<TrajectoryRow> rows = read(header + groups + measures + strategies + "\n");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Measures[0], 0.0);
+  EXPECT_EQ(rows[0].Measures[1], 1.0);
+  EXPECT_EQ(rows[0].Measures[2], std::nullopt);
+  EXPECT_EQ(rows[0].Measures[4], 150.25);
+  EXPECT_EQ(rows[0].Measures[16], 0.0);
+  EXPECT_EQ(rows[0].StrategyCount[21], 40);
+
+  struct Bad {
+    std::string Line;
+    std::string Message;
+  };
+  std::string shifted = strategies;
+  shifted.replace(shifted.find(",40"), 3, ",39");
+  shifted.replace(shifted.rfind(",0"), 2, ",1");
+  const std::vector<Bad> bad = {
+      {groups + measures + strategies + ",0", "expected 74 fields as the header"},
+      {groups + ",0,1,x" + measures.substr(5) + strategies,
+       "given_ialt must be a number or empty, not \"x\""},
+      {groups + ",0,1,inf" + measures.substr(5) + strategies, "given_ialt must be a number"},
+      {groups + measures + shifted, "g5 is 40 but its strategies' counts add up to 39"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      read(header + b.Line + "\n");
+      ADD_FAILURE() << b.Line;
+    } catch (const CsvError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("t.csv:2: " + b.Message));
+    }
+  }
+  EXPECT_THROW(read("run,round,g1,g2,g3,g4,g5,g6,g7,g8,g9,given_calt\n"), CsvError);
+}
+
 }  // namespace
 }  // namespace zantrel::studies

@@ -19,13 +19,14 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // A sweep of two points of "C/I_Alt" with short runs.
-StudySpec SmallSweep(std::int64_t runs, bool trajectories) {
+StudySpec SmallSweep(std::int64_t runs, bool trajectories, TrajectoryExtras extras = {}) {
   StudySpec study;
   study.Sweep = true;
   study.Design.Fixed = {{"rounds", "8"}};
   study.Design.Varied = {{"benefit", {"1.5", "3"}}};
   study.Runs = runs;
   study.Trajectories = trajectories;
+  study.Extras = extras;
   return study;
 }
 
@@ -43,46 +44,106 @@ StudySession::Sink SinkInto(Written& written) {
 Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
   StudySession session(study);
   session.SetSeed(seed);
-  Written written{session.Columns().Header() + '\n', TrajectoryHeader(study.Sweep) + '\n'};
+  Written written{session.Columns().Header() + '\n',
+                  TrajectoryHeader(study.Sweep, study.Extras) + '\n'};
   session.Run(StudySession::Threads(threads), SinkInto(written));
   return written;
 }
 
+// The trajectories with every choice of extras.
+const std::vector<TrajectoryExtras> AllExtras = {{}, {true, false}, {false, true}, {true, true}};
+
 TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) {
-  const StudySpec study = SmallSweep(5, true);
-  const Written whole = RunWhole(study, 40, 2);
-  StudySession reference(study);
-  reference.SetSeed(40);
-  Written unused;
-  reference.Run(StudySession::Threads(1), SinkInto(unused));
+  for (const TrajectoryExtras extras : AllExtras) {
+    SCOPED_TRACE(std::to_string(extras.Measures) + std::to_string(extras.StrategyCounts));
+    const StudySpec study = SmallSweep(5, true, extras);
+    const Written whole = RunWhole(study, 40, 2);
+    StudySession reference(study);
+    reference.SetSeed(40);
+    Written unused;
+    reference.Run(StudySession::Threads(1), SinkInto(unused));
 
-  // Cut as a killed process leaves it: rows to the middle of a line, trajectories shorter still.
-  struct Cut {
-    std::size_t rows, trajectories;
-  };
-  for (const Cut cut : {Cut{whole.Rows.size() / 2, whole.Trajectories.size() / 3},
-                        Cut{whole.Rows.size() / 2, whole.Trajectories.size()},
-                        Cut{whole.Rows.size() - 3, whole.Trajectories.size() / 2}, Cut{0, 0}}) {
-    SCOPED_TRACE(std::to_string(cut.rows) + " / " + std::to_string(cut.trajectories));
-    std::istringstream rowsIn(whole.Rows.substr(0, cut.rows));
-    std::istringstream trajectoriesIn(whole.Trajectories.substr(0, cut.trajectories));
+    // Cut as a killed process leaves it: rows to the middle of a line, trajectories shorter still.
+    struct Cut {
+      std::size_t rows, trajectories;
+    };
+    for (const Cut cut : {Cut{whole.Rows.size() / 2, whole.Trajectories.size() / 3},
+                          Cut{whole.Rows.size() / 2, whole.Trajectories.size()},
+                          Cut{whole.Rows.size() - 3, whole.Trajectories.size() / 2}, Cut{0, 0}}) {
+      SCOPED_TRACE(std::to_string(cut.rows) + " / " + std::to_string(cut.trajectories));
+      std::istringstream rowsIn(whole.Rows.substr(0, cut.rows));
+      std::istringstream trajectoriesIn(whole.Trajectories.substr(0, cut.trajectories));
+      const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
+      StudySession session(study);
+      // The seed comes from the rows when none is given.
+      const ResumePoint& resumed = session.Resume({&rowsIn, "rows.csv"}, &trajectories, {});
+      session.SetSeed(resumed.Seed.value_or(40));
+      EXPECT_LT(session.Done(), session.Jobs().Count);
+
+      Written written;
+      written.Rows = resumed.RowsKeep ? whole.Rows.substr(0, resumed.RowsKeep)
+                                      : session.Columns().Header() + '\n';
+      written.Trajectories = resumed.TrajectoriesKeep
+                                 ? whole.Trajectories.substr(0, resumed.TrajectoriesKeep)
+                                 : TrajectoryHeader(true, extras) + '\n';
+      session.Run(StudySession::Threads(2), SinkInto(written));
+      EXPECT_EQ(written.Rows, whole.Rows);
+      EXPECT_EQ(written.Trajectories, whole.Trajectories);
+      EXPECT_EQ(session.SummaryText(), reference.SummaryText());
+    }
+  }
+}
+
+// The measures and strategy counts of a study's trajectories: the same bytes on one thread or
+// several, read back by the one reader as the values of each run computed on its own, and a
+// study with other extras (or none) is not resumed from them.
+TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
+  const TrajectoryExtras extras{true, true};
+  const StudySpec study = SmallSweep(3, true, extras);
+  const Written one = RunWhole(study, 12, 1);
+  const Written two = RunWhole(study, 12, 2);
+  EXPECT_EQ(one.Trajectories, two.Trajectories);
+  EXPECT_EQ(one.Rows, two.Rows);
+
+  StudySession session(study);
+  std::istringstream in(one.Trajectories);
+  TrajectoryReader reader(in, "t.csv");
+  TrajectoryRow row;
+  int rows = 0;
+  int measured = 0;
+  for (std::int64_t point = 0; point < 2; ++point) {
+    for (std::int64_t run = 0; run < 3; ++run) {
+      const RunOutcome alone =
+          RunSeeded(session.Points()[static_cast<std::size_t>(point)],
+                    12 + static_cast<std::uint64_t>(run), nullptr, true, extras);
+      for (int round = 0; round <= alone.Rounds; ++round) {
+        ASSERT_TRUE(reader.Next(row)) << point << ' ' << run << ' ' << round;
+        ++rows;
+        EXPECT_EQ(row.Point, point);
+        EXPECT_EQ(row.Run, run);
+        EXPECT_EQ(row.Round, round);
+        EXPECT_EQ(row.Extras, extras);
+        EXPECT_EQ(row.Measures, alone.Measures[static_cast<std::size_t>(round)]);
+        for (int s = 1; s <= StrategyTotal; ++s) {
+          EXPECT_EQ(row.StrategyCount[s],
+                    alone.StrategyTrajectory[static_cast<std::size_t>(round)][s]);
+        }
+        // Round 0 comes before any round: no measure; after it, the standing shares always.
+        EXPECT_EQ(row.Measures.back().has_value(), round > 0);
+        measured += row.Measures.back().has_value();
+      }
+    }
+  }
+  EXPECT_FALSE(reader.Next(row));
+  EXPECT_GT(measured, 0);
+
+  for (const TrajectoryExtras other : AllExtras) {
+    if (other == extras) continue;
+    StudySession again(SmallSweep(3, true, other));
+    std::istringstream rowsIn(one.Rows);
+    std::istringstream trajectoriesIn(one.Trajectories);
     const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
-    StudySession session(study);
-    // The seed comes from the rows when none is given.
-    const ResumePoint& resumed = session.Resume({&rowsIn, "rows.csv"}, &trajectories, {});
-    session.SetSeed(resumed.Seed.value_or(40));
-    EXPECT_LT(session.Done(), session.Jobs().Count);
-
-    Written written;
-    written.Rows = resumed.RowsKeep ? whole.Rows.substr(0, resumed.RowsKeep)
-                                    : session.Columns().Header() + '\n';
-    written.Trajectories = resumed.TrajectoriesKeep
-                               ? whole.Trajectories.substr(0, resumed.TrajectoriesKeep)
-                               : TrajectoryHeader(true) + '\n';
-    session.Run(StudySession::Threads(2), SinkInto(written));
-    EXPECT_EQ(written.Rows, whole.Rows);
-    EXPECT_EQ(written.Trajectories, whole.Trajectories);
-    EXPECT_EQ(session.SummaryText(), reference.SummaryText());
+    EXPECT_THROW(again.Resume({&rowsIn, "rows.csv"}, &trajectories, 12), StudyError);
   }
 }
 
