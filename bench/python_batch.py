@@ -60,17 +60,18 @@ print(f"median ratio: wall {statistics.median(wall_ratios):.3f}, "
       f"CPU {statistics.median(cpu_ratios):.3f}")
 
 # on_round: the same run with a function that returns at once, and with none; the difference per
-# round is what calling it costs (the view's arrays made, the GIL taken, the value kept).
+# round is what calling it costs (the view's arrays made, the GIL taken, the value kept), in CPU
+# time.
 run_rounds = 2000
 settings = dict(seed=seed, rounds=run_rounds, stop="none", iterations=10)
 costs = []
 for repetition in range(pairs):
-    start = time.perf_counter()
+    start = time.process_time()
     zantrel.run(**settings)
-    bare = time.perf_counter() - start
-    start = time.perf_counter()
+    bare = time.process_time() - start
+    start = time.process_time()
     zantrel.run(on_round=lambda view: None, **settings)
-    called = time.perf_counter() - start
+    called = time.process_time() - start
     costs.append((called - bare) / run_rounds)
     print(f"  run of {run_rounds} rounds of 10 iterations: {bare:.3f} s bare, {called:.3f} s "
           f"with on_round, {costs[-1] * 1e6:.1f} us per round")
