@@ -62,8 +62,9 @@ print(f"median ratio: wall {statistics.median(wall_ratios):.3f}, "
 # on_round: the same run with a function that returns at once, and with none; the difference per
 # round is what calling it costs (the view's arrays made, the GIL taken, the value kept), in CPU
 # time.
-run_rounds = 2000
-settings = dict(seed=seed, rounds=run_rounds, stop="none", iterations=10)
+# Rounds of one iteration, so that the model's own work does not drown the call's cost in noise.
+run_rounds = 20000
+settings = dict(seed=seed, rounds=run_rounds, stop="none", iterations=1)
 costs = []
 for repetition in range(pairs):
     start = time.process_time()
@@ -73,6 +74,6 @@ for repetition in range(pairs):
     zantrel.run(on_round=lambda view: None, **settings)
     called = time.process_time() - start
     costs.append((called - bare) / run_rounds)
-    print(f"  run of {run_rounds} rounds of 10 iterations: {bare:.3f} s bare, {called:.3f} s "
+    print(f"  run of {run_rounds} rounds of 1 iteration: {bare:.3f} s bare, {called:.3f} s "
           f"with on_round, {costs[-1] * 1e6:.1f} us per round")
 print(f"on_round costs {statistics.median(costs) * 1e6:.1f} us per round (median)")
