@@ -16,6 +16,7 @@ from __future__ import annotations
 import io
 import operator
 import os
+import stat
 import warnings
 from typing import Any, Callable, Iterable, Mapping, NamedTuple, Optional, Sequence, Union
 
@@ -380,11 +381,21 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     """An experiment file's text and name, read with the bound the command line keeps."""
     limit = 1 << 20
     name = os.fspath(path)
+
+    def refusal(reason: str) -> ValueError:
+        return ValueError(f"cannot read the experiment file \"{name}\": {reason}")
+
     try:
-        with open(name, "rb") as file:
-            data = file.read(limit + 1)
+        # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
+        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except OSError as error:
-        raise ValueError(f"cannot read the experiment file \"{name}\": {error.strerror}") from None
+        raise refusal(error.strerror) from None
+    mode = os.fstat(descriptor).st_mode
+    if not stat.S_ISREG(mode):
+        os.close(descriptor)
+        raise refusal("it is a folder" if stat.S_ISDIR(mode) else "it is not a regular file")
+    with os.fdopen(descriptor, "rb") as file:
+        data = file.read(limit + 1)
     if len(data) > limit:
         raise ValueError(f"cannot read the experiment file \"{name}\": it is larger than 1 MiB, "
                          "too large for an experiment file")

@@ -196,7 +196,7 @@ def test_study_refusals():
         zantrel.batch(runs=2 ** 40, progress=False)
     with pytest.raises(ValueError, match="runs is required"):
         zantrel.sweep(vary={"benefit": [1, 2]}, progress=False)
-    with pytest.raises(ValueError, match="experiment file"):
+    with pytest.raises(ValueError, match="experiment file .*No such file"):
         zantrel.sweep(experiment="/nonexistent/grid.toml", runs=1, progress=False)
     with pytest.raises(TypeError):
         zantrel.sweep(vary={"benefit": 2}, runs=1, progress=False)
@@ -277,6 +277,18 @@ def test_ctrl_c_stops_with_no_thread_left(call):
         process.kill()
     # one thread, the main one: every worker joined
     assert output.split() == ["interrupted", "1"]
+
+
+def test_experiment_files_that_are_no_files_are_refused_without_waiting(tmp_path):
+    fifo = tmp_path / "grid.toml"
+    os.mkfifo(fifo)
+    for path, reason in [(fifo, "not a regular file"), (tmp_path, "a folder")]:
+        with pytest.raises(ValueError, match=reason):
+            zantrel.sweep(path, runs=1, progress=False)
+    large = tmp_path / "large.toml"
+    large.write_text("# " + "x" * (1 << 20) + "\n")
+    with pytest.raises(ValueError, match="larger than 1 MiB"):
+        zantrel.sweep(large, runs=1, progress=False)
 
 
 def test_results_do_not_depend_on_jobs():
