@@ -112,25 +112,25 @@ py::dict RunStudyFromPython(bool sweep, const std::vector<SettingAssignment>& fi
   std::optional<Experiment> experiment;
   if (experimentText) experiment = ParseExperiment(*experimentText, experimentName);
 
-  StudySpec spec;
-  spec.Sweep = sweep;
-  spec.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
+  StudySpec study;
+  study.Sweep = sweep;
+  study.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
   if (runs) {
-    spec.Runs = *runs;
+    study.Runs = *runs;
   } else if (experiment && experiment->Runs) {
-    spec.Runs = ParsePositive(*experiment->Runs, "runs");
+    study.Runs = ParsePositive(*experiment->Runs, "runs");
   } else {
     throw StudyError("runs is required: how many runs each point of the sweep makes");
   }
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
-  spec.Trajectories = trajectories;
+  study.Trajectories = trajectories;
 
-  StudySession session(spec);
+  StudySession session(study);
   const bool drawn = !seed;
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(spec.Runs), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Runs), [] {
     return SeedFromSystem("give one with seed=");
   }));
-  CheckSeedRange(session.Seed(), spec.Runs, "seed", "runs");
+  CheckSeedRange(session.Seed(), study.Runs, "seed", "runs");
 
   std::string rows = session.Columns().Header() + '\n';
   std::string trajectoryLines = TrajectoryHeader(sweep) + '\n';
@@ -163,7 +163,7 @@ py::dict RunStudyFromPython(bool sweep, const std::vector<SettingAssignment>& fi
   result["trajectories"] = trajectories ? py::object(py::str(trajectoryLines)) : py::none();
   result["seed"] = session.Seed();
   result["seed_drawn"] = drawn;
-  result["runs"] = spec.Runs;
+  result["runs"] = study.Runs;
   result["points"] = session.Points().size();
   result["summary_text"] = session.SummaryText();
   result["summary"] = sweep ? SweepSummary(session.Summaries())
