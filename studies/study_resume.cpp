@@ -121,6 +121,13 @@ std::string_view StudyPart(std::string_view row) {
   return cut == std::string_view::npos ? std::string_view() : row.substr(0, cut);
 }
 
+// The trajectories' extras as the options that ask for them.
+std::string ExtrasText(const TrajectoryExtras& extras) {
+  if (!extras.Measures && !extras.StrategyCounts) return "without --measures or --strategy-counts";
+  if (extras.Measures && extras.StrategyCounts) return "with --measures and --strategy-counts";
+  return extras.Measures ? "with --measures alone" : "with --strategy-counts alone";
+}
+
 // A trajectory line of `layout`, or none when it is not one.
 std::optional<TrajectoryRow> ReadTrajectory(std::string_view line, const TrajectoryLayout& layout) {
   TrajectoryRow row;
@@ -227,6 +234,15 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const std::string trajectoryHeader = TrajectoryHeader(layout.Sweep, layout.Extras);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {
+      const std::optional<TrajectoryLayout> written = TrajectoryLayoutOf(line);
+      if (written && written->Sweep == layout.Sweep && !(written->Extras == layout.Extras)) {
+        // The same study's trajectories with other columns: headers this long differ past what a
+        // message shows, so say which options make the difference.
+        throw StudyError("cannot resume from \"" + trajectoriesPath +
+                         "\": its trajectories were written " + ExtrasText(written->Extras) +
+                         ", and this study writes them " + ExtrasText(layout.Extras) +
+                         ": resume with the options it was started with");
+      }
       if (line != trajectoryHeader) {
         throw StudyError("cannot resume from \"" + trajectoriesPath +
                          "\": it holds no trajectories of this study: its header is " +

@@ -39,6 +39,8 @@ const struct {
 } Studies[] = {
     {"batch", "batch --runs 30 --seed 12 --rounds 6 --scenario C_Alt"},
     {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
+    // The measures and strategy counts of every round travel between the ranks too.
+    {"batch", "batch --runs 12 --seed 3 --rounds 8 --measures --strategy-counts"},
 };
 
 // The ranks write the rows, the trajectories and the summary that one process writes, byte for

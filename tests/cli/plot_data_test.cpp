@@ -164,6 +164,74 @@ TEST(PlotDataTest, BatchRoundsCarryStoppedRunsForwardAndCountRunsStillGoing) {
   EXPECT_THAT(figure.Caption, HasSubstr("Not shown: C_Alt 2.5, C_Alt 5.0, C_Alt 7.5, I_Alt 2.5"));
 }
 
+// A measure of the trajectories over the rounds: at each round the mean and the nearest-rank
+// 5th and 95th percentiles of the runs that ran it (round 0 has no value). Names that are no
+// column, or columns the file lacks, are refused with what to do.
+TEST(PlotDataTest, AMeasureIsDrawnOverTheRoundsOfTheRunsThatRanThem) {
+  const ScratchDir dir;
+  const Study study = ThreeRuns();
+  const std::vector<std::vector<double>> given = {{0.2, 0.4}, {0.6}, {0.1, 0.3, 0.5}};
+  const StudyColumns columns = ColumnsFor(study.Points, false, {});
+  const TrajectoryExtras extras{true, false};
+  std::string rows = columns.Header() + '\n';
+  std::string rounds = TrajectoryHeader(false, extras) + '\n';
+  for (std::size_t r = 0; r < given.size(); ++r) {
+    RunOutcome outcome = OutcomeOf(study.Runs[0][r]);
+    outcome.Measures.resize(outcome.Trajectory.size());
+    for (std::size_t round = 1; round < outcome.Measures.size(); ++round) {
+      outcome.Measures[round][3] = given[r][round - 1];  // given_total
+    }
+    const auto run = static_cast<std::int64_t>(r);
+    rows += columns.Row(0, study.Points[0], run, outcome);
+    rounds += TrajectoryRows(false, -1, run, outcome, extras);
+  }
+  WriteText(dir / "study.csv", rows);
+  WriteText(dir / "rounds.csv", rounds);
+  PlotRequest request;
+  request.StudyPaths = {(dir / "study.csv").string()};
+  request.TrajectoriesPath = (dir / "rounds.csv").string();
+  request.Measure = "given_total";
+  const figure::StudyFigure figure = FigureOf(request);
+  ASSERT_TRUE(figure.Batch.Measure);
+  const figure::MeasurePanel& panel = *figure.Batch.Measure;
+  ASSERT_EQ(panel.Lines.size(), 1u);
+  const figure::MeasureLine& line = panel.Lines[0];
+  EXPECT_EQ(line.Name, "given_total");
+  EXPECT_THAT(line.X, ElementsAre(1, 2, 3));
+  EXPECT_THAT(line.Mean, ElementsAre((0.2 + 0.6 + 0.1) / 3, (0.4 + 0.3) / 2, 0.5));
+  EXPECT_THAT(line.Low, ElementsAre(0.1, 0.3, 0.5));
+  EXPECT_THAT(line.High, ElementsAre(0.6, 0.4, 0.5));
+  EXPECT_EQ(panel.Bottom, 0);
+  EXPECT_GT(panel.Top, 0.6);  // the largest value stays clear of the border
+  EXPECT_THAT(figure.Caption, HasSubstr("given_total: each round counts the runs that ran it"));
+
+  struct Refused {
+    std::string Measure;
+    bool Trajectories;
+    std::string Message;
+  };
+  const std::vector<Refused> refused = {
+      {"given", true, "unknown measure \"given\": use one of given_noncoop, given_calt,"},
+      {"s46", true, "standing_4, or s1..s45"},
+      {"s021", true, "unknown measure \"s021\""},
+      {"s21", true,
+       "rounds.csv:2: has no column s21: write the trajectories with --strategy-counts"},
+      {"standing_1", false, "--measure draws a column of the trajectories: give --trajectories"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.Measure);
+    PlotRequest bad = request;
+    bad.Measure = r.Measure;
+    if (!r.Trajectories) bad.TrajectoriesPath.clear();
+    try {
+      FigureOf(bad);
+      ADD_FAILURE() << "drawn";
+    } catch (const StudyError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(r.Message));
+    }
+  }
+}
+
 TEST(PlotDataTest, PartsOfAStudyMissingOrGivenTwiceAreReported) {
   const ScratchDir dir;
   ThreeRuns().Write(dir / "study.csv", dir / "rounds.csv");

@@ -138,6 +138,49 @@ TEST(RunCommandTest, MeasuresFollowTheOtherColumnsAndAddUp) {
   EXPECT_NEAR(noncoop + ialt, 150 * 4.52438125, 1e-9);
 }
 
+#ifdef ZANTREL_CLI_HAS_PNG
+// run --plot draws the whole run as SVG or PNG beside an unchanged CSV and summary; a name of
+// another kind, or the name of another output, is refused before anything is written.
+TEST(RunCommandTest, PlotDrawsTheWholeRunBesideTheSameCsv) {
+  const ScratchDir dir;
+  const std::string run = "run --seed 4 --rounds 40 --payoffs";
+  const CliResult plain = RunCli(dir, run);
+  for (const std::string name : {"run.svg", "run.png"}) {
+    SCOPED_TRACE(name);
+    const CliResult drawn = RunCli(dir, run + " --plot " + (dir / name).string());
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, plain.out);
+    EXPECT_EQ(drawn.err, plain.err);
+  }
+  const std::string svg = ReadText(dir / "run.svg");
+  EXPECT_THAT(svg, HasSubstr("<svg"));
+  EXPECT_THAT(svg, HasSubstr("scenario C/I_Alt, round limit 40 · seed 4"));
+  EXPECT_THAT(svg, HasSubstr("Share of agents with standing at each level"));
+  // A PNG of the figure's default size: the signature, then IHDR's width and height.
+  const std::string png = ReadText(dir / "run.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      value = value * 256 + static_cast<unsigned char>(png[at + k]);
+    return value;
+  };
+  EXPECT_EQ(word(16), 1500u);
+  EXPECT_EQ(word(20), 1050u);
+
+  const CliResult jpeg = RunCli(dir, run + " --plot " + (dir / "run.jpg").string());
+  EXPECT_EQ(jpeg.exitCode, 2);
+  EXPECT_THAT(jpeg.err, HasSubstr("the figure's name must end in .svg"));
+  const CliResult same = RunCli(dir, run + " --output " + (dir / "same.svg").string() + " --plot " +
+                                         (dir / "same.svg").string());
+  EXPECT_EQ(same.exitCode, 2);
+  EXPECT_THAT(same.err, HasSubstr("name the same file"));
+  EXPECT_FALSE(fs::exists(dir / "run.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "same.svg"));
+}
+#endif
+
 TEST(RunCommandTest, ScenarioByIndexEqualsByNameAndOutputFileEqualsStdout) {
   const ScratchDir dir;
   const fs::path file = dir / "out.csv";

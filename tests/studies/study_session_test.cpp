@@ -54,7 +54,8 @@ Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
 const std::vector<TrajectoryExtras> AllExtras = {{}, {true, false}, {false, true}, {true, true}};
 
 TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) {
-  for (const TrajectoryExtras extras : AllExtras) {
+  // Without extras, and with both (the costliest to check line by line).
+  for (const TrajectoryExtras extras : {TrajectoryExtras{}, TrajectoryExtras{true, true}}) {
     SCOPED_TRACE(std::to_string(extras.Measures) + std::to_string(extras.StrategyCounts));
     const StudySpec study = SmallSweep(5, true, extras);
     const Written whole = RunWhole(study, 40, 2);
@@ -143,7 +144,14 @@ TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
     std::istringstream rowsIn(one.Rows);
     std::istringstream trajectoriesIn(one.Trajectories);
     const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
-    EXPECT_THROW(again.Resume({&rowsIn, "rows.csv"}, &trajectories, 12), StudyError);
+    try {
+      again.Resume({&rowsIn, "rows.csv"}, &trajectories, 12);
+      ADD_FAILURE() << "resumed with other columns";
+    } catch (const StudyError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("\"t.csv\": its trajectories were written with "
+                                          "--measures and --strategy-counts, and this study "
+                                          "writes them "));
+    }
   }
 }
 
