@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -23,6 +24,9 @@ class UsageError : public std::runtime_error {
 };
 
 inline constexpr int UsageExitCode = 2;
+
+// What a refused system seed tells the user to do instead.
+inline constexpr std::string_view SeedRemedy = "give one with --seed";
 
 // The exit code that an error ends the program with: UsageExitCode for bad input (a UsageError
 // of the command line or a StudyError of the library), 1 for anything else.

@@ -13,7 +13,7 @@
 namespace zantrel::cli {
 
 std::uint64_t AnnounceSeed(const RunOptions& options) {
-  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromSystem();
+  const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromSystem(SeedRemedy);
   // The seed goes out first, so that even a run cut short can be repeated.
   std::cerr << "seed: " << seed << std::endl;
   return seed;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -281,14 +280,10 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     setup.RowsKeep = resumed.RowsKeep;
     setup.TrajectoriesKeep = resumed.TrajectoriesKeep;
   }
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), SeedFromSystem));
-  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
-  if (session.Seed() > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
-    throw UsageError("--seed " + std::to_string(session.Seed()) + " with --runs " +
-                     std::to_string(options.Runs) + " goes past the largest seed " +
-                     std::to_string(std::numeric_limits<std::uint64_t>::max()) +
-                     ": give a smaller --seed or fewer --runs");
-  }
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), [] {
+    return SeedFromSystem(SeedRemedy);
+  }));
+  CheckSeedRange(session.Seed(), options.Runs, "--seed", "--runs");
   // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
   // the study itself, which every rank learns of; changed only once they have agreed.
   setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep,

@@ -13,6 +13,9 @@ packages=(
   libopenmpi-dev openmpi-bin
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
+  # The Python module (pybind11, Debian's Python and numpy), its tests, examples and pip install.
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-venv
+  python3-setuptools python3-wheel python3-tqdm python3-matplotlib
   "$@"
 )
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "study_error.hpp"
+
 namespace zantrel::studies {
 
 std::uint64_t FirstSeedThatFits(int runs, const std::function<std::uint64_t()>& draw) {
@@ -12,6 +14,17 @@ std::uint64_t FirstSeedThatFits(int runs, const std::function<std::uint64_t()>& 
   for (;;) {
     const std::uint64_t seed = draw();
     if (seed <= lastStart) return seed;
+  }
+}
+
+void CheckSeedRange(std::uint64_t seed, std::int64_t runs, const std::string& seedName,
+                    const std::string& runsName) {
+  const auto lastOffset = static_cast<std::uint64_t>(runs - 1);
+  if (seed > std::numeric_limits<std::uint64_t>::max() - lastOffset) {
+    throw StudyError(seedName + " " + std::to_string(seed) + " with " + runsName + " " +
+                     std::to_string(runs) + " goes past the largest seed " +
+                     std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                     ": give a smaller " + seedName + " or fewer " + runsName);
   }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "study_error.hpp"
 
 namespace zantrel::studies {
 namespace {
@@ -32,6 +35,22 @@ TEST(FirstSeedTest, ABatchStartIsDrawnAgainUntilItsWholeRangeFits) {
     EXPECT_EQ(start, c.start);
     EXPECT_EQ(used, c.drawsUsed);
   }
+}
+
+// The last run's seed must fit: up to the largest seed itself, never wrapping around to 0.
+TEST(CheckSeedRange, RefusesRangesPastTheLargestSeed) {
+  EXPECT_NO_THROW(CheckSeedRange(Max, 1, "seed", "runs"));
+  EXPECT_NO_THROW(CheckSeedRange(Max - 999, 1000, "seed", "runs"));
+  EXPECT_NO_THROW(CheckSeedRange(0, 1'000'000, "seed", "runs"));
+  try {
+    CheckSeedRange(Max - 998, 1000, "--seed", "--runs");
+    FAIL() << "a range past the largest seed was taken";
+  } catch (const StudyError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "--seed 18446744073709550617 with --runs 1000 goes past the largest seed "
+              "18446744073709551615: give a smaller --seed or fewer --runs");
+  }
+  EXPECT_THROW(CheckSeedRange(Max, 2, "seed", "runs"), StudyError);
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+#include "run_binding.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv_recorder.hpp"
+#include "model_settings.hpp"
+#include "observer_pair.hpp"
+#include "python_signals.hpp"
+#include "round_view.hpp"
+#include "run_outcome.hpp"
+#include "stop_rules.hpp"
+#include "summary_table.hpp"
+#include "sweep_grid.hpp"
+#include "system_seed.hpp"
+#include "text_fields.hpp"
+
+namespace zantrel::python {
+
+namespace py = pybind11;
+using studies::RunOutcome;
+
+namespace {
+
+// Stops a run at a round end once Python has raised (Ctrl-C); the run loop itself knows no
+// cancellation, only its observer.
+class RunStopped : public std::exception {};
+
+// The rows of a run as arrays: the strategy counts always, each agent's strategy and payoff when
+// asked for; Python's signal handlers get their turn at round ends.
+class RunRecorder : public RunObserver {
+ public:
+  RunRecorder(bool agents, bool payoffs, PythonSignals& signals)
+      : agents_(agents), payoffs_(payoffs), signals_(signals) {}
+
+  void RunBegun(const Population& population, const RunState&) override {
+    agentCount_ = population.Agents();
+    Record(population, nullptr);
+  }
+  void RoundShown(const Population& population, const RunState& state) override {
+    Record(population, &state);
+    if (!signals_.PollEvery(std::chrono::milliseconds(100))) throw RunStopped();
+  }
+
+  int AgentCount() const { return agentCount_; }
+  std::vector<std::int32_t> StrategyCounts, AgentStrategies;
+  std::vector<double> Payoffs;
+
+ private:
+  void Record(const Population& population, const RunState* state) {
+    for (int s = 1; s <= StrategyTotal; ++s) StrategyCounts.push_back(population.StrategyCount[s]);
+    for (int a = 1; agents_ && a <= agentCount_; ++a) {
+      AgentStrategies.push_back(population.AgentStrategy[a]);
+    }
+    // Row 0 comes before any round, so it has no payoffs.
+    for (int a = 1; payoffs_ && a <= agentCount_; ++a) {
+      Payoffs.push_back(state ? state->Payoff[a] : std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+
+  bool agents_, payoffs_;
+  PythonSignals& signals_;
+  int agentCount_ = 0;
+};
+
+template <class Number>
+py::array_t<Number> Matrix(std::vector<Number> values, std::size_t columns) {
+  const std::size_t rows = columns == 0 ? 0 : values.size() / columns;
+  py::array_t<Number> array({rows, columns});
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+ModelSettings SettingsFrom(const std::vector<SettingAssignment>& assignments) {
+  return studies::SettingsOf(assignments);
+}
+
+// A read-only copy of model data for Python: the view's arrays are valid only during the call,
+// and the researcher's function may keep what it gets.
+template <class Number, class Source>
+py::array_t<Number> ReadOnly(const Source* values, std::size_t count) {
+  py::array_t<Number> array(static_cast<py::ssize_t>(count));
+  std::copy(values, values + count, array.mutable_data());
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+
+// Hands each round's view to `onRound`, a Python function; what it returns is collected. Called
+// on the thread of the run, which takes the GIL for the call. An exception stops the run and is
+// kept to be raised as it is.
+RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measures,
+                                      PythonSignals& signals) {
+  return [&onRound, &measures, &signals](const RoundView& view) {
+    const auto agents = static_cast<std::size_t>(view.Agents);
+    const bool going = signals.Poll([&] {
+      measures.append(onRound(view.Round, view.Iterations,
+                              ReadOnly<std::int32_t>(view.PlayedStrategy.data() + 1, agents),
+                              ReadOnly<std::int32_t>(view.Strategy.data() + 1, agents),
+                              ReadOnly<double>(view.Payoff.data() + 1, agents),
+                              ReadOnly<double>(view.Given.data() + 1, agents),
+                              ReadOnly<std::int8_t>(view.StandingLevel.data() + 1, agents),
+                              ReadOnly<std::int32_t>(&(*view.StrategyCount)[1], StrategyTotal),
+                              ReadOnly<std::int32_t>(&(*view.GroupCount)[1], GroupTotal)));
+    });
+    if (!going) throw RunStopped();
+  };
+}
+
+// One run, with the GIL released while it goes on.
+py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t seed, bool agents,
+             bool payoffs, const py::object& onRound) {
+  const ModelSettings settings = SettingsFrom(assignments);
+  PythonSignals signals;
+  RunRecorder recorder(agents, payoffs, signals);
+  py::list measures;
+  std::optional<RoundRecorder> rounds;
+  std::optional<studies::ObserverPair> both;
+  RunObserver* observer = &recorder;
+  if (!onRound.is_none()) {
+    observer = &both.emplace(recorder, rounds.emplace(CallEachRound(onRound, measures, signals)));
+  }
+  RunOutcome outcome;
+  try {
+    py::gil_scoped_release release;
+    outcome = studies::RunSeeded(settings, seed, observer, true);
+  } catch (const RunStopped&) {
+  }
+  signals.RaiseKept();
+
+  std::vector<std::int32_t> groups;
+  for (const auto& counts : outcome.Trajectory) {
+    for (int g = 1; g <= GroupTotal; ++g) groups.push_back(counts[g]);
+  }
+  py::list stopped;
+  for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    if (outcome.StopRules & (1u << bit)) stopped.append(std::string(StopRuleNames[bit]));
+  }
+  py::dict result;
+  result["seed"] = seed;
+  result["rounds"] = outcome.Rounds;
+  result["stopped_by"] = stopped;
+  result["stopped_text"] = StopRulesText(outcome.StopRules);
+  result["group_counts"] = Matrix(std::move(groups), GroupTotal);
+  result["strategy_counts"] = Matrix(std::move(recorder.StrategyCounts), StrategyTotal);
+  const auto agentCount = static_cast<std::size_t>(recorder.AgentCount());
+  result["agent_strategies"] =
+      agents ? py::object(Matrix(std::move(recorder.AgentStrategies), agentCount)) : py::none();
+  result["payoffs"] =
+      payoffs ? py::object(Matrix(std::move(recorder.Payoffs), agentCount)) : py::none();
+  py::dict changed;
+  for (const auto& [name, value] : NonDefaultSettings(settings)) changed[name.c_str()] = value;
+  result["scenario"] = settings.Start.Text();
+  result["settings"] = changed;
+  result["measures"] = onRound.is_none() ? py::object(py::none()) : py::object(measures);
+  return result;
+}
+
+// The CSV of `zantrel-cli run`, written by its own recorder: the run made again from its seed,
+// which gives the same rows.
+std::string RunCsv(const std::vector<SettingAssignment>& assignments, std::uint64_t seed,
+                   bool agents, bool payoffs) {
+  const ModelSettings settings = SettingsFrom(assignments);
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  if (out == nullptr) throw std::bad_alloc();
+  struct Buffer {
+    std::FILE*& Out;
+    char*& Text;
+    ~Buffer() {
+      if (Out) std::fclose(Out);
+      std::free(Text);
+    }
+  } owned{out, buffer};
+  {
+    py::gil_scoped_release release;
+    CsvRecorder recorder(out, agents, payoffs);
+    studies::RunSeeded(settings, seed, &recorder);
+  }
+  const int closed = std::fclose(out);
+  out = nullptr;
+  if (closed != 0) throw std::bad_alloc();
+  return std::string(buffer, size);
+}
+
+}  // namespace
+
+void AddRunFunctions(py::module_& module) {
+  module.def("run", &Run, py::arg("assignments"), py::arg("seed"), py::arg("agents"),
+             py::arg("payoffs"), py::arg("on_round"),
+             "One run of the model from settings given as (name, text) pairs; a dict of its "
+             "results.");
+  module.def("run_csv", &RunCsv, py::arg("assignments"), py::arg("seed"), py::arg("agents"),
+             py::arg("payoffs"), "The CSV that `zantrel-cli run` writes for the same run.");
+  module.def(
+      "check_settings",
+      [](const std::vector<SettingAssignment>& assignments) {
+        const ModelSettings settings = SettingsFrom(assignments);
+        return settings.Start.Text();
+      },
+      py::arg("assignments"), "Checks settings as the command line does; the scenario's text.");
+  module.def(
+      "parse_scenario", [](const std::string& text) { return studies::ParseScenario(text); },
+      py::arg("text"), "A scenario's index from its name or index, as --scenario reads it.");
+  module.def(
+      "parse_positive",
+      [](const std::string& text, const std::string& what) {
+        return studies::ParsePositive(text, what);
+      },
+      py::arg("text"), py::arg("what"), "A whole number from 1, as the command line reads it.");
+  module.def(
+      "parse_seed",
+      [](const std::string& text, const std::string& what) {
+        return studies::ParseSeed(text, what);
+      },
+      py::arg("text"), py::arg("what"), "An unsigned 64-bit seed, as the command line reads it.");
+  module.def(
+      "system_seed", [] { return SeedFromSystem("give one with seed="); },
+      "A seed from the operating system's entropy source, as the command line draws it.");
+  py::list names;
+  for (const std::string_view name : SettingNames) names.append(std::string(name));
+  module.attr("SETTING_NAMES") = names;
+  py::list scenarios;
+  for (const std::string_view name : ScenarioNames) scenarios.append(std::string(name));
+  module.attr("SCENARIO_NAMES") = scenarios;
+  py::list groups;
+  for (int g = 1; g <= GroupTotal; ++g) groups.append(studies::GroupName(g));
+  module.attr("GROUP_NAMES") = groups;
+}
+
+}  // namespace zantrel::python
