@@ -79,6 +79,10 @@ val OutcomeOf(const val& pairs, const std::string& seed) {
   return Bytes(RunOutcomeBytes(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed")));
 }
 
+PageBatch* NewBatch(const val& pairs) {
+  return new PageBatch(PageSettings(Assignments(pairs)));
+}
+
 void AddOutcome(PageBatch& batch, const val& bytes) {
   batch.Add(BytesText(bytes));
 }
@@ -106,7 +110,7 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
   emscripten::class_<PageBatch>("PageBatch")
-      .constructor<>()
+      .constructor(&NewBatch)
       .function("add", &AddOutcome)
       .function("runs", emscripten::optional_override(
                             [](const PageBatch& batch) { return static_cast<double>(batch.Runs()); }))

@@ -4,7 +4,6 @@
 
 #include "outcome_codec.hpp"
 #include "run_outcome.hpp"
-#include "summary_table.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::web {
@@ -21,7 +20,7 @@ void PageBatch::Add(const std::string& bytes) {
 }
 
 std::string PageBatch::TableText() const {
-  return studies::SummaryTableText(studies::SummaryTableOf(statistics_));
+  return studies::BatchSummaryText(settings_, statistics_);
 }
 
 std::vector<std::uint64_t> PageBatch::RunsWon() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model_settings.hpp"
@@ -16,15 +17,18 @@ std::string RunOutcomeBytes(const ModelSettings& settings, std::uint64_t seed);
 
 class PageBatch {
  public:
+  explicit PageBatch(ModelSettings settings) : settings_(std::move(settings)) {}
+
   // Adds the outcome of the next run, in seed order. Throws on bytes no run can have.
   void Add(const std::string& bytes);
   std::uint64_t Runs() const { return statistics_.Runs(); }
-  // The summary table as the runner prints it.
+  // The description and the summary table as `zantrel-cli batch` prints them.
   std::string TableText() const;
   // Runs that each group 1..9 ended with the largest count, ties included (index 0 unused).
   std::vector<std::uint64_t> RunsWon() const;
 
  private:
+  ModelSettings settings_;
   studies::StudyStatistics statistics_;
 };
 

@@ -202,7 +202,7 @@
       setMessage(`seed ${seedText} with ${runs} runs goes past the largest seed 18446744073709551615: give a smaller seed or fewer runs`);
       return;
     }
-    const batch = new page.zantrel.PageBatch();
+    const batch = new page.zantrel.PageBatch(pairs);
     const waiting = new Map();
     let next = 0;
     let added = 0;
