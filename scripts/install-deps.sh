@@ -13,8 +13,12 @@ packages=(
   libopenmpi-dev openmpi-bin
   fonts-ipafont-gothic fonts-liberation fonts-lato
   xvfb xauth
+  # The page: its WebAssembly build, Node for its checks and headless Chromium for its tests.
+  emscripten nodejs chromium
   "$@"
 )
+# npm comes with some builds of Node; Debian's own is a package of its own.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for package in "${packages[@]}"; do
