@@ -63,5 +63,10 @@ web: deps
 serve: web
 	node web/tools/static_server.js build-web/site $(SITE_PORT)
 
+# The page's runs in headless Chromium against the native runner, its ready time, the .wasm size.
+web-bench: build
+	NODE_PATH=$(BUILD_DIR)/web-tools/node_modules node bench/web_bench.js $(BUILD_DIR)/web/site \
+	  $(BUILD_DIR)/cli/zantrel-cli
+
 clean:
 	rm -rf $(BUILD_DIR)

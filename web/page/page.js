@@ -329,6 +329,8 @@
     applyAddress();
     $('start').disabled = false;
     document.body.dataset.loaded = 'true';
+    // When the page became ready to run, for the benchmark (bench/web_bench.js).
+    document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
     $('start').focus();
   });
 })();
