@@ -30,7 +30,9 @@ Digits Rounded(double magnitude, int precision) {
 }
 
 double ReadBack(const Digits& digits) {
-  const std::string text = digits.Text + "e" + std::to_string(digits.Exponent - static_cast<int>(digits.Text.size()) + 1);
+  const std::string text =
+      digits.Text + "e" +
+      std::to_string(digits.Exponent - static_cast<int>(digits.Text.size()) + 1);
   return std::strtod(text.c_str(), nullptr);
 }
 

@@ -89,7 +89,8 @@ void AddOutcome(PageBatch& batch, const val& bytes) {
 
 val RunsWonOf(const PageBatch& batch) {
   val won = val::array();
-  for (const std::uint64_t runs : batch.RunsWon()) won.call<void>("push", static_cast<double>(runs));
+  for (const std::uint64_t runs : batch.RunsWon())
+    won.call<void>("push", static_cast<double>(runs));
   return won;
 }
 
@@ -100,9 +101,8 @@ std::string GroupNameOf(int group) {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zantrel) {
-  emscripten::function("version", emscripten::optional_override([] {
-                         return std::string(ZANTREL_VERSION);
-                       }));
+  emscripten::function("version",
+                       emscripten::optional_override([] { return std::string(ZANTREL_VERSION); }));
   emscripten::function("settingsMessage", &SettingsMessageOf);
   emscripten::function("seedMessage", &SeedMessage);
   emscripten::function("settingTexts", &SettingTexts);
@@ -112,8 +112,9 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::class_<PageBatch>("PageBatch")
       .constructor(&NewBatch)
       .function("add", &AddOutcome)
-      .function("runs", emscripten::optional_override(
-                            [](const PageBatch& batch) { return static_cast<double>(batch.Runs()); }))
+      .function("runs", emscripten::optional_override([](const PageBatch& batch) {
+                  return static_cast<double>(batch.Runs());
+                }))
       .function("tableText", &PageBatch::TableText)
       .function("runsWon", &RunsWonOf);
 }

@@ -5,12 +5,10 @@
 #include <string>
 
 // Defined by page/text.js in the scope that loads the module.
-EM_JS(int, zantrel_text_width, (const char* face, int pixels, int bold, const char* text), {
-  return zantrelText.width(UTF8ToString(face), pixels, bold, UTF8ToString(text));
-});
-EM_JS(int, zantrel_text_height, (const char* face, int pixels, int bold), {
-  return zantrelText.height(UTF8ToString(face), pixels, bold);
-});
+EM_JS(int, zantrel_text_width, (const char* face, int pixels, int bold, const char* text),
+      { return zantrelText.width(UTF8ToString(face), pixels, bold, UTF8ToString(text)); });
+EM_JS(int, zantrel_text_height, (const char* face, int pixels, int bold),
+      { return zantrelText.height(UTF8ToString(face), pixels, bold); });
 EM_JS(void, zantrel_text_render,
       (const char* face, int pixels, int bold, const char* text, int ink, void* tile, int width,
        int height),
