@@ -19,7 +19,13 @@ const types = {
 function serve(siteDir, port = 0) {
   const root = path.resolve(siteDir);
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      response.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad address\n');
+      return;
+    }
     const file = path.resolve(root, '.' + (name.endsWith('/') ? name + 'index.html' : name));
     if (file !== root && !file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
