@@ -12,8 +12,7 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study)
-    : spec_(study), points_(ExpandGrid(study.Design)) {
+StudySession::StudySession(const StudySpec& study) : spec_(study), points_(ExpandGrid(study.Design)) {
   columns_ = ColumnsFor(points_, spec_.Sweep, VariedNames(spec_.Design));
   jobs_ = {0, 1, JobCount()};
   summaries_.resize(points_.size());
