@@ -83,8 +83,12 @@
 
   function newWorker() {
     page.workerReady = false;
-    page.worker = new Worker('run_worker.js');
-    page.worker.onmessage = (event) => onRunMessage(event.data);
+    const worker = new Worker('run_worker.js');
+    // Frames that an ended run had already sent are dropped: End leaves the surface as it was.
+    worker.onmessage = (event) => {
+      if (worker === page.worker) onRunMessage(event.data);
+    };
+    page.worker = worker;
   }
 
   function showFrame(data) {
