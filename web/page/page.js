@@ -127,6 +127,11 @@
 
   function start() {
     setMessage('');
+    const wrongAddress = addressProblems(zantrelAddress.read(location.search));
+    if (wrongAddress.length > 0) {
+      setMessage(wrongAddress.join('; '));
+      return;
+    }
     const pairs = runPairs();
     const seedField = $('seed');
     let seed = seedField.value.trim();
@@ -286,23 +291,31 @@
   });
 
   // The address preselects the choices, the seed and the settings.
-  function applyAddress() {
-    const address = zantrelAddress.read(location.search);
-    choose('scenario', zantrelAddress.scenarioNames[2]);
-    choose('rounds', '50');
+  // What the address gives that the page has no field for, and so cannot be corrected on it: a
+  // parameter it does not know, a scenario or round limit that is not one. Start refuses to run
+  // with the choices' defaults in their place.
+  function addressProblems(address) {
     const problems = [];
     if (address.unknown.length > 0) {
       problems.push(`unknown address parameter ${address.unknown.map((n) => `"${n}"`).join(', ')}: use scenario, rounds, seed or one of ${zantrelAddress.settingNames.join(', ')}`);
     }
-    if (address.scenario !== null) {
-      const message = page.zantrel.settingsMessage([['scenario', address.scenario]]);
+    for (const name of ['scenario', 'rounds']) {
+      if (address[name] === null) continue;
+      const message = page.zantrel.settingsMessage([[name, address[name]]]);
       if (message) problems.push(message);
-      else choose('scenario', page.zantrel.settingTexts([['scenario', address.scenario]]).scenario);
     }
-    if (address.rounds !== null) {
-      const message = page.zantrel.settingsMessage([['rounds', address.rounds]]);
-      if (message) problems.push(message);
-      else choose('rounds', page.zantrel.settingTexts([['rounds', address.rounds]]).rounds);
+    return problems;
+  }
+
+  function applyAddress() {
+    const address = zantrelAddress.read(location.search);
+    choose('scenario', zantrelAddress.scenarioNames[2]);
+    choose('rounds', '50');
+    const problems = addressProblems(address);
+    for (const name of ['scenario', 'rounds']) {
+      if (address[name] !== null && !page.zantrel.settingsMessage([[name, address[name]]])) {
+        choose(name, page.zantrel.settingTexts([[name, address[name]]])[name]);
+      }
     }
     if (address.seed !== null) {
       $('seed').value = address.seed;

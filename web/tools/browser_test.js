@@ -177,6 +177,11 @@ async function main() {
     await refused(session, '', '-1', runnerMessage(['--seed', '-1']), 'a bad typed seed');
     await refused(session, '?seed=1&benefit=200', null, runnerMessage(['--seed', '1', '--set', 'benefit=200']),
       'a bad setting in the address');
+    await refused(session, '?scenario=C_Al&seed=1', null, runnerMessage(['--seed', '1', '--scenario', 'C_Al']),
+      'a bad scenario in the address');
+    await refused(session, '?seed=1&benfit=3', null,
+      'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update',
+      'an unknown address parameter');
     await manyRuns(session);
   } finally {
     await session.close();
