@@ -3,8 +3,13 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
+# The page and its tests in Node and Chromium come with the main build, not with the others
+# (sanitizers, portable builds), which would only build the same WebAssembly again.
+WEB ?= $(if $(filter build,$(BUILD_DIR)),ON,OFF)
+SITE_PORT ?= 8000
 
-.PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz clean
+.PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz web serve \
+  web-bench clean
 
 all: build
 
@@ -12,7 +17,8 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZANTREL_WEB=$(WEB) \
+	  $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -49,6 +55,18 @@ library-check: deps
 # The readers of outside input under libFuzzer and the sanitizers, FUZZ_SECONDS (60) each.
 fuzz:
 	bash scripts/fuzz.sh
+
+# The page as static files in build-web/site/, and a server for it on 127.0.0.1.
+web: deps
+	bash scripts/web-build.sh
+
+serve: web
+	node web/tools/static_server.js build-web/site $(SITE_PORT)
+
+# The page's runs in headless Chromium against the native runner, its ready time, the .wasm size.
+web-bench: build
+	NODE_PATH=$(BUILD_DIR)/web-tools/node_modules node bench/web_bench.js $(BUILD_DIR)/web/site \
+	  $(BUILD_DIR)/cli/zantrel-cli
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -5,8 +5,7 @@
 
 #include "csv_recorder.hpp"
 #include "output_file.hpp"
-#include "stop_rules.hpp"
-#include "summary_table.hpp"
+#include "run_summary.hpp"
 #include "system_seed.hpp"
 #include "version.hpp"
 
@@ -21,19 +20,7 @@ std::uint64_t AnnounceSeed(const RunOptions& options) {
 
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
   std::cerr << "version: zantrel-cli " ZANTREL_VERSION "\n"
-            << "scenario: " << options.Settings.Start.Text() << '\n';
-  std::string changed;
-  for (const auto& [name, value] : NonDefaultSettings(options.Settings)) {
-    if (name != "start") changed += (changed.empty() ? "" : ", ") + name + "=" + value;
-  }
-  if (!changed.empty()) std::cerr << "settings: " << changed << '\n';
-  std::cerr << "rounds run: " << outcome.Rounds << '\n'
-            << "stopped by: " << StopRulesText(outcome.StopRules) << '\n'
-            << "final group counts:";
-  for (int g = 1; g <= GroupTotal; ++g) {
-    std::cerr << (g == 1 ? " " : ", ") << GroupName(g) << ' ' << int{outcome.GroupCount[g]};
-  }
-  std::cerr << std::endl;
+            << RunSummaryText(options.Settings, outcome) << std::flush;
 }
 
 int RunCommand(const RunOptions& options) {

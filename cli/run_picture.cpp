@@ -4,38 +4,15 @@
 #include <optional>
 #include <stdexcept>
 
-#include "chart_observer.hpp"
-#include "charts.hpp"
 #include "csv_recorder.hpp"
 #include "drawing_loader.hpp"
 #include "observer_pair.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "run_figure.hpp"
+#include "window_picture.hpp"
 
 namespace zantrel::cli {
-
-namespace {
-
-// The window's surface through a run: before "Start" the window clears it in its window colour
-// and draws the starting picture of the scenario; the run then draws over that. The starting
-// population at RunBegun is the one the window drew, so both end on the same pixels.
-class WindowPicture : public ChartObserver {
- public:
-  WindowPicture(Canvas& canvas, Color windowColor)
-      : ChartObserver(canvas), windowColor_(windowColor) {}
-
-  void RunBegun(const Population& population, const RunState& state) override {
-    ClearSurface(canvas_, windowColor_);
-    DrawAll(canvas_, population);
-    ChartObserver::RunBegun(population, state);
-  }
-
- private:
-  Color windowColor_;
-};
-
-}  // namespace
 
 int RunCommandWithPicture(const RunOptions& options) {
   LoadDrawing();  // a missing plugin is reported before any file is made

@@ -16,8 +16,12 @@ packages=(
   # The Python module (pybind11, Debian's Python and numpy), its tests, examples and pip install.
   pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-venv
   python3-setuptools python3-wheel python3-tqdm python3-matplotlib
+  # The page: its WebAssembly build, Node for its checks and headless Chromium for its tests.
+  emscripten nodejs chromium
   "$@"
 )
+# npm comes with some builds of Node; Debian's own is a package of its own.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -15,42 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The runs compared: scenario (- for none, when a setting gives the start) | seed | round limit |
-# further options of `zantrel-cli run`, such as --set NAME=VALUE for the model's settings. One run
-# per line; # starts a comment.
-RUNS='
-C_Alt     | 1                    | 50  |
-C_Alt     | 7                    | 50  |
-C_Alt     | 12345                | 50  |
-C_Alt     | 18446744073709551615 | 50  |
-C_Alt     | 3                    | 100 |
-C_Alt     | 1                    | 500 |
-5% C_Alts | 1                    | 50  |
-5% C_Alts | 7                    | 50  |
-5% C_Alts | 12345                | 50  |
-5% C_Alts | 18446744073709551615 | 50  |
-5% C_Alts | 3                    | 100 |
-C/I_Alt   | 1                    | 50  |
-C/I_Alt   | 7                    | 50  |
-C/I_Alt   | 12345                | 50  |
-C/I_Alt   | 18446744073709551615 | 50  |
-C/I_Alt   | 3                    | 100 |
-C/I_Alt   | 5                    | 300 |
-5% I_Alt  | 1                    | 50  |
-5% I_Alt  | 7                    | 50  |
-5% I_Alt  | 12345                | 50  |
-5% I_Alt  | 18446744073709551615 | 50  |
-5% I_Alt  | 3                    | 100 |
-C_Alt     | 11                   | 50  | --set discount=0.8
-C/I_Alt   | 11                   | 50  | --set discount=0.123456789012345678901234 --set benefit=3.7
-C_Alt     | 13                   | 50  | --set benefit=1.5 --set mutation=0.05
-5% I_Alt  | 17                   | 100 | --set discount=1 --set stop=none
-5% C_Alts | 29                   | 50  | --set discount=0
-C/I_Alt   | 31                   | 20  | --set iterations=1000 --set discount=0.999
--         | 23                   | 50  | --set start=1:40,21:30,41:30 --set discount=0.9 --set benefit=2.5
--         | 37                   | 50  | --set start=6:20,16:20,26:20,36:20,45:20 --set selection=10
--         | 41                   | 20  | --set start=1:100,21:100,41:100 --set selection=15
-'
+# The runs compared, in their own file so that the WebAssembly build's check runs them too.
+RUNS=$(<scripts/portable-runs.txt)
 
 build_root=${BUILD_ROOT:-build-portable-check}
 jobs=${JOBS:-$(nproc)}

@@ -4,8 +4,28 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <version>
 
 namespace zantrel {
+
+// std::bit_cast where the standard library has it; the compiler's own built-in, which it stands
+// for, where it does not yet (libc++ 13, as in WebAssembly builds).
+template <class To, class From>
+constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
+// For functions that hold a std::vector: constexpr where the standard library's vector is
+// (C++20), plain inline where it is not yet (libc++ 13, as in WebAssembly builds).
+#if defined(__cpp_lib_constexpr_vector)
+#define ZANTREL_CONSTEXPR_VECTOR constexpr
+#else
+#define ZANTREL_CONSTEXPR_VECTOR inline
+#endif
 
 // An extended-precision number in the x87 layout: the sign and a 15-bit biased exponent, and a
 // 64-bit significand with its integer bit explicit. Exponent field e in 1..32766: significand x
@@ -29,7 +49,7 @@ inline constexpr std::uint64_t QuietBit = 1ULL << 62;
 
 // The exact extended value of a double. A signalling NaN comes back quiet, as the x87 loads it.
 constexpr ExtendedBits FromDouble(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto bits = BitCast<std::uint64_t>(x);
   const auto sign = static_cast<std::uint16_t>(bits >> 63 << 15);
   const auto field = static_cast<int>((bits >> 52) & 0x7ff);
   const std::uint64_t fraction = bits & 0x000fffffffffffffULL;

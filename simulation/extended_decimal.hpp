@@ -160,7 +160,7 @@ constexpr ExtendedBits RoundToExtended(std::uint64_t high, std::uint64_t low, bo
 // point (at least one digit on either side), and an optional exponent of e or E, an optional
 // sign and digits. Nothing else, not a sign in front, not even spaces, is accepted. Values too
 // large for the format give infinity and values too small zero, as strtold gives them.
-constexpr std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
+ZANTREL_CONSTEXPR_VECTOR std::optional<ExtendedBits> ParseExtendedBits(std::string_view text) {
   using namespace extended_decimal_detail;
   std::size_t at = 0;
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

@@ -56,10 +56,10 @@ inline constexpr std::uint64_t DefaultNaN = 0xfff8000000000000ULL;
 inline constexpr std::uint64_t TopBit = 1ULL << 63;
 
 constexpr std::uint64_t BitsOf(double x) {
-  return std::bit_cast<std::uint64_t>(x);
+  return BitCast<std::uint64_t>(x);
 }
 constexpr double DoubleOf(std::uint64_t bits) {
-  return std::bit_cast<double>(bits);
+  return BitCast<double>(bits);
 }
 
 // Infinity or NaN.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
 #include "number_text.hpp"
+#include "shortest_decimal.hpp"
 
 namespace zantrel {
 
@@ -16,6 +18,23 @@ constexpr int MaxIterations = 100000;
 constexpr int MaxBenefit = 100;
 constexpr std::size_t MaxDiscountText = 6000;
 constexpr double ScenarioMutation = 0.015;
+
+// The double nearest to plain decimal text. libc++ 13 (WebAssembly builds) has no from_chars
+// for floating point; the C library's strtod, which rounds correctly too, stands in there.
+double NearestDouble(const std::string& plain) {
+  double value = 0.0;
+#if defined(__cpp_lib_to_chars)
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  // Out of range, from_chars leaves the value alone: the nearest double of a number above the
+  // largest is infinity, of one below the smallest 0 (as strtod gives).
+  if (error == std::errc::result_out_of_range) {
+    value = plain.front() != '0' ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+#else
+  value = std::strtod(plain.c_str(), nullptr);
+#endif
+  return value;
+}
 
 // The plain decimal text of a number that ParseExtended accepts, without an exponent and
 // without leading or trailing zeros ("0.80" and "8e-1" give "0.8", ".5" gives "0.5"), so
@@ -104,8 +123,7 @@ double DecimalSetting(std::string_view name, std::string_view value, int low, in
                       const std::string& range) {
   const auto decimal = ReadExactDecimal(value);
   if (!decimal || !WithinBounds(*decimal, low, high)) Refuse(name, value, range);
-  double number = 0.0;
-  std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), number);
+  const double number = NearestDouble(decimal->Plain);
   if (number == 0.0 && decimal->Plain != "0") RefuseRoundingToZero(name, value, "double");
   return number;
 }
@@ -205,14 +223,7 @@ std::optional<ExactDecimal> ReadExactDecimal(std::string_view text) {
 std::optional<double> ParseDecimal(std::string_view text) {
   const auto decimal = ReadExactDecimal(text);
   if (!decimal) return std::nullopt;
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(decimal->Plain.data(), decimal->Plain.data() + decimal->Plain.size(), value);
-  // Out of range, from_chars leaves the value alone: the nearest double of a number above the
-  // largest is infinity, of one below the smallest 0.
-  if (error == std::errc::result_out_of_range) {
-    value = decimal->Plain.front() != '0' ? std::numeric_limits<double>::infinity() : 0.0;
-  }
+  const double value = NearestDouble(decimal->Plain);
   return decimal->Negative ? -value : value;
 }
 
@@ -407,9 +418,13 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
 }
 
 std::string DecimalText(double value) {
+#if defined(__cpp_lib_to_chars)
   char buffer[32];
   const auto [ptr, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return error == std::errc{} ? std::string(buffer, ptr) : std::to_string(value);
+#else
+  return ShortestDecimalText(value);
+#endif
 }
 
 }  // namespace zantrel

@@ -71,8 +71,7 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
 
 std::string StudySession::SummaryText() const {
   if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries_));
-  return "study: " + StudyDescription(points_.front()) + '\n' +
-         SummaryTableText(SummaryTableOf(summaries_.front().Statistics));
+  return BatchSummaryText(points_.front(), summaries_.front().Statistics);
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

@@ -159,4 +159,9 @@ std::string SweepTableText(const SweepTableData& table) {
   return text;
 }
 
+std::string BatchSummaryText(const ModelSettings& settings, const StudyStatistics& statistics) {
+  return "study: " + StudyDescription(settings) + '\n' +
+         SummaryTableText(SummaryTableOf(statistics));
+}
+
 }  // namespace zantrel::studies

@@ -11,4 +11,8 @@ namespace zantrel::studies {
 std::string SummaryTableText(const SummaryTableData& table);
 std::string SweepTableText(const SweepTableData& table);
 
+// What `batch` prints: the study's description ("study: scenario C/I_Alt, round limit 50") and
+// the summary table of its runs.
+std::string BatchSummaryText(const ModelSettings& settings, const StudyStatistics& statistics);
+
 }  // namespace zantrel::studies

@@ -1,0 +1,70 @@
+// The page's speed in headless Chromium against the native runner: a run of every scenario
+// (50 rounds, the CSV with agents and payoffs recorded, nothing drawn) by the WebAssembly module
+// on the page and by `zantrel-cli run`, the best of REPEATS each; the time until the page is
+// ready to run from a local server; the size of the .wasm.
+//
+//   NODE_PATH=.../node_modules node bench/web_bench.js SITE_DIR ZANTREL_CLI [REPEATS]
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { startBrowser, openPage } = require('../web/tools/browser');
+
+const [siteDir, cli, repeatsText = '5'] = process.argv.slice(2);
+const repeats = Number(repeatsText);
+const scenarios = ['C_Alt', '5% C_Alts', 'C/I_Alt', '5% I_Alt'];
+const seed = '1';
+
+function nativeSeconds(scenario) {
+  let best = Infinity;
+  for (let k = 0; k < repeats; ++k) {
+    const started = process.hrtime.bigint();
+    const result = spawnSync(cli, ['run', '--scenario', scenario, '--rounds', '50', '--seed', seed,
+      '--agents', '--payoffs', '--output', '/dev/null']);
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    if (result.status !== 0) throw new Error(`zantrel-cli failed: ${result.stderr}`);
+    best = Math.min(best, seconds);
+  }
+  return best;
+}
+
+async function main() {
+  const wasm = fs.statSync(path.join(siteDir, 'zantrel.wasm')).size;
+  const script = fs.statSync(path.join(siteDir, 'zantrel.js')).size;
+  console.log(`zantrel.wasm: ${wasm} bytes; zantrel.js: ${script} bytes`);
+  const session = await startBrowser(siteDir);
+  try {
+    const ready = [];
+    for (let k = 0; k < repeats; ++k) {
+      const page = await openPage(session, '');
+      ready.push(Number(await page.evaluate(() => document.body.dataset.readyMilliseconds)));
+      await page.close();
+    }
+    console.log(`page ready to run: best ${Math.min(...ready)} ms, worst ${Math.max(...ready)} ms of ${repeats}`);
+    const page = await openPage(session, '');
+    console.log('scenario     native s   browser s   ratio');
+    for (const scenario of scenarios) {
+      const browserSeconds = await page.evaluate(async (scenarioName, seedText, count) => {
+        const zantrel = await createZantrel();
+        const pairs = [['scenario', scenarioName], ['rounds', '50']];
+        let best = Infinity;
+        for (let k = 0; k < count; ++k) {
+          const started = performance.now();
+          zantrel.run(pairs, seedText, false, 0);
+          best = Math.min(best, (performance.now() - started) / 1000);
+        }
+        return best;
+      }, scenario, seed, repeats);
+      const native = nativeSeconds(scenario);
+      console.log(`${scenario.padEnd(12)} ${native.toFixed(3).padStart(8)} ${browserSeconds.toFixed(3).padStart(11)} ${(browserSeconds / native).toFixed(2).padStart(7)}`);
+    }
+    await page.close();
+  } finally {
+    await session.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error.stack || error);
+  process.exit(1);
+});

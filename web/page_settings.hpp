@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model_settings.hpp"
+
+namespace zantrel::web {
+
+// The settings that the page's address or its form give as name and value: "scenario" (item text
+// or index), "rounds" and the names `zantrel-cli run --set` takes, with the runner's ranges and
+// messages. Throws StudyError naming the valid values.
+ModelSettings PageSettings(const std::vector<SettingAssignment>& given);
+
+// The message for bad settings or a bad seed, empty when both are good.
+std::string SettingsMessage(const std::vector<SettingAssignment>& given);
+std::string SeedMessage(const std::string& seed);
+
+}  // namespace zantrel::web

@@ -1,0 +1,51 @@
+// Debian's Chromium, headless, driven by puppeteer-core, for the browser tests and the
+// benchmark: the page from a local static server, with its downloads kept for the caller.
+'use strict';
+const puppeteer = require('puppeteer-core');
+const { serve } = require('./static_server');
+
+const chromium = process.env.ZANTREL_CHROMIUM || '/usr/bin/chromium';
+
+async function startBrowser(siteDir) {
+  const { server, url } = await serve(siteDir);
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+  });
+  return {
+    url,
+    browser,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// A page whose "Save ..." buttons leave their file in window.zantrelSaved (as text for a CSV,
+// as a data URL for a picture) instead of the downloads folder.
+async function openPage(session, query) {
+  const page = await session.browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const create = URL.createObjectURL;
+    window.zantrelSaved = [];
+    URL.createObjectURL = (blob) => {
+      window.zantrelSaved.push(blob);
+      return create(blob);
+    };
+  });
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  await page.goto(session.url + (query || ''));
+  await page.waitForSelector('body[data-loaded="true"]');
+  return page;
+}
+
+// Presses Start and waits for "Normal End of Job" in the memo.
+async function runToEnd(page, timeout = 120000) {
+  await page.click('#start');
+  await page.waitForFunction(() => document.getElementById('memo').value.includes('Normal End of Job') ||
+    document.getElementById('message').textContent !== '', { timeout, polling: 50 });
+}
+
+module.exports = { startBrowser, openPage, runToEnd };

@@ -1,0 +1,197 @@
+// The page in headless Chromium against the native runner: a run from an address with a seed
+// gives the CSV of `zantrel-cli run --agents --payoffs` byte for byte, its counters and, text
+// aside, the pixels of `run --png`; End stops a run at once; a bad seed or setting gets the
+// runner's message and no run; "Many runs" prints `zantrel-cli batch`'s table.
+//
+//   node web/tools/browser_test.js SITE_DIR ZANTREL_CLI [--no-pictures]
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { startBrowser, openPage, runToEnd } = require('./browser');
+
+const [siteDir, cli, ...flags] = process.argv.slice(2);
+const pictures = !flags.includes('--no-pictures');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zantrel-web-'));
+const failures = [];
+
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
+  if (!ok) failures.push(name);
+}
+
+function native(args) {
+  const result = spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 1 << 30 });
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
+// The run's CLI arguments from the address's parameters.
+function cliArguments(query) {
+  const args = [];
+  for (const [name, value] of new URLSearchParams(query)) {
+    if (name === 'scenario' || name === 'rounds' || name === 'seed') args.push(`--${name}`, value);
+    else args.push('--set', `${name}=${value}`);
+  }
+  return args;
+}
+
+const field = (page, id) => page.$eval(`#${id}`, (element) => element.value);
+const savedText = (page, index) => page.evaluate((k) => window.zantrelSaved[k].text(), index);
+
+// The surface's pixels that hold no text: the evolution chart's plot area and, for each map
+// cell, a pixel its label never covers. Returns the number that differ from the PNG's.
+async function comparePixels(page, pngPath) {
+  const dataUrl = `data:image/png;base64,${fs.readFileSync(pngPath).toString('base64')}`;
+  return page.evaluate(async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const reference = new OffscreenCanvas(600, 600).getContext('2d');
+    reference.drawImage(image, 0, 0);
+    const expected = reference.getImageData(0, 0, 600, 600).data;
+    const shown = document.getElementById('surface').getContext('2d').getImageData(0, 0, 600, 600).data;
+    const differs = (x, y) => {
+      const k = 4 * (y * 600 + x);
+      return expected[k] !== shown[k] || expected[k + 1] !== shown[k + 1] || expected[k + 2] !== shown[k + 2];
+    };
+    let compared = 0;
+    let differing = 0;
+    for (let y = 350; y < 550; ++y) {
+      for (let x = 100; x < 500; ++x) {
+        compared += 1;
+        if (differs(x, y)) differing += 1;
+      }
+    }
+    for (let row = 0; row < 10; ++row) {
+      for (let column = 0; column < 10; ++column) {
+        compared += 1;
+        if (differs(350 + 20 * column + 16, 50 + 20 * row + 17)) differing += 1;
+      }
+    }
+    return { compared, differing };
+  }, dataUrl);
+}
+
+async function runFromAddress(session, query, label) {
+  const page = await openPage(session, query);
+  const params = new URLSearchParams(query);
+  const scenario = await page.$eval('input[name="scenario"]:checked', (input) => input.value);
+  const expectedScenario = params.get('scenario');
+  if (expectedScenario !== null && !/^[0-9]$/.test(expectedScenario)) {
+    check(`${label}: the address chooses the scenario`, scenario === expectedScenario, scenario);
+  }
+  check(`${label}: the address fills in the seed`, (await field(page, 'seed')) === params.get('seed'));
+  await runToEnd(page);
+  const memo = await field(page, 'memo');
+  check(`${label}: Normal End of Job`, memo.includes('Normal End of Job'), memo);
+  check(`${label}: the memo shows the seed`, memo.startsWith(`seed: ${params.get('seed')}\n`), memo);
+  await page.click('#save-csv');
+  const csv = await savedText(page, 0);
+  const args = ['run', ...cliArguments(query), '--agents', '--payoffs'];
+  const expected = native(args);
+  check(`${label}: "Save run as CSV" gives the runner's bytes`, csv === expected.stdout,
+    `${csv.length} bytes, the runner ${expected.stdout.length}`);
+  const roundsRun = /rounds run: (\d+)/.exec(expected.stderr)[1];
+  const iterations = params.get('iterations') || '300';
+  check(`${label}: the counters at the end`, (await field(page, 'round')) === roundsRun &&
+    (await field(page, 'iteration')) === iterations,
+  `round ${await field(page, 'round')} (${roundsRun}), iteration ${await field(page, 'iteration')} (${iterations})`);
+  if (pictures) {
+    const png = path.join(scratch, `${label.replace(/\W+/g, '-')}.png`);
+    const drawn = native([...args, '--output', path.join(scratch, 'run.csv'), '--png', png]);
+    if (drawn.status !== 0) throw new Error(`run --png failed: ${drawn.stderr}`);
+    const { compared, differing } = await comparePixels(page, png);
+    check(`${label}: the charts' pixels as run --png draws them (${compared} compared)`, differing === 0,
+      `${differing} differ`);
+    await page.click('#save-picture');
+    await page.waitForFunction(() => window.zantrelSaved.length === 2);
+    const saved = await page.evaluate(() => window.zantrelSaved[1].type);
+    check(`${label}: "Save picture" saves a PNG`, saved === 'image/png', saved);
+  }
+  await page.close();
+}
+
+async function endStops(session) {
+  const page = await openPage(session, '?scenario=C_Alt&rounds=500&seed=3');
+  await page.click('#start');
+  await page.waitForFunction(() => Number(document.getElementById('round').value) >= 2, { polling: 20 });
+  await page.click('#end');
+  const state = await page.evaluate(() => document.body.dataset.state);
+  const round = await field(page, 'round');
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  const later = await field(page, 'round');
+  const memo = await field(page, 'memo');
+  check('End stops the run at once', state === 'idle' && later === round && !memo.includes('Normal End of Job'),
+    `state ${state}, round ${round} then ${later}, memo ${JSON.stringify(memo)}`);
+  // A new run starts after End.
+  await page.$eval('#seed', (input) => { input.value = '4'; });
+  await page.$eval('input[name="rounds"][value="50"]', (input) => { input.checked = true; });
+  await runToEnd(page);
+  check('a run after End ends normally', (await field(page, 'memo')).includes('Normal End of Job'));
+  await page.close();
+}
+
+async function refused(session, query, typedSeed, expectedMessage, label) {
+  const page = await openPage(session, query);
+  if (typedSeed !== null) await page.$eval('#seed', (input, seed) => { input.value = seed; }, typedSeed);
+  await page.click('#start');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const message = await page.$eval('#message', (element) => element.textContent);
+  const state = await page.evaluate(() => document.body.dataset.state);
+  const memo = await field(page, 'memo');
+  check(`${label}: the runner's message and no run`, message === expectedMessage && state === 'idle' && memo === '',
+    `message ${JSON.stringify(message)}, expected ${JSON.stringify(expectedMessage)}, state ${state}, memo ${JSON.stringify(memo)}`);
+  await page.close();
+}
+
+// The runner's message for bad input, without its program name.
+function runnerMessage(args) {
+  const result = native(['run', ...args]);
+  if (result.status === 0) throw new Error(`zantrel-cli run ${args.join(' ')} succeeded`);
+  return result.stderr.trim().replace(/^zantrel-cli: /, '').replace(/--seed/g, 'seed');
+}
+
+async function manyRuns(session) {
+  const page = await openPage(session, '?scenario=C/I_Alt&rounds=20&benefit=3');
+  await page.$eval('#many-runs', (input) => { input.value = '6'; });
+  await page.$eval('#many-seed', (input) => { input.value = '5'; });
+  await page.click('#many-start');
+  await page.waitForFunction(() => document.body.dataset.many === 'done', { timeout: 120000 });
+  const table = await page.$eval('#many-table', (element) => element.textContent);
+  const expected = native(['batch', '--runs', '6', '--seed', '5', '--rounds', '20', '--scenario', 'C/I_Alt',
+    '--set', 'benefit=3', '--output', path.join(scratch, 'batch.csv')]);
+  check('"Many runs" prints batch\'s table', table === expected.stdout && table.includes('final count'),
+    `page:\n${table}\nbatch:\n${expected.stdout}`);
+  await page.close();
+}
+
+async function main() {
+  const session = await startBrowser(siteDir);
+  try {
+    await runFromAddress(session, '?scenario=C_Alt&rounds=20&seed=42', 'C_Alt, seed 42');
+    await runFromAddress(session, '?scenario=2&rounds=30&seed=18446744073709551615&benefit=3.7&discount=0.8',
+      'C/I_Alt by index, seed 2^64-1, benefit and discount');
+    await endStops(session);
+    await refused(session, '?seed=12x', null, runnerMessage(['--seed', '12x']), 'a bad seed in the address');
+    await refused(session, '', '-1', runnerMessage(['--seed', '-1']), 'a bad typed seed');
+    await refused(session, '?seed=1&benefit=200', null, runnerMessage(['--seed', '1', '--set', 'benefit=200']),
+      'a bad setting in the address');
+    await refused(session, '?scenario=C_Al&seed=1', null, runnerMessage(['--seed', '1', '--scenario', 'C_Al']),
+      'a bad scenario in the address');
+    await refused(session, '?seed=1&benfit=3', null,
+      'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update',
+      'an unknown address parameter');
+    await manyRuns(session);
+  } finally {
+    await session.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(failures.length === 0 ? 'all browser checks passed' : `${failures.length} failed`);
+  process.exit(failures.length === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(error.stack || error);
+  process.exit(1);
+});
