@@ -1,7 +1,7 @@
 #include "outcome_codec.hpp"
 
-#include <bit>
 #include <stdexcept>
+#include "extended_bits.hpp"
 
 namespace zantrel::studies {
 
@@ -40,14 +40,14 @@ void TakeCounts(std::string_view& bytes, std::array<AgentTally, Size>& counts) {
 // A measure as a presence byte and, when present, its bits.
 void AppendMeasure(std::string& bytes, const std::optional<double>& value) {
   Append(bytes, static_cast<std::uint8_t>(value.has_value()));
-  if (value) Append(bytes, std::bit_cast<std::uint64_t>(*value));
+  if (value) Append(bytes, BitCast<std::uint64_t>(*value));
 }
 
 std::optional<double> TakeMeasure(std::string_view& bytes) {
   const auto present = Take<std::uint8_t>(bytes);
   if (present > 1) throw std::runtime_error("an outcome message holds no valid measure");
   if (!present) return std::nullopt;
-  return std::bit_cast<double>(Take<std::uint64_t>(bytes));
+  return BitCast<double>(Take<std::uint64_t>(bytes));
 }
 
 // A count of rows, checked against what is left before anything is allocated for them.

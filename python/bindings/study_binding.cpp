@@ -197,14 +197,8 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
     }
   }
   if (read.empty()) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
-  std::vector<ModelSettings> points;
-  std::set<std::string> keys;
-  for (const StudyRow& row : read) {
-    if (keys.insert(row.Study->Key).second) points.push_back(row.Study->Settings);
-  }
-  std::vector<const ModelSettings*> pointers;
-  for (const ModelSettings& settings : points) pointers.push_back(&settings);
-  const StudyColumns columns = ColumnsFor(points, kind.Sweep(), DifferingSettings(pointers));
+  // Every row in the common layout, whatever layout its file has: one table for any files.
+  const StudyColumns columns{};
   std::string text = columns.Header() + '\n';
   for (const StudyRow& row : read) {
     text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
