@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "cli_process.hpp"
 
@@ -198,18 +198,20 @@ TEST(SummarizeCommandTest, StudiesOfOtherSettingsAreKeptApart) {
   // Two points of the same settings (point 1's benefit written as point 0's) stay two points,
   // each of its own 2 runs.
   std::string same;
-  for (const std::string& line : TextLines(ReadText(dir / "s.csv"))) {
-    same += (line.rfind("C_Alt,3,1,", 0) == 0
-                 ? std::regex_replace(line, std::regex(",3,"), ",2,",
-                                      std::regex_constants::format_first_only)
-                 : line) +
-            '\n';
+  for (std::string line : TextLines(ReadText(dir / "s.csv"))) {
+    if (line.rfind("C_Alt,3,1,", 0) == 0) {
+      // benefit is the seventh field: scenario,round_limit,point,agents,iterations,discount,benefit
+      std::size_t at = 0;
+      for (int field = 0; field < 6; ++field) at = line.find(',', at) + 1;
+      line.replace(at, line.find(',', at) - at, "2");
+    }
+    same += line + '\n';
   }
   WriteText(dir / "same.csv", same);
   const CliResult apart = RunCli(dir, "summarize " + (dir / "same.csv").string());
   ASSERT_EQ(apart.exitCode, 0) << apart.err;
-  EXPECT_THAT(apart.out, HasSubstr("\n    0  2            2 "));
-  EXPECT_THAT(apart.out, HasSubstr("\n    1  2            2 "));
+  EXPECT_THAT(apart.out, HasSubstr("\n    0      2 "));
+  EXPECT_THAT(apart.out, HasSubstr("\n    1      2 "));
 }
 
 }  // namespace
