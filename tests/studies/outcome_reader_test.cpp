@@ -88,10 +88,8 @@ TEST(OutcomeReaderTest, ReadsBackWhatBatchWritesAndSkipsRepeatedHeaders) {
   EXPECT_EQ(rows[0].Study->Key, rows[1].Study->Key);
 }
 
-TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders) {
-  ModelSettings small;
-  SetSettings(small, {{"start", "1:6+21:5"}, {"selection", "3"}, {"benefit", "3.5"}});
-  small.RoundLimit = 20;
+// A run of the start 1:6+21:5 that the round limit of 20 ended.
+RunOutcome SixAndFiveAtTheRoundLimit() {
   RunOutcome outcome;
   outcome.Seed = 5;
   outcome.Rounds = 20;
@@ -100,6 +98,14 @@ TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders)
   outcome.StrategyCount[21] = 5;
   outcome.GroupCount[1] = 6;
   outcome.GroupCount[5] = 5;
+  return outcome;
+}
+
+TEST(OutcomeReaderTest, RowsNameTheirStudyAndCatJoinsStudiesWithTheirOwnHeaders) {
+  ModelSettings small;
+  SetSettings(small, {{"start", "1:6+21:5"}, {"selection", "3"}, {"benefit", "3.5"}});
+  small.RoundLimit = 20;
+  const RunOutcome outcome = SixAndFiveAtTheRoundLimit();
   const StudyColumns sweep = OlderColumnsFor({small}, true, {"benefit"});
   EXPECT_EQ(sweep.Header().substr(0, 51), "point,scenario,round_limit,agents,benefit,selection");
   const std::string text = sweep.Header() + "\n" + sweep.Row(3, small, 0, outcome) +
@@ -140,14 +146,7 @@ TEST(OutcomeReaderTest, TheCommonLayoutNamesEverySettingAndReadsItBack) {
                        {"update", "moran"},
                        {"iterations", "7"}});
   varied.RoundLimit = 20;
-  RunOutcome outcome;
-  outcome.Seed = 5;
-  outcome.Rounds = 20;
-  outcome.StopRules = StopRoundLimit;
-  outcome.StrategyCount[1] = 6;
-  outcome.StrategyCount[21] = 5;
-  outcome.GroupCount[1] = 6;
-  outcome.GroupCount[5] = 5;
+  const RunOutcome outcome = SixAndFiveAtTheRoundLimit();
   const StudyColumns common;
   EXPECT_THAT(common.Header(),
               ::testing::StartsWith("scenario,round_limit,point,agents,iterations,discount,benefit,"
