@@ -340,7 +340,6 @@ ModelSettings SweepGrid::At(std::int64_t point) const {
 
 ModelSettings SweepGrid::Compute(std::int64_t point) const {
   std::vector<SettingAssignment> assignments = design_->Fixed;
-  std::string described;
   // The index of each variation's value: the digits of `point`, the last variation lowest.
   std::vector<std::size_t> index(design_->Varied.size(), 0);
   auto rest = static_cast<std::size_t>(point);
@@ -349,15 +348,18 @@ ModelSettings SweepGrid::Compute(std::int64_t point) const {
     rest /= design_->Varied[k].Values.size();
   }
   for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
-    const Variation& variation = design_->Varied[k];
-    assignments.emplace_back(variation.Name, variation.Values[index[k]]);
-    described +=
-        (described.empty() ? "" : ", ") + variation.Name + "=" + variation.Values[index[k]];
+    assignments.emplace_back(design_->Varied[k].Name, design_->Varied[k].Values[index[k]]);
   }
   try {
     return SettingsOf(assignments);
   } catch (const StudyError& error) {
     if (design_->Varied.empty()) throw;  // a batch has no points to name
+    std::string described;
+    for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
+      const Variation& variation = design_->Varied[k];
+      described +=
+          (described.empty() ? "" : ", ") + variation.Name + "=" + variation.Values[index[k]];
+    }
     throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
   }
 }
