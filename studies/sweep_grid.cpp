@@ -324,7 +324,13 @@ SweepGrid::SweepGrid(StudyDesign design)
     : design_(std::make_shared<const StudyDesign>(std::move(design))),
       count_(GridPointCount(*design_)) {
   // Every point is checked before any runs, so that a study never stops halfway on a bad one.
-  for (std::int64_t point = 0; point < count_; ++point) Compute(point);
+  // Those of a small grid are kept, so that its runs do not read their settings again.
+  const bool keep = count_ <= KeptGridPoints;
+  if (keep) listed_.reserve(static_cast<std::size_t>(count_));
+  for (std::int64_t point = 0; point < count_; ++point) {
+    ModelSettings settings = Compute(point);
+    if (keep) listed_.push_back(std::move(settings));
+  }
 }
 
 SweepGrid::SweepGrid(std::initializer_list<ModelSettings> points)
@@ -334,7 +340,7 @@ SweepGrid::SweepGrid(std::vector<ModelSettings> points)
     : listed_(std::move(points)), count_(static_cast<std::int64_t>(listed_.size())) {}
 
 ModelSettings SweepGrid::At(std::int64_t point) const {
-  if (!design_) return listed_[static_cast<std::size_t>(point)];
+  if (!listed_.empty()) return listed_[static_cast<std::size_t>(point)];
   return Compute(point);
 }
 

@@ -78,6 +78,10 @@ class SweepGrid {
   // Throws StudyError naming the point when its settings fail their checks.
   ModelSettings Compute(std::int64_t point) const;
 
+  // The grid of points kept as they are made, at most this many: above it, memory that grows
+  // with the points costs more than reading a point's settings again.
+  static constexpr std::int64_t KeptGridPoints = 4096;
+
   std::shared_ptr<const StudyDesign> design_;  // shared by the copies of a plan
   std::vector<ModelSettings> listed_;
   std::int64_t count_ = 0;
