@@ -54,7 +54,7 @@ class RowSink {
   explicit RowSink(const StudyPlan& plan) : plan_(plan), file_(std::tmpfile()) {}
   ~RowSink() { std::fclose(file_); }
   void Take(std::int64_t job, const RunOutcome& outcome) {
-    const std::string row = columns_.Row(0, plan_.Points[0], plan_.RunOf(job), outcome);
+    const std::string row = columns_.Row(0, plan_.Points.At(0), plan_.RunOf(job), outcome);
     std::fwrite(row.data(), 1, row.size(), file_);
     std::fflush(file_);
     statistics_.Add(outcome);

@@ -195,15 +195,16 @@ std::string KeptText(const StudyOptions& options, const StudySession& session,
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
-  for (const ModelSettings& settings : setup.Session->Points()) {
-    for (const char c : StudyKey(settings) + ';') {
+  const SweepGrid& grid = setup.Session->Grid();
+  for (std::int64_t point = 0; point < grid.Count(); ++point) {
+    for (const char c : StudyKey(grid.At(point)) + ';') {
       hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
     }
   }
   char text[64];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.Sweep ? "sweep" : "batch") +
-         ", " + Plural(setup.Session->Points().size(), "point") + " " + text + ", runs " +
+         ", " + Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
          std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
          (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
@@ -228,18 +229,19 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (options.Resume && options.OutputPath.empty()) {
     throw UsageError("--resume continues the rows of --output FILE: give --output");
   }
-  Setup setup;
-  setup.Session =
-      std::make_unique<StudySession>(StudySpec{options.Sweep, options.Design, options.Runs,
-                                               !options.TrajectoriesPath.empty(), options.Extras});
-  StudySession& session = *setup.Session;
-  const auto pointCount = static_cast<std::int64_t>(session.Points().size());
+  // Counted before the session checks every point, so that a sweep too large is refused at once.
+  const std::int64_t pointCount = GridPointCount(options.Design);
   if (options.Sweep && !options.Yes &&
       (options.Runs > MaxSweepRuns || pointCount > MaxSweepRuns / options.Runs)) {
     throw UsageError("the sweep has " + Plural(pointCount, "point") + " x " +
                      Plural(options.Runs, "run") + ", more than " + std::to_string(MaxSweepRuns) +
                      " runs in all: add --yes to run it anyway, or vary fewer values");
   }
+  Setup setup;
+  setup.Session =
+      std::make_unique<StudySession>(StudySpec{options.Sweep, options.Design, options.Runs,
+                                               !options.TrajectoriesPath.empty(), options.Extras});
+  StudySession& session = *setup.Session;
   const std::int64_t jobCount = session.JobCount();
   if (options.Part) {
     if (options.Part->Count > jobCount) {
@@ -347,13 +349,12 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
   if (options.Sweep) {
-    std::cerr << "sweep: " << Plural(session.Points().size(), "point") << " x "
+    std::cerr << "sweep: " << Plural(session.Grid().Count(), "point") << " x "
               << Plural(options.Runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
               << " at every point), jobs: " << jobs << '\n';
   } else {
-    std::cerr << "study: " << StudyDescription(session.Points().front())
-              << ", runs: " << options.Runs << " (seeds " << seed << ".." << seed + lastOffset
-              << "), jobs: " << jobs << '\n';
+    std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << options.Runs
+              << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
   }
   if (options.Part) {
     std::cerr << "shard: " << options.Part->Index << "/" << options.Part->Count << ", "

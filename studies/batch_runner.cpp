@@ -12,15 +12,15 @@
 namespace zantrel::studies {
 
 RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
-  return RunSeeded(plan.Points[static_cast<std::size_t>(plan.PointOf(job))], plan.SeedOf(job),
-                   nullptr, plan.Trajectories, plan.Extras);
+  return RunSeeded(plan.Points.At(plan.PointOf(job)), plan.SeedOf(job), nullptr, plan.Trajectories,
+                   plan.Extras);
 }
 
 JobFailure::JobFailure(const StudyPlan& plan, std::int64_t job, const std::string& reason,
                        const std::string& where)
     : std::runtime_error("run " + std::to_string(plan.RunOf(job)) +
-                         (plan.Points.size() > 1 ? " of point " + std::to_string(plan.PointOf(job))
-                                                 : std::string()) +
+                         (plan.Points.Count() > 1 ? " of point " + std::to_string(plan.PointOf(job))
+                                                  : std::string()) +
                          " (seed " + std::to_string(plan.SeedOf(job)) + ") failed" +
                          (where.empty() ? std::string() : " on " + where) + ": " + reason),
       Job(job) {}

@@ -9,6 +9,7 @@
 
 #include "cancel_token.hpp"
 #include "run_outcome.hpp"
+#include "sweep_grid.hpp"
 
 namespace zantrel::studies {
 
@@ -17,13 +18,13 @@ namespace zantrel::studies {
 // j mod Runs of point j / Runs: the jobs go through the points in order, and each point's runs
 // in order.
 struct StudyPlan {
-  std::vector<ModelSettings> Points;
+  SweepGrid Points;
   std::uint64_t FirstSeed = 0;
   std::int64_t Runs = 1;  // per point
   bool Trajectories = false;
   TrajectoryExtras Extras{};
 
-  std::int64_t JobCount() const { return static_cast<std::int64_t>(Points.size()) * Runs; }
+  std::int64_t JobCount() const { return Points.Count() * Runs; }
   std::int64_t PointOf(std::int64_t job) const { return job / Runs; }
   std::int64_t RunOf(std::int64_t job) const { return job % Runs; }
   std::uint64_t SeedOf(std::int64_t job) const {

@@ -1,6 +1,7 @@
 #include "outcome_row.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "stop_rules.hpp"
 
@@ -30,19 +31,19 @@ std::vector<std::string> SettingColumnNames() {
   return names;
 }
 
-StudyColumns OlderColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
                              const std::vector<std::string>& varied) {
   StudyColumns columns;
   columns.Older = true;
   columns.Sweep = sweep;
+  std::set<std::string> changed;
+  for (std::int64_t point = 0; point < points.Count(); ++point) {
+    for (auto& [name, value] : NonDefaultSettings(points.At(point))) changed.insert(name);
+  }
   for (const std::string& name : SettingColumnNames()) {
-    bool wanted = std::find(varied.begin(), varied.end(), name) != varied.end();
-    for (const ModelSettings& settings : points) {
-      for (const auto& [changed, value] : NonDefaultSettings(settings)) {
-        wanted = wanted || changed == name;
-      }
+    if (std::find(varied.begin(), varied.end(), name) != varied.end() || changed.count(name)) {
+      columns.Settings.push_back(name);
     }
-    if (wanted) columns.Settings.push_back(name);
   }
   return columns;
 }

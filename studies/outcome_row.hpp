@@ -6,6 +6,7 @@
 
 #include "model_settings.hpp"
 #include "run_outcome.hpp"
+#include "sweep_grid.hpp"
 
 namespace zantrel::studies {
 
@@ -40,7 +41,7 @@ std::vector<std::string> SettingColumnNames();
 
 // The older layout's columns for a study of these points: a setting gets a column when it is among
 // `varied` or not at its default in some point.
-StudyColumns OlderColumnsFor(const std::vector<ModelSettings>& points, bool sweep,
+StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
                              const std::vector<std::string>& varied);
 
 // A key that is equal for equal settings and differs otherwise: every setting, written as the

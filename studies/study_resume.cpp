@@ -187,7 +187,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const std::int64_t job = study.Jobs.Job(k);
     const std::int64_t pointIndex = job / study.Runs;
     const std::int64_t run = job % study.Runs;
-    const ModelSettings& settings = study.Points[static_cast<std::size_t>(pointIndex)];
+    const ModelSettings settings = study.Points.At(pointIndex);
     const std::vector<std::string_view> fields = SplitFields(line);
     std::int64_t rowRun = -1;
     std::optional<RunOutcome> outcome = ParseOutcome(fields, settings.Agents, rowRun);
@@ -205,7 +205,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     if (std::string_view(expected).substr(0, expected.size() - 1) != line) {
       const std::string_view mine = StudyPart(std::string_view(expected));
       const std::string where =
-          study.Points.size() > 1 || study.Sweep
+          study.Points.Count() > 1 || study.Sweep
               ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
               : "run " + std::to_string(run);
       if (StudyPart(line) != mine) {

@@ -40,7 +40,7 @@ struct ResumeStudy {
   StudyColumns Columns;
   StudyColumns OlderColumns;  // the same study in the older layout
   bool Sweep = false;         // a sweep's trajectories have a point column
-  std::vector<ModelSettings> Points;
+  SweepGrid Points;
   std::int64_t Runs = 1;
   JobSequence Jobs;
   std::optional<std::uint64_t> Seed;

@@ -1,5 +1,6 @@
 #include "study_session.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "table_text.hpp"
@@ -12,14 +13,39 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study)
-    : spec_(study), points_(ExpandGrid(study.Design)) {
+StudySession::StudySession(const StudySpec& study) : spec_(study), grid_(study.Design) {
   jobs_ = {0, 1, JobCount()};
-  summaries_.resize(points_.size());
-  for (std::size_t k = 0; k < points_.size(); ++k) {
-    summaries_[k].Point = static_cast<std::int64_t>(k);
-    summaries_[k].Settings = points_[k];
+}
+
+const ModelSettings& StudySession::Summarize(std::int64_t point, const RunOutcome& outcome) {
+  // Outcomes come in sequence order, so that a point's summary is nearly always the last one.
+  auto place = summarized_.end();
+  if (summarized_.empty() || summarized_.back().Point < point) {
+    place = summarized_.end();
+  } else {
+    place = std::lower_bound(
+        summarized_.begin(), summarized_.end(), point,
+        [](const PointSummary& summary, std::int64_t wanted) { return summary.Point < wanted; });
   }
+  if (place == summarized_.end() || place->Point != point) {
+    place = summarized_.insert(place, PointSummary{point, grid_.At(point), {}});
+  }
+  place->Statistics.Add(outcome);
+  return place->Settings;
+}
+
+std::vector<PointSummary> StudySession::Summaries() const {
+  std::vector<PointSummary> summaries;
+  summaries.reserve(static_cast<std::size_t>(grid_.Count()));
+  auto next = summarized_.begin();
+  for (std::int64_t point = 0; point < grid_.Count(); ++point) {
+    if (next != summarized_.end() && next->Point == point) {
+      summaries.push_back(*next++);
+    } else {
+      summaries.push_back({point, grid_.At(point), {}});
+    }
+  }
+  return summaries;
 }
 
 void StudySession::Shard(std::int64_t index, std::int64_t count) {
@@ -28,13 +54,13 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  const StudyColumns older = OlderColumnsFor(points_, spec_.Sweep, VariedNames(spec_.Design));
-  resumed_ = ReadResumePoint(
-      rows, trajectories,
-      {columns_, older, spec_.Sweep, points_, spec_.Runs, jobs_, seed, spec_.Extras});
+  const StudyColumns older = OlderColumnsFor(grid_, spec_.Sweep, VariedNames(spec_.Design));
+  resumed_ =
+      ReadResumePoint(rows, trajectories,
+                      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
-    summaries_[static_cast<std::size_t>(kept.Point)].Statistics.Add(kept.Outcome);
+    Summarize(kept.Point, kept.Outcome);
   }
   resumed_.Outcomes = {};
   return resumed_;
@@ -45,7 +71,7 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {points_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras};
+  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
@@ -56,12 +82,11 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
   callbacks.Deliver = [&](std::int64_t job, const RunOutcome& outcome) {
     const std::int64_t point = plan.PointOf(job);
     const std::int64_t run = plan.RunOf(job);
-    if (sink.Row)
-      sink.Row(columns_.Row(point, points_[static_cast<std::size_t>(point)], run, outcome));
+    const ModelSettings& settings = Summarize(point, outcome);
+    if (sink.Row) sink.Row(columns_.Row(point, settings, run, outcome));
     if (plan.Trajectories && sink.Trajectory) {
       sink.Trajectory(TrajectoryRows(spec_.Sweep, point, run, outcome, spec_.Extras));
     }
-    summaries_[static_cast<std::size_t>(point)].Statistics.Add(outcome);
     ++delivered_;
   };
   if (progress) callbacks.Tick = progress;
@@ -70,8 +95,9 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
 }
 
 std::string StudySession::SummaryText() const {
-  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries_));
-  return BatchSummaryText(points_.front(), summaries_.front().Statistics);
+  const std::vector<PointSummary> summaries = Summaries();
+  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries));
+  return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

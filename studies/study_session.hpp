@@ -41,15 +41,17 @@ class StudySession {
     std::function<void(const std::string& lines)> Trajectory;
   };
 
-  // Expands the grid and checks every point's settings. Throws StudyError.
+  // Checks the design and every point's settings, keeping none of the points: a point's
+  // settings are computed when it runs, its summary made on its first outcome. Throws
+  // StudyError.
   explicit StudySession(const StudySpec& study);
 
   const StudySpec& Description() const { return spec_; }
-  const std::vector<ModelSettings>& Points() const { return points_; }
+  const SweepGrid& Grid() const { return grid_; }
   // The common layout, or after Resume the layout of the file it continues.
   const StudyColumns& Columns() const { return columns_; }
   // Every point's runs: the size of the whole study.
-  std::int64_t JobCount() const { return static_cast<std::int64_t>(points_.size()) * spec_.Runs; }
+  std::int64_t JobCount() const { return grid_.Count() * spec_.Runs; }
 
   // Runs only part `index` (from 1) of `count` interleaved parts of the study.
   void Shard(std::int64_t index, std::int64_t count);
@@ -81,8 +83,11 @@ class StudySession {
            const CancelToken* cancel = nullptr);
   std::int64_t Delivered() const { return delivered_; }
 
-  // The statistics of every point, with the runs resumed and those run.
-  const std::vector<PointSummary>& Summaries() const { return summaries_; }
+  // The statistics of every point, with the runs resumed and those run; empty for a point
+  // without any.
+  std::vector<PointSummary> Summaries() const;
+  // How many points have a summary of their own: those with runs resumed or run.
+  std::int64_t SummarizedPoints() const { return static_cast<std::int64_t>(summarized_.size()); }
   // The summary as batch and sweep print it: the study and its table, or the sweep's table.
   std::string SummaryText() const;
 
@@ -91,12 +96,16 @@ class StudySession {
 
  private:
   StudySpec spec_;
-  std::vector<ModelSettings> points_;
+  // Adds one outcome to its point's summary, making the summary on the point's first; returns
+  // the point's settings.
+  const ModelSettings& Summarize(std::int64_t point, const RunOutcome& outcome);
+
+  SweepGrid grid_;
   StudyColumns columns_;
   JobSequence jobs_;
   ResumePoint resumed_;
   std::uint64_t seed_ = 0;
-  std::vector<PointSummary> summaries_;
+  std::vector<PointSummary> summarized_;  // by point; outcomes come in point order
   std::int64_t delivered_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -290,7 +292,7 @@ ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
   return settings;
 }
 
-std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
+std::int64_t GridPointCount(const StudyDesign& design) {
   std::size_t points = 1;
   for (std::size_t k = 0; k < design.Varied.size(); ++k) {
     const Variation& variation = design.Varied[k];
@@ -315,32 +317,65 @@ std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
     }
     points *= variation.Values.size();
   }
+  return static_cast<std::int64_t>(points);
+}
 
-  std::vector<ModelSettings> grid;
-  grid.reserve(points);
-  std::vector<std::size_t> index(design.Varied.size(), 0);
-  for (std::size_t point = 0; point < points; ++point) {
-    std::vector<SettingAssignment> assignments = design.Fixed;
+SweepGrid::SweepGrid(StudyDesign design)
+    : design_(std::make_shared<const StudyDesign>(std::move(design))),
+      count_(GridPointCount(*design_)) {
+  // Every point is checked before any runs, so that a study never stops halfway on a bad one.
+  // Those of a small grid are kept, so that its runs do not read their settings again.
+  const bool keep = count_ <= KeptGridPoints;
+  if (keep) listed_.reserve(static_cast<std::size_t>(count_));
+  for (std::int64_t point = 0; point < count_; ++point) {
+    ModelSettings settings = Compute(point);
+    if (keep) listed_.push_back(std::move(settings));
+  }
+}
+
+SweepGrid::SweepGrid(std::initializer_list<ModelSettings> points)
+    : SweepGrid(std::vector<ModelSettings>(points)) {}
+
+SweepGrid::SweepGrid(std::vector<ModelSettings> points)
+    : listed_(std::move(points)), count_(static_cast<std::int64_t>(listed_.size())) {}
+
+ModelSettings SweepGrid::At(std::int64_t point) const {
+  if (!listed_.empty()) return listed_[static_cast<std::size_t>(point)];
+  return Compute(point);
+}
+
+ModelSettings SweepGrid::Compute(std::int64_t point) const {
+  std::vector<SettingAssignment> assignments = design_->Fixed;
+  // The index of each variation's value: the digits of `point`, the last variation lowest.
+  std::vector<std::size_t> index(design_->Varied.size(), 0);
+  auto rest = static_cast<std::size_t>(point);
+  for (std::size_t k = design_->Varied.size(); k-- > 0;) {
+    index[k] = rest % design_->Varied[k].Values.size();
+    rest /= design_->Varied[k].Values.size();
+  }
+  for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
+    assignments.emplace_back(design_->Varied[k].Name, design_->Varied[k].Values[index[k]]);
+  }
+  try {
+    return SettingsOf(assignments);
+  } catch (const StudyError& error) {
+    if (design_->Varied.empty()) throw;  // a batch has no points to name
     std::string described;
-    for (std::size_t k = 0; k < design.Varied.size(); ++k) {
-      const Variation& variation = design.Varied[k];
-      assignments.emplace_back(variation.Name, variation.Values[index[k]]);
+    for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
+      const Variation& variation = design_->Varied[k];
       described +=
           (described.empty() ? "" : ", ") + variation.Name + "=" + variation.Values[index[k]];
     }
-    try {
-      grid.push_back(SettingsOf(assignments));
-    } catch (const StudyError& error) {
-      if (design.Varied.empty()) throw;  // a batch has no points to name
-      throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
-    }
-    // The last variation moves fastest.
-    for (std::size_t k = design.Varied.size(); k-- > 0;) {
-      if (++index[k] < design.Varied[k].Values.size()) break;
-      index[k] = 0;
-    }
+    throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
   }
-  return grid;
+}
+
+std::vector<ModelSettings> ExpandGrid(const StudyDesign& design) {
+  const SweepGrid grid(design);
+  std::vector<ModelSettings> points;
+  points.reserve(static_cast<std::size_t>(grid.Count()));
+  for (std::int64_t point = 0; point < grid.Count(); ++point) points.push_back(grid.At(point));
+  return points;
 }
 
 }  // namespace zantrel::studies

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +53,41 @@ StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given);
 // The most points a grid may have.
 inline constexpr std::size_t MaxGridPoints = 1'000'000;
 
-// The settings of every point of the grid, in grid order. Each point's settings are checked;
-// a point that fails is named in the message. Throws StudyError.
+// How many points the design's grid has, the product of the numbers of values, without
+// making any point; checks the design (each setting varied once, not also set, no value
+// twice, at most MaxGridPoints points). Throws StudyError.
+std::int64_t GridPointCount(const StudyDesign& design);
+
+// The points of a study: a grid of varied settings, of which point k's settings are computed
+// from k when they are needed, so that a grid of many points costs no memory per point; or
+// points listed whole. Point k of a grid: the last variation moves fastest.
+class SweepGrid {
+ public:
+  SweepGrid() = default;
+  // Checks the design and the settings of every point, keeping none of them; a point that
+  // fails is named in the message. Throws StudyError.
+  explicit SweepGrid(StudyDesign design);
+  SweepGrid(std::initializer_list<ModelSettings> points);
+  SweepGrid(std::vector<ModelSettings> points);
+
+  std::int64_t Count() const { return count_; }
+  // The settings of point `point`, 0 <= point < Count().
+  ModelSettings At(std::int64_t point) const;
+
+ private:
+  // Throws StudyError naming the point when its settings fail their checks.
+  ModelSettings Compute(std::int64_t point) const;
+
+  // The grid of points kept as they are made, at most this many: above it, memory that grows
+  // with the points costs more than reading a point's settings again.
+  static constexpr std::int64_t KeptGridPoints = 4096;
+
+  std::shared_ptr<const StudyDesign> design_;  // shared by the copies of a plan
+  std::vector<ModelSettings> listed_;
+  std::int64_t count_ = 0;
+};
+
+// The settings of every point of the grid, in grid order. Throws StudyError.
 std::vector<ModelSettings> ExpandGrid(const StudyDesign& design);
 
 // Applies name=value pairs, where "scenario" means "start" and "rounds" the round limit, to

@@ -164,7 +164,7 @@ py::dict RunStudyFromPython(bool sweep, const std::vector<SettingAssignment>& fi
   result["seed"] = session.Seed();
   result["seed_drawn"] = drawn;
   result["runs"] = study.Runs;
-  result["points"] = session.Points().size();
+  result["points"] = session.Grid().Count();
   result["summary_text"] = session.SummaryText();
   result["summary"] = sweep ? SweepSummary(session.Summaries())
                             : BatchSummary(session.Summaries().front().Statistics);

@@ -25,7 +25,7 @@ TEST(BatchRunnerTest, DeliversEveryRunOnceInRunOrderWithItsSeed) {
   callbacks.Deliver = [&](std::int64_t run, const RunOutcome& outcome) {
     runs.push_back(run);
     seeds.push_back(outcome.Seed);
-    const RunOutcome alone = RunSeeded(plan.Points[0], outcome.Seed, nullptr);
+    const RunOutcome alone = RunSeeded(plan.Points.At(0), outcome.Seed, nullptr);
     EXPECT_EQ(outcome.Rounds, alone.Rounds);
     EXPECT_EQ(outcome.StrategyCount, alone.StrategyCount);
   };

@@ -53,6 +53,31 @@ Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
 // The trajectories with every choice of extras.
 const std::vector<TrajectoryExtras> AllExtras = {{}, {true, false}, {false, true}, {true, true}};
 
+TEST(StudySessionTest, AShardOfAHugeSweepSummarizesOnlyThePointsItRuns) {
+  StudySpec study;
+  study.Sweep = true;
+  study.Design.Fixed = {{"rounds", "1"}};
+  study.Design.Varied = {{"benefit", DecimalRange("0", "0.005", "99.995", MaxGridPoints)}};
+  study.Runs = 1;
+  StudySession session(study);
+  EXPECT_EQ(session.JobCount(), 20'000);
+  // One run, of the point in the middle: the prepared session holds no summary at all.
+  session.Shard(10'001, 20'000);
+  session.SetSeed(3);
+  EXPECT_EQ(session.SummarizedPoints(), 0);
+  Written written;
+  session.Run(StudySession::Threads(1), SinkInto(written));
+  EXPECT_EQ(session.SummarizedPoints(), 1);
+  // scenario,round_limit,point,agents,iterations,discount,benefit,...
+  EXPECT_THAT(written.Rows, StartsWith("C/I_Alt,1,10000,100,300,0.95,50,"));
+  const std::vector<PointSummary> summaries = session.Summaries();
+  ASSERT_EQ(summaries.size(), 20'000u);
+  EXPECT_EQ(summaries[10'000].Statistics.Runs(), 1u);
+  EXPECT_EQ(summaries[10'000].Settings.Benefit, 50);
+  EXPECT_EQ(summaries[9'999].Statistics.Runs(), 0u);
+  EXPECT_EQ(summaries[19'999].Settings.Benefit, 99.995);
+}
+
 TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) {
   // Without extras, and with both (the costliest to check line by line).
   for (const TrajectoryExtras extras : {TrajectoryExtras{}, TrajectoryExtras{true, true}}) {
@@ -114,9 +139,8 @@ TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
   int measured = 0;
   for (std::int64_t point = 0; point < 2; ++point) {
     for (std::int64_t run = 0; run < 3; ++run) {
-      const RunOutcome alone =
-          RunSeeded(session.Points()[static_cast<std::size_t>(point)],
-                    12 + static_cast<std::uint64_t>(run), nullptr, true, extras);
+      const RunOutcome alone = RunSeeded(
+          session.Grid().At(point), 12 + static_cast<std::uint64_t>(run), nullptr, true, extras);
       for (int round = 0; round <= alone.Rounds; ++round) {
         ASSERT_TRUE(reader.Next(row)) << point << ' ' << run << ' ' << round;
         ++rows;

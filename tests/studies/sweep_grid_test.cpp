@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "experiment_file.hpp"
+#include "outcome_row.hpp"
 #include "study_error.hpp"
 
 namespace zantrel::studies {
@@ -110,6 +111,40 @@ TEST(GridTest, PointsComeInOptionOrderWithTheLastVaryingFastest) {
     EXPECT_EQ(grid[k].RoundLimit, 7);
     EXPECT_EQ(grid[k].StopRules, 0u);
   }
+}
+
+TEST(GridTest, APointsSettingsAreComputedFromItsIndex) {
+  // 100 x 250 points: each point made alone from its index, in the order ExpandGrid lists them.
+  StudyDesign design;
+  design.Fixed = {{"rounds", "3"}};
+  const std::vector<std::string> mutations = DecimalRange("0", "0.004", "0.996", MaxGridPoints);
+  design.Varied = {{"benefit", DecimalRange("0", "1", "99", MaxGridPoints)},
+                   {"mutation", mutations}};
+  EXPECT_EQ(GridPointCount(design), 25'000);
+  const SweepGrid grid(design);
+  ASSERT_EQ(grid.Count(), 25'000);
+  const std::vector<ModelSettings> expanded = ExpandGrid(design);
+  for (const std::int64_t k : {0, 1, 249, 250, 251, 14'321, 24'750, 24'999}) {
+    const ModelSettings point = grid.At(k);
+    EXPECT_EQ(StudyKey(point), StudyKey(expanded[static_cast<std::size_t>(k)])) << k;
+    EXPECT_EQ(point.Benefit, static_cast<double>(k / 250)) << k;
+    EXPECT_EQ(point.Mutation, std::stod(mutations[static_cast<std::size_t>(k % 250)])) << k;
+    EXPECT_EQ(point.RoundLimit, 3) << k;
+  }
+  // A grid of the most points is counted without making any.
+  design.Varied = {{"benefit", DecimalRange("0", "0.0001", "99.9999", MaxGridPoints)}};
+  EXPECT_EQ(GridPointCount(design), 1'000'000);
+  design.Varied.push_back({"mutation", {"0", "0.5"}});
+  EXPECT_THAT(UsageMessage([&] { GridPointCount(design); }), HasSubstr("more than 1000000 points"));
+}
+
+TEST(GridTest, ListedPointsAreKeptAsGiven) {
+  ModelSettings second;
+  second.Benefit = 4;
+  const SweepGrid grid{ModelSettings{}, second};
+  ASSERT_EQ(grid.Count(), 2);
+  EXPECT_EQ(StudyKey(grid.At(0)), StudyKey(ModelSettings{}));
+  EXPECT_EQ(grid.At(1).Benefit, 4);
 }
 
 TEST(GridTest, RefusesRepeatedConflictingAndInvalidPoints) {
