@@ -38,8 +38,8 @@ std::uint64_t CountDraws(const Case& c) {
   return counting.Draws();
 }
 
-void BM_Run(benchmark::State& state) {
-  const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+// Times whole runs of a case from the same seed, with its draws and rounds as counters.
+void TimeRuns(benchmark::State& state, const Case& c) {
   const std::uint64_t draws = CountDraws(c);
   int rounds = 0;
   const ModelSettings settings = c.Settings();
@@ -53,6 +53,11 @@ void BM_Run(benchmark::State& state) {
   }
   state.counters["draws"] = static_cast<double>(draws);
   state.counters["rounds"] = rounds;
+}
+
+void BM_Run(benchmark::State& state) {
+  const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  TimeRuns(state, c);
   state.SetLabel(std::string(ScenarioNames[c.Scenario]));
 }
 
@@ -118,19 +123,7 @@ Case ErrorCase(const benchmark::State& state) {
 }
 
 void BM_RunWithErrors(benchmark::State& state) {
-  const Case c = ErrorCase(state);
-  const ModelSettings settings = c.Settings();
-  int rounds = 0;
-  for (auto _ : state) {
-    Population population;
-    Xoshiro256 random(Seed);
-    Run run(population, random);
-    run.Execute(settings);
-    rounds = run.State().Round;
-    benchmark::DoNotOptimize(population.StrategyCount);
-  }
-  state.counters["draws"] = static_cast<double>(CountDraws(c));
-  state.counters["rounds"] = rounds;
+  TimeRuns(state, ErrorCase(state));
 }
 
 void BM_BareDrawsWithErrors(benchmark::State& state) {
