@@ -291,9 +291,12 @@ ZANTREL_EXTENDED_NOINLINE constexpr double AddFull(std::uint64_t a, std::uint64_
 constexpr bool SumFits64Bits(std::uint64_t a, std::uint64_t b) {
   const auto aField = static_cast<unsigned>((a >> 52) & 0x7ff);
   const auto bField = static_cast<unsigned>((b >> 52) & 0x7ff);
+  // Bitwise rather than logical operators: whether an operand is zero changes from call to
+  // call in the model's sums, and one branch on the whole test is cheaper than a mispredicted
+  // one on a part of it.
   const bool close = aField - bField + 10 <= 20;
-  const bool zero = (a << 1) == 0 || (b << 1) == 0;
-  return aField != 0x7ff && bField != 0x7ff && (close || zero);
+  const bool zero = ((a << 1) == 0) | ((b << 1) == 0);
+  return (aField != 0x7ff) & (bField != 0x7ff) & (close | zero);
 }
 
 template <class W>
@@ -395,21 +398,25 @@ ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddBits(std::uint64_t sum, std:
   }
   // A sum of magnitudes, in two words: the larger, and the smaller shifted right by the
   // distance into a word below it; a carry out of the first moves everything one place down.
+  // Which of the two is larger and whether the sum carries are as good as random from one call
+  // to the next, so both are selected by masks and shifts rather than branched on.
   const bool sumLarger = sumExponent >= exponent;
-  const std::uint64_t larger = sumLarger ? summand : high;
-  const std::uint64_t smaller = sumLarger ? high : summand;
+  const std::uint64_t sumMask = 0 - static_cast<std::uint64_t>(sumLarger);
+  const std::uint64_t larger = (summand & sumMask) | (high & ~sumMask);
+  const std::uint64_t smaller = (high & sumMask) | (summand & ~sumMask);
   int top = sumLarger ? sumExponent : exponent;
   const int distance = sumLarger ? sumExponent - exponent : exponent - sumExponent;
   // The smaller below half the larger's last place leaves the larger.
-  if (distance > 64) return Pack(negative, larger, top);
+  if (distance > 64) [[unlikely]] {
+    return Pack(negative, larger, top);
+  }
   const std::uint64_t aligned = distance < 64 ? smaller >> distance : 0;
   std::uint64_t below = distance < 64 ? (smaller << 1) << (63 - distance) : smaller;
   std::uint64_t significand = larger + aligned;
-  if (significand < larger) {  // carried out
-    below = (significand << 63) | (below >> 1) | (below & 1);
-    significand = (significand >> 1) | TopBit;
-    ++top;
-  }
+  const std::uint64_t carry = significand < larger ? 1 : 0;
+  below = (below >> carry) | (below & carry) | ((significand << 63) & (0 - carry));
+  significand = (significand >> carry) | (carry << 63);
+  top += static_cast<int>(carry);
   // To 64 bits; except from all ones, which round to double as 2^64 would.
   significand +=
       ((below > TopBit) | ((below == TopBit) & significand)) & (significand != ~0ULL ? 1 : 0);
