@@ -32,15 +32,26 @@ async function main() {
   const wasm = fs.statSync(path.join(siteDir, 'zantrel.wasm')).size;
   const script = fs.statSync(path.join(siteDir, 'zantrel.js')).size;
   console.log(`zantrel.wasm: ${wasm} bytes; zantrel.js: ${script} bytes`);
+  // Cold: the first load in a fresh browser profile (no HTTP cache, no compiled code cached);
+  // warm: the load after it in the same browser.
+  const cold = [];
+  const warm = [];
+  for (let k = 0; k < repeats; ++k) {
+    const fresh = await startBrowser(siteDir);
+    try {
+      for (const times of [cold, warm]) {
+        const page = await openPage(fresh, '');
+        times.push(Number(await page.evaluate(() => document.body.dataset.readyMilliseconds)));
+        await page.close();
+      }
+    } finally {
+      await fresh.close();
+    }
+  }
+  const range = (times) => `best ${Math.min(...times)} ms, worst ${Math.max(...times)} ms`;
+  console.log(`page ready to run: cold ${range(cold)}; warm ${range(warm)}; of ${repeats} browsers`);
   const session = await startBrowser(siteDir);
   try {
-    const ready = [];
-    for (let k = 0; k < repeats; ++k) {
-      const page = await openPage(session, '');
-      ready.push(Number(await page.evaluate(() => document.body.dataset.readyMilliseconds)));
-      await page.close();
-    }
-    console.log(`page ready to run: best ${Math.min(...ready)} ms, worst ${Math.max(...ready)} ms of ${repeats}`);
     const page = await openPage(session, '');
     console.log('scenario     native s   browser s   ratio');
     for (const scenario of scenarios) {

@@ -201,7 +201,15 @@ UpdateRule ParseUpdateSetting(std::string_view value) {
   for (std::size_t k = 0; k < UpdateRuleNames.size(); ++k) {
     if (UpdateRuleNames[k] == value) return static_cast<UpdateRule>(k);
   }
-  Refuse("update", value, "use truncation, imitation or moran");
+  Refuse("update", value, SettingRange("update"));
+}
+
+[[noreturn]] void RefuseUnknownSetting(std::string_view name) {
+  std::string names;
+  for (const std::string_view known : SettingNames) {
+    names += (names.empty() ? "" : ", ") + std::string(known);
+  }
+  throw SettingError("unknown setting \"" + std::string(name) + "\": use one of " + names);
 }
 
 std::string RangeOfAgents() {
@@ -284,14 +292,13 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
   if (value.empty()) throw SettingError("setting " + std::string(name) + " has an empty value");
   if (name == "agents") {
-    settings.Agents = WholeSetting(name, value, MinAgents, MaxAgents, RangeOfAgents());
+    settings.Agents = WholeSetting(name, value, MinAgents, MaxAgents, SettingRange(name));
   } else if (name == "iterations") {
-    settings.Iterations = WholeSetting(name, value, 1, MaxIterations,
-                                       "a whole number from 1 to " + std::to_string(MaxIterations));
+    settings.Iterations = WholeSetting(name, value, 1, MaxIterations, SettingRange(name));
   } else if (name == "discount") {
     const auto decimal = ReadExactDecimal(value);
     if (!decimal || !WithinBounds(*decimal, 0, 1)) {
-      Refuse(name, value, "a decimal number d with 0 <= d <= 1");
+      Refuse(name, value, SettingRange(name));
     }
     const Extended discount = ParseExtended(decimal->Plain).value();
     if (discount == 0 && decimal->Plain != "0") RefuseRoundingToZero(name, value, "extended");
@@ -305,29 +312,37 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Discount = discount;
     settings.DiscountText = decimal->Plain;
   } else if (name == "benefit") {
-    settings.Benefit =
-        DecimalSetting(name, value, 0, MaxBenefit, "a decimal number b with 0 <= b <= 100");
+    settings.Benefit = DecimalSetting(name, value, 0, MaxBenefit, SettingRange(name));
   } else if (name == "selection") {
-    settings.Selection =
-        WholeSetting(name, value, 1, MaxAgents / 2,
-                     "a whole number from 1 to half the number of agents (rounded down)");
+    settings.Selection = WholeSetting(name, value, 1, MaxAgents / 2, SettingRange(name));
   } else if (name == "mutation") {
-    settings.Mutation = DecimalSetting(name, value, 0, 1, "a decimal number m with 0 <= m <= 1");
+    settings.Mutation = DecimalSetting(name, value, 0, 1, SettingRange(name));
   } else if (name == "stop") {
     settings.StopRules = ParseStopSetting(value);
   } else if (name == "start") {
     settings.Start = ParseStartSetting(value);
   } else if (name == "error") {
-    settings.Error = DecimalSetting(name, value, 0.0, 1.0, "a decimal number e with 0 <= e <= 1");
+    settings.Error = DecimalSetting(name, value, 0.0, 1.0, SettingRange(name));
   } else if (name == "update") {
     settings.Update = ParseUpdateSetting(value);
   } else {
-    std::string names;
-    for (const std::string_view known : SettingNames) {
-      names += (names.empty() ? "" : ", ") + std::string(known);
-    }
-    throw SettingError("unknown setting \"" + std::string(name) + "\": use one of " + names);
+    RefuseUnknownSetting(name);
   }
+}
+
+std::string SettingRange(std::string_view name) {
+  if (name == "agents") return RangeOfAgents();
+  if (name == "iterations") return "a whole number from 1 to " + std::to_string(MaxIterations);
+  if (name == "discount") return "a decimal number d with 0 <= d <= 1";
+  if (name == "benefit") return "a decimal number b with 0 <= b <= 100";
+  if (name == "selection")
+    return "a whole number from 1 to half the number of agents (rounded down)";
+  if (name == "mutation") return "a decimal number m with 0 <= m <= 1";
+  if (name == "stop") return StopRange;
+  if (name == "start") return StartRange();
+  if (name == "error") return "a decimal number e with 0 <= e <= 1";
+  if (name == "update") return "use truncation, imitation or moran";
+  RefuseUnknownSetting(name);
 }
 
 void SetSettings(ModelSettings& settings, const std::vector<SettingAssignment>& assignments) {

@@ -102,6 +102,10 @@ inline constexpr std::array<std::string_view, 10> SettingNames = {
 // checked by ValidateSettings.
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value);
 
+// What a setting takes, in the words its refusals use: "a whole number from 1 to 1000", "use
+// truncation, imitation or moran". Throws SettingError for an unknown name.
+std::string SettingRange(std::string_view name);
+
 // Sets several settings, each given once, and checks the result with ValidateSettings. An
 // explicit `start` without `agents` sets the number of agents to its size.
 using SettingAssignment = std::pair<std::string, std::string>;

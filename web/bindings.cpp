@@ -61,6 +61,15 @@ val SettingTexts(const val& pairs) {
   return texts;
 }
 
+// What each setting takes, as the refusals word it.
+val SettingRanges() {
+  val ranges = val::object();
+  for (const std::string_view name : SettingNames) {
+    ranges.set(std::string(name), SettingRange(name));
+  }
+  return ranges;
+}
+
 // A run: {csv, summary, drawn}. The charts are drawn only for the window's 100 agents, one
 // cell of the map each.
 val Run(const val& pairs, const std::string& seed, bool drawing, double frameMilliseconds) {
@@ -105,7 +114,9 @@ EMSCRIPTEN_BINDINGS(zantrel) {
                        emscripten::optional_override([] { return std::string(ZANTREL_VERSION); }));
   emscripten::function("settingsMessage", &SettingsMessageOf);
   emscripten::function("seedMessage", &SeedMessage);
+  emscripten::function("manyRunsMessage", &ManyRunsMessage);
   emscripten::function("settingTexts", &SettingTexts);
+  emscripten::function("settingRanges", &SettingRanges);
   emscripten::function("run", &Run);
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "first_seed.hpp"
 #include "study_error.hpp"
 #include "sweep_grid.hpp"
 #include "text_fields.hpp"
@@ -37,6 +38,16 @@ std::string SettingsMessage(const std::vector<SettingAssignment>& given) {
 std::string SeedMessage(const std::string& seed) {
   try {
     ParseSeed(seed, "seed");
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+std::string ManyRunsMessage(const std::string& runs, const std::string& firstSeed) {
+  try {
+    const int count = ParsePositive(runs, "runs");
+    CheckSeedRange(ParseSeed(firstSeed, "seed"), count, "seed", "runs");
     return {};
   } catch (const std::exception& error) {
     return error.what();

@@ -15,5 +15,8 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given);
 // The message for bad settings or a bad seed, empty when both are good.
 std::string SettingsMessage(const std::vector<SettingAssignment>& given);
 std::string SeedMessage(const std::string& seed);
+// The message for a bad number of runs or first seed of "Many runs", as `zantrel-cli batch` words
+// it, empty when both are good.
+std::string ManyRunsMessage(const std::string& runs, const std::string& firstSeed);
 
 }  // namespace zantrel::web

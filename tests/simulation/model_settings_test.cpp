@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model_settings.hpp"
@@ -12,6 +14,7 @@ namespace zantrel {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 std::string Refusal(const std::vector<SettingAssignment>& assignments) {
   ModelSettings settings;
@@ -144,6 +147,22 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
   for (const Case& c : cases) {
     EXPECT_THAT(Refusal(c.assignments), HasSubstr(c.expected)) << c.assignments[0].second;
   }
+}
+
+// The range each setting is shown with is the one its refusals give, word for word.
+TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
+  const std::pair<std::string_view, std::string_view> badValues[] = {
+      {"agents", "8"},       {"iterations", "0"}, {"discount", "2"},    {"benefit", "101"},
+      {"selection", "5001"}, {"mutation", "-1"},  {"stop", "sometime"}, {"start", "1:5,1:5"},
+      {"error", "1.5"},      {"update", "random"}};
+  ASSERT_EQ(std::size(badValues), SettingNames.size());
+  for (const auto& [name, value] : badValues) {
+    const std::string refusal = Refusal({{std::string(name), std::string(value)}});
+    EXPECT_EQ(refusal, "setting " + std::string(name) + "=" + std::string(value) + ": " +
+                           SettingRange(name));
+  }
+  EXPECT_THAT([] { SettingRange("bonus"); },
+              ThrowsMessage<SettingError>(HasSubstr("unknown setting \"bonus\"")));
 }
 
 // Whatever form a value is typed in, the text it is shown with reads back as the value used:

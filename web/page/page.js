@@ -198,19 +198,14 @@
     const pairs = runPairs();
     const runsText = $('many-runs').value.trim();
     const seedText = $('many-seed').value.trim();
-    const runsOk = /^[0-9]+$/.test(runsText) && Number(runsText) >= 1 && Number(runsText) <= 100000;
-    const problem = page.zantrel.settingsMessage(pairs) || page.zantrel.seedMessage(seedText) ||
-      (runsOk ? '' : `runs must be a whole number from 1 to 100000, not "${runsText}"`);
+    const problem = page.zantrel.settingsMessage(pairs) ||
+      page.zantrel.manyRunsMessage(runsText, seedText);
     if (problem) {
       setMessage(problem);
       return;
     }
     const runs = Number(runsText);
     const first = BigInt(seedText);
-    if (first + BigInt(runs - 1) > 18446744073709551615n) {
-      setMessage(`seed ${seedText} with ${runs} runs goes past the largest seed 18446744073709551615: give a smaller seed or fewer runs`);
-      return;
-    }
     const batch = new page.zantrel.PageBatch(pairs);
     const waiting = new Map();
     let next = 0;
@@ -330,10 +325,12 @@
     setMessage(problems.join('; '));
   }
 
+  // Beside each field: its default and what it takes, in the words of the runner's refusals.
   function showDefaults() {
     const texts = page.zantrel.settingTexts([]);
+    const ranges = page.zantrel.settingRanges();
     for (const name of zantrelAddress.settingNames) {
-      $(`setting-${name}-default`).textContent = `default ${texts[name]}`;
+      $(`setting-${name}-default`).textContent = `default ${texts[name]}; ${ranges[name]}`;
     }
   }
 

@@ -166,6 +166,36 @@ async function manyRuns(session) {
   await page.close();
 }
 
+// Each setting's field shows the range that the runner's refusal of it gives.
+async function settingRangesShown(session) {
+  const page = await openPage(session, '');
+  for (const [name, value] of [['benefit', '200'], ['iterations', '0'], ['update', 'random'], ['start', '2:5,1:5']]) {
+    const refusal = runnerMessage(['--seed', '1', '--set', `${name}=${value}`]);
+    const range = refusal.slice(refusal.indexOf(': ') + 2);
+    const shown = await page.$eval(`#setting-${name}-default`, (element) => element.textContent);
+    check(`the ${name} field shows the runner's range`, shown.startsWith('default ') && shown.endsWith(`; ${range}`),
+      `shown ${JSON.stringify(shown)}, refusal ${JSON.stringify(refusal)}`);
+  }
+  await page.close();
+}
+
+// "Many runs" refuses what batch refuses, with its message, and starts nothing.
+async function manyRunsRefused(session, runs, seed, label) {
+  const page = await openPage(session, '');
+  await page.$eval('#many-runs', (input, value) => { input.value = value; }, runs);
+  await page.$eval('#many-seed', (input, value) => { input.value = value; }, seed);
+  await page.click('#many-start');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const message = await page.$eval('#message', (element) => element.textContent);
+  const result = native(['batch', '--runs', runs, '--seed', seed, '--output', path.join(scratch, 'refused.csv')]);
+  const expected = result.stderr.trim().replace(/^zantrel-cli: /, '').replace(/--(seed|runs)/g, '$1');
+  const state = await page.evaluate(() => document.body.dataset.many);
+  check(`"Many runs" with ${label}: batch's message and no runs`,
+    result.status !== 0 && message === expected && state === undefined,
+    `message ${JSON.stringify(message)}, batch ${JSON.stringify(result.stderr)}, state ${state}`);
+  await page.close();
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
@@ -182,6 +212,9 @@ async function main() {
     await refused(session, '?seed=1&benfit=3', null,
       'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update',
       'an unknown address parameter');
+    await settingRangesShown(session);
+    await manyRunsRefused(session, '0', '1', 'no runs');
+    await manyRunsRefused(session, '5', '18446744073709551614', 'seeds past the largest');
     await manyRuns(session);
   } finally {
     await session.close();
