@@ -8,16 +8,19 @@
 // the exact result to double at once differs in the rare cases that the first rounding lands on
 // a point halfway between two doubles.
 //
-// The one floating-point operation used is the platform's own double addition (and
-// subtraction), where the exact result has at most 64 bits and so the extended rounding changes
-// nothing: IEEE 754 doubles rounding to nearest, as every platform has them unless told
-// otherwise (flush-to-zero modes, -ffast-math).
+// Floating point is used where it decides the result: the platform's own double addition (and
+// subtraction) where the exact result has at most 64 bits, so that the extended rounding changes
+// nothing, and double products and sums that bound a multiply-add closely enough to round it
+// (MultiplyAddNearest below). Both need IEEE 754 doubles rounding to nearest with every
+// operation rounded to double, as every platform has them unless told otherwise (flush-to-zero
+// modes, -ffast-math, the x87's own FLT_EVAL_METHOD 2).
 //
 // NaN results follow the x87 too: a NaN operand comes back quiet, of two NaNs the one with the
 // larger significand (on a tie the positive one, if either is), and an invalid operation gives
 // the x87's default NaN, negative with no payload.
 
 #include <bit>
+#include <cfloat>
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
@@ -365,8 +368,9 @@ ZANTREL_EXTENDED_NOINLINE constexpr double MultiplyAddFull(std::uint64_t sum, st
 // short way: the product of the significands is 105 or 106 bits, so one shift of at most one
 // place brings its leading bit to the top.
 template <class W>
-ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight,
-                                                         std::uint64_t value) {
+ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddIntegers(std::uint64_t sum,
+                                                             std::uint64_t weight,
+                                                             std::uint64_t value) {
   const auto sumField = static_cast<unsigned>((sum >> 52) & 0x7ff);
   const auto weightField = static_cast<unsigned>((weight >> 52) & 0x7ff);
   const auto valueField = static_cast<unsigned>((value >> 52) & 0x7ff);
@@ -421,6 +425,75 @@ ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddBits(std::uint64_t sum, std:
   significand +=
       ((below > TopBit) | ((below == TopBit) & significand)) & (significand != ~0ULL ? 1 : 0);
   return Pack(negative, significand, top);
+}
+
+// x with the lower 27 bits of its fraction cleared: 26 significant bits of a normal double.
+constexpr double HighBits(double x) {
+  return DoubleOf(BitsOf(x) & ~((1ULL << 27) - 1));
+}
+
+constexpr double Magnitude(double x) {
+  return DoubleOf(BitsOf(x) & ~SignBit);
+}
+
+// sum + weight x value as the x87 gives it, from double arithmetic alone where that decides it:
+// true with the result in `nearest`, false where the integer arithmetic must decide.
+//
+// The x87 rounds the product to 64 bits, then the sum to 64 bits, then that to double. For
+// operands of one sign (or a zero sum) whose exponents lie in -400..399, the two roundings to 64
+// bits move the result by at most 2^(e-62), e the exponent of the exact result X, so the x87's
+// double is the double nearest X unless X lies that close to a point halfway between two doubles.
+// Double arithmetic gives X as hi + lo, hi the double nearest X, to within far less than that:
+// the product as w x v plus its error from the parts of 26 and 27 bits of each factor, the sum by
+// the error-free two-sum. A hi whose distance to the halfway points, ulp(hi)/2 - |lo|, is above
+// 2^(e-60) is the x87's result. That holds for all but about 1 in 128 results; the rest, and a hi
+// that is a power of two (whose halfway points below lie closer), go to the integers.
+ZANTREL_EXTENDED_INLINE constexpr bool MultiplyAddNearest(std::uint64_t sum, std::uint64_t weight,
+                                                          std::uint64_t value, double& nearest) {
+#if FLT_EVAL_METHOD == 0
+  const auto sumField = static_cast<unsigned>((sum >> 52) & 0x7ff);
+  const auto weightField = static_cast<unsigned>((weight >> 52) & 0x7ff);
+  const auto valueField = static_cast<unsigned>((value >> 52) & 0x7ff);
+  const bool sumZero = (sum << 1) == 0;
+  // Exponents -400..399: fields 623..1422.
+  const bool inRange =
+      (weightField - 623 < 800) & (valueField - 623 < 800) & ((sumField - 623 < 800) | sumZero);
+  const bool oneSign = (((sum ^ weight ^ value) >> 63) == 0) | sumZero;
+  if (!(inRange & oneSign)) return false;
+  const double w = DoubleOf(weight), v = DoubleOf(value), s = DoubleOf(sum);
+  const double wHigh = HighBits(w), wLow = w - wHigh;
+  const double vHigh = HighBits(v), vLow = v - vHigh;
+  const double product = w * v;
+  const double productError =
+      ((wHigh * vHigh - product) + wHigh * vLow + wLow * vHigh) + wLow * vLow;
+  const double total = s + product;
+  const double productPart = total - s;
+  const double totalError = (s - (total - productPart)) + (product - productPart);
+  const double low = totalError + productError;
+  const double high = total + low;
+  const double rest = low - (high - total);
+  const std::uint64_t exponent = BitsOf(high) & ExponentBits;
+  const double halfUlp = DoubleOf(exponent - (53ULL << 52));
+  const double margin = DoubleOf(exponent - (60ULL << 52));
+  const bool decided =
+      (Magnitude(halfUlp - Magnitude(rest)) > margin) & ((BitsOf(high) & FractionBits) != 0);
+  nearest = high;
+  return decided;
+#else
+  static_cast<void>(sum), static_cast<void>(weight), static_cast<void>(value);
+  static_cast<void>(nearest);
+  return false;
+#endif
+}
+
+template <class W>
+ZANTREL_EXTENDED_INLINE constexpr double MultiplyAddBits(std::uint64_t sum, std::uint64_t weight,
+                                                         std::uint64_t value) {
+  double nearest = 0.0;
+  if (MultiplyAddNearest(sum, weight, value, nearest)) [[likely]] {
+    return nearest;
+  }
+  return MultiplyAddIntegers<W>(sum, weight, value);
 }
 
 }  // namespace detail
