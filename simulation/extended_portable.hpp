@@ -451,13 +451,12 @@ constexpr double Magnitude(double x) {
 ZANTREL_EXTENDED_INLINE constexpr bool MultiplyAddNearest(std::uint64_t sum, std::uint64_t weight,
                                                           std::uint64_t value, double& nearest) {
 #if FLT_EVAL_METHOD == 0
-  const auto sumField = static_cast<unsigned>((sum >> 52) & 0x7ff);
-  const auto weightField = static_cast<unsigned>((weight >> 52) & 0x7ff);
-  const auto valueField = static_cast<unsigned>((value >> 52) & 0x7ff);
+  // Exponents -400..399: magnitudes from 2^-400 up to 2^400, which the bits without the sign
+  // order as numbers do.
+  constexpr std::uint64_t Lowest = 623ULL << 53, Span = 800ULL << 53;
   const bool sumZero = (sum << 1) == 0;
-  // Exponents -400..399: fields 623..1422.
-  const bool inRange =
-      (weightField - 623 < 800) & (valueField - 623 < 800) & ((sumField - 623 < 800) | sumZero);
+  const bool inRange = ((weight << 1) - Lowest < Span) & ((value << 1) - Lowest < Span) &
+                       (((sum << 1) - Lowest < Span) | sumZero);
   const bool oneSign = (((sum ^ weight ^ value) >> 63) == 0) | sumZero;
   if (!(inRange & oneSign)) return false;
   const double w = DoubleOf(weight), v = DoubleOf(value), s = DoubleOf(sum);
@@ -472,11 +471,11 @@ ZANTREL_EXTENDED_INLINE constexpr bool MultiplyAddNearest(std::uint64_t sum, std
   const double low = totalError + productError;
   const double high = total + low;
   const double rest = low - (high - total);
+  // |rest| is at most ulp(hi)/2, so the distance is above 2^(e-60) where |rest| is below
+  // 2^(e-53) - 2^(e-60), 2^(e-54) x 1.111111 in binary.
   const std::uint64_t exponent = BitsOf(high) & ExponentBits;
-  const double halfUlp = DoubleOf(exponent - (53ULL << 52));
-  const double margin = DoubleOf(exponent - (60ULL << 52));
-  const bool decided =
-      (Magnitude(halfUlp - Magnitude(rest)) > margin) & ((BitsOf(high) & FractionBits) != 0);
+  const double limit = DoubleOf((exponent - (54ULL << 52)) | (0x3fULL << 46));
+  const bool decided = (Magnitude(rest) < limit) & ((BitsOf(high) & FractionBits) != 0);
   nearest = high;
   return decided;
 #else
