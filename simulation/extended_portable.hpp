@@ -289,17 +289,20 @@ ZANTREL_EXTENDED_NOINLINE constexpr double AddFull(std::uint64_t a, std::uint64_
 // a + b of doubles in extended precision, rounded to double. Where the exact sum has 64 bits
 // at most, the rounding to 64 bits changes nothing and the one rounding left is the double
 // addition's own: for finite doubles whose exponent fields differ by 10 or less (a subnormal's
-// field, 0, stands for the exponent of 1), and for a finite double and a zero, whose sum is
-// exact. That covers most of the model's sums, and is small enough to inline in its loops.
+// field, 0, stands for the exponent of 1), and for a zero a and a finite b, whose sum is exact.
+// That covers most of the model's sums, and is small enough to inline in its loops.
+//
+// The test is on the bits without the sign, whose difference is within 9 steps of the exponent
+// field where the fields differ by 9 or less (and only then, give or take a step, so that fields
+// 10 apart are sometimes left to AddFull). A b below the fields of 2^1014 and up keeps a within
+// 9 steps finite too. In the model's loops b is the same for many a, and the test of a is three
+// operations; bitwise rather than logical operators make it one branch, as whether a is zero
+// changes from call to call.
 constexpr bool SumFits64Bits(std::uint64_t a, std::uint64_t b) {
-  const auto aField = static_cast<unsigned>((a >> 52) & 0x7ff);
-  const auto bField = static_cast<unsigned>((b >> 52) & 0x7ff);
-  // Bitwise rather than logical operators: whether an operand is zero changes from call to
-  // call in the model's sums, and one branch on the whole test is cheaper than a mispredicted
-  // one on a part of it.
-  const bool close = aField - bField + 10 <= 20;
-  const bool zero = ((a << 1) == 0) | ((b << 1) == 0);
-  return (aField != 0x7ff) & (bField != 0x7ff) & (close | zero);
+  constexpr std::uint64_t Step = 1ULL << 53;
+  const std::uint64_t aMagnitude = a << 1, bMagnitude = b << 1;
+  const bool close = aMagnitude - bMagnitude + 9 * Step < 18 * Step;
+  return (close | (aMagnitude == 0)) & (bMagnitude < 0x7f5 * Step);
 }
 
 template <class W>
