@@ -478,7 +478,9 @@ ZANTREL_EXTENDED_INLINE constexpr bool MultiplyAddNearest(std::uint64_t sum, std
   // 2^(e-53) - 2^(e-60), 2^(e-54) x 1.111111 in binary.
   const std::uint64_t exponent = BitsOf(high) & ExponentBits;
   const double limit = DoubleOf((exponent - (54ULL << 52)) | (0x3fULL << 46));
-  const bool decided = (Magnitude(rest) < limit) & ((BitsOf(high) & FractionBits) != 0);
+  const bool nearHalfway = !(Magnitude(rest) < limit);
+  const bool powerOfTwo = (BitsOf(high) & FractionBits) == 0;
+  const bool decided = !(nearHalfway | powerOfTwo);
   nearest = high;
   return decided;
 #else
