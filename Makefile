@@ -7,6 +7,8 @@ CMAKE_FLAGS ?=
 # (sanitizers, portable builds), which would only build the same WebAssembly again.
 WEB ?= $(if $(filter build,$(BUILD_DIR)),ON,OFF)
 SITE_PORT ?= 8000
+# Tests run side by side, one per core, as the portable check runs them.
+JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz web serve \
   web-bench clean
@@ -24,7 +26,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/ui/zantrel
