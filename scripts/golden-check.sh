@@ -133,6 +133,17 @@ describe() {  # label file
   fi
 }
 
+# Without --jobs, a study takes one thread per core, and says so in its first lines and in the
+# default of --help: the machine's core count, masked so that the manifest holds on any machine.
+cores=$(getconf _NPROCESSORS_ONLN)
+mask_cores() {  # command
+  if [[ "$1" == *--jobs* ]]; then
+    cat
+  else
+    sed -E "s/(jobs: )$cores\$/\1CORES/; s/--jobs N=[0-9]+ +/--jobs N=CORES /"
+  fi
+}
+
 out="$work/manifest.txt"
 : > "$out"
 for entry in "${cases[@]}"; do
@@ -148,7 +159,8 @@ for entry in "${cases[@]}"; do
   # every 5 seconds before it; mpirun's own framed notes name its job by number.
   sed -E '/^(batch|sweep): [0-9]+\/[0-9]+ runs, .* left$/d
           s/[0-9]+\.[0-9]+ runs\/s/R runs\/s/; s/took [0-9hms ]+$/took T/' "$work/stderr.raw" |
-    sed '/^-\{20,\}$/,/^-\{20,\}$/d' > "$work/stderr"
+    sed '/^-\{20,\}$/,/^-\{20,\}$/d' | mask_cores "$command" > "$work/stderr"
+  mask_cores "$command" < "$work/stdout" > "$work/stdout.masked" && mv "$work/stdout.masked" "$work/stdout"
   {
     echo "== $name: $command"
     echo "exit $code"
