@@ -27,7 +27,7 @@ int RunCommand(const RunOptions& options) {
   OutputFile output(options.OutputPath);
   const std::uint64_t seed = AnnounceSeed(options);
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
-  const RunOutcome outcome = RunSeeded(options.Settings, seed, &recorder);
+  const RunOutcome outcome = RunSeeded(options.Settings, seed, &recorder, false, {}, options.Threads);
   output.Commit();
   PrintRunSummary(options, outcome);
   return 0;

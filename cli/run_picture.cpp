@@ -34,7 +34,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   // The whole run's figure needs its trajectory and measures, recorded beside the CSV.
   const RunOutcome outcome =
       RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
-                plot.has_value(), {plot.has_value(), false});
+                plot.has_value(), {plot.has_value(), false}, options.Threads);
   if (png) drawing.WritePng(canvas.Image(), png->Stream(), options.PngPath);
   if (plot) {
     const figure::StudyFigure figure = RunFigureOf(options.Settings, outcome);

@@ -198,7 +198,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   }
   if (read.empty()) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
   // Every row in the common layout, whatever layout its file has: one table for any files.
-  const StudyColumns columns{};
+  StudyColumns columns{};
+  for (const StudyRow& row : read) {
+    columns.Sampling = columns.Sampling || row.Study->Settings.Draws != Sampling::Thinning;
+  }
   std::string text = columns.Header() + '\n';
   for (const StudyRow& row : read) {
     text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
