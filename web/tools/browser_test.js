@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { startBrowser, openPage, runToEnd } = require('./browser');
+const { startBrowser, openPage, runToEnd, waitForMessage } = require('./browser');
 
 const [siteDir, cli, ...flags] = process.argv.slice(2);
 const pictures = !flags.includes('--no-pictures');
@@ -165,8 +165,7 @@ async function refused(session, query, typedSeed, expectedMessage, label) {
   const page = await openPage(session, query);
   if (typedSeed !== null) await page.$eval('#seed', (input, seed) => { input.value = seed; }, typedSeed);
   await page.click('#start');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const message = await page.$eval('#message', (element) => element.textContent);
+  const message = await waitForMessage(page);
   const state = await page.evaluate(() => document.body.dataset.state);
   const memo = await field(page, 'memo');
   check(`${label}: the runner's message and no run`, message === expectedMessage && state === 'idle' && memo === '',
@@ -214,8 +213,7 @@ async function manyRunsRefused(session, runs, seed, label) {
   await page.$eval('#many-runs', (input, value) => { input.value = value; }, runs);
   await page.$eval('#many-seed', (input, value) => { input.value = value; }, seed);
   await page.click('#many-start');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const message = await page.$eval('#message', (element) => element.textContent);
+  const message = await waitForMessage(page);
   const result = native(['batch', '--runs', runs, '--seed', seed, '--output', path.join(scratch, 'refused.csv')]);
   const expected = result.stderr.trim().replace(/^zantrel-cli: /, '').replace(/--(seed|runs)/g, '$1');
   const state = await page.evaluate(() => document.body.dataset.many);
