@@ -377,8 +377,8 @@ QString TForm1::SaveRunCsv(const QString& path) {
   }
   // The memory stream holds its last bytes until it is closed, which can fail as a write can.
   if (std::fclose(memory) != 0 && failure.isEmpty()) failure = QStringLiteral("out of memory");
-  const QByteArray csv = failure.isEmpty() ? QByteArray(text, static_cast<qsizetype>(size))
-                                           : QByteArray();
+  const QByteArray csv =
+      failure.isEmpty() ? QByteArray(text, static_cast<qsizetype>(size)) : QByteArray();
   std::free(text);
   if (!failure.isEmpty()) return failure;
 

@@ -22,9 +22,9 @@ struct PageRunResult {
 
 // One run from its seed. The bytes of `zantrel-cli run --agents --payoffs` go to `csv` in chunks
 // as they are written, so that the module never holds the whole file; a chunk it refuses ends
-// the run with CsvWriteError. When `drawing`, the window's surface is drawn as the run goes and handed
-// to the page (page/run_worker.js) at most every `frameMilliseconds` and once at the end, with
-// the round and iteration counters.
+// the run with CsvWriteError. When `drawing`, the window's surface is drawn as the run goes and
+// handed to the page (page/run_worker.js) at most every `frameMilliseconds` and once at the end,
+// with the round and iteration counters.
 PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv,
                          bool drawing, double frameMilliseconds);
 
