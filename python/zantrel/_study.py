@@ -186,8 +186,11 @@ def _measures(delivered: list):
     index = pd.MultiIndex.from_tuples(keys, names=["point", "run", "round"]) if keys else \
         pd.MultiIndex.from_arrays([[], [], []], names=["point", "run", "round"])
     if values and all(isinstance(value, Mapping) for value in values):
-        return pd.DataFrame.from_records(values, index=index)
-    return pd.DataFrame({"value": pd.Series(values, index=index, dtype=object)})
+        frame = pd.DataFrame.from_records(values, index=index)
+    else:
+        frame = pd.DataFrame({"value": pd.Series(values, index=index, dtype=object)})
+    # A design that interleaves its points runs them out of order; the table is in the study's.
+    return frame if index.is_monotonic_increasing else frame.sort_index(kind="stable")
 
 
 def _jobs(jobs: Optional[int]) -> int:
