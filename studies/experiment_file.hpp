@@ -23,9 +23,17 @@ namespace zantrel::studies {
 //   to = 4                    # or: values = [1, 1.5, 2]
 //
 // Numbers may be written as TOML numbers or, to keep a decimal text exactly as typed, as strings.
+// An invasion study's file has, instead of [[vary]], a table
+//
+//   [invasion]
+//   strategies = [1, 6, 21, 41]
+//   mutants = 1
 struct Experiment {
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
+  // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
+  std::optional<std::string> InvasionStrategies;
+  std::optional<std::string> InvasionMutants;
   StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied
 };
 
