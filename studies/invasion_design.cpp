@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "design_points.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
 
@@ -62,7 +63,12 @@ StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup) 
   if (setup.Strategies.size() < 2) {
     throw StudyError("an invasion study needs two to 45 strategies (--strategies 1,6,21,41)");
   }
+  if (base.Sampling.Kind != DesignKind::Grid) {
+    throw StudyError("an invasion study runs every ordered pair of its strategies: it takes no "
+                     "sampling design (" + SamplingDesignText(base.Sampling) + ")");
+  }
   StudyDesign design;
+  design.Sampling = base.Sampling;
   int agents = ScenarioAgentCount;
   for (const auto& [name, value] : base.Fixed) {
     if (name == "start" || name == "scenario") {
