@@ -314,9 +314,14 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   StudyDesign given;
   given.Fixed = FixedSettings(command, arguments.Model);
   for (const std::string& text : arguments.Vary) given.Varied.push_back(ParseVariation(text));
-  if (sweep && command.count("--design") > 0)
+  // invasion has no --design of its own: it makes its points itself.
+  const auto hasValue = [&](const char* name) {
+    const CLI::Option* option = command.get_option_no_throw(name);
+    return option != nullptr && option->count() > 0;
+  };
+  if (sweep && hasValue("--design"))
     given.Sampling = ParseSamplingDesign(arguments.Design);
-  if (sweep && command.count("--design-seed") > 0) {
+  if (sweep && hasValue("--design-seed")) {
     given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
   }
   options.Design = experiment ? OverrideDesign(experiment->Design, given) : given;

@@ -150,6 +150,7 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
            {base + "--strategies 1,6 --mutants 50", "at most 49 of 100 agents"},
            {base, "--strategies is required"},
            {base + "--strategies 1,6 --vary benefit=1,2", "--vary"},
+           {base + "--strategies 1,6 --design lhs:4", "--design"},
        }) {
     SCOPED_TRACE(c.arguments);
     const ScratchDir dir;

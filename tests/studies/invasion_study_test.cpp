@@ -21,6 +21,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// A design that fixes these settings and varies none.
+StudyDesign FixedDesign(std::vector<SettingAssignment> fixed) {
+  StudyDesign design;
+  design.Fixed = std::move(fixed);
+  return design;
+}
+
 ModelSettings Settings(const std::vector<SettingAssignment>& assignments) {
   ModelSettings settings;
   SetSettings(settings, assignments);
@@ -68,7 +75,7 @@ TEST(UniformStrategyStopTest, EndsARunWhenOneStrategyHoldsEveryAgent) {
 
 TEST(InvasionDesignTest, OneStartPerOrderedPairWithoutMutation) {
   const StudyDesign design =
-      InvasionDesign({{{"agents", "20"}, {"rounds", "300"}}, {}}, {{21, 1, 6}, 2});
+      InvasionDesign(FixedDesign({{"agents", "20"}, {"rounds", "300"}}), {{21, 1, 6}, 2});
   EXPECT_THAT(design.Fixed,
               ElementsAre(SettingAssignment{"agents", "20"}, SettingAssignment{"rounds", "300"},
                           SettingAssignment{"stop", "uniform-strategy"},
@@ -100,14 +107,14 @@ TEST(InvasionDesignTest, RefusesWhatWouldNotBeAnInvasion) {
        }) {
     SCOPED_TRACE(c.message);
     try {
-      InvasionDesign({c.fixed, {}}, {c.strategies, c.mutants});
+      InvasionDesign(FixedDesign(c.fixed), {c.strategies, c.mutants});
       ADD_FAILURE() << "not refused";
     } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
     }
   }
   // A mutation of 0, written any way, is the study's own.
-  EXPECT_NO_THROW(InvasionDesign({{{"mutation", "0.0"}}, {}}, {two, 1}));
+  EXPECT_NO_THROW(InvasionDesign(FixedDesign({{"mutation", "0.0"}}), {two, 1}));
   for (const char* list : {"1", "1,1", "0,5", "1,46", "1,,2", "a,b"}) {
     SCOPED_TRACE(list);
     EXPECT_THROW(ParseStrategyList(list), StudyError);
@@ -171,7 +178,7 @@ InvasionResult RunInvasion(const std::vector<SettingAssignment>& fixed, std::vec
                            std::int64_t runs, std::uint64_t seed) {
   StudySpec spec;
   spec.Sweep = true;
-  spec.Design = InvasionDesign({fixed, {}}, {std::move(strategies), 1});
+  spec.Design = InvasionDesign(FixedDesign(fixed), {std::move(strategies), 1});
   spec.Runs = runs;
   StudySession session(spec);
   session.SetSeed(seed);
