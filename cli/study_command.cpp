@@ -108,8 +108,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   }
   char text[64];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.Sweep ? "sweep" : "batch") +
-         ", " + Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
+  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.CommandName()) + ", " +
+         Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
          std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
          (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
@@ -219,9 +219,10 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
   if (options.Sweep) {
-    std::cerr << "sweep: " << Plural(session.Grid().Count(), "point") << " x "
-              << Plural(options.Runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
-              << " at every point), jobs: " << jobs << '\n';
+    std::cerr << options.CommandName() << ": "
+              << Plural(session.Grid().Count(), options.Invasion ? "ordered pair" : "point")
+              << " x " << Plural(options.Runs, "run") << " (seeds " << seed << ".."
+              << seed + lastOffset << " at every point), jobs: " << jobs << '\n';
   } else {
     std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << options.Runs
               << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
@@ -239,7 +240,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
 
   StudyOutputs& outputs = *setup.Outputs;
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
-                    Progress::Clock::now(), options.Sweep ? "sweep" : "batch");
+                    Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;
@@ -276,6 +277,9 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
 
   std::cout << session.SummaryText() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
+  for (const std::string& warning : session.Warnings()) {
+    std::cerr << "zantrel-cli: warning: " << warning << '\n';
+  }
   return 0;
 }
 

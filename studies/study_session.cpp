@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "invasion_table.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::studies {
@@ -98,8 +99,17 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
 
 std::string StudySession::SummaryText() const {
   const std::vector<PointSummary> summaries = Summaries();
-  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries));
+  if (spec_.Sweep) {
+    if (const auto invasion = InvasionTableIfAny(summaries)) return InvasionTableText(*invasion);
+    return SweepTableText(SweepTableOf(summaries));
+  }
   return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
+}
+
+std::vector<std::string> StudySession::Warnings() const {
+  if (!spec_.Sweep) return {};
+  const auto invasion = InvasionTableIfAny(Summaries());
+  return invasion ? invasion->Warnings : std::vector<std::string>{};
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

@@ -95,6 +95,9 @@ class StudySession {
   std::int64_t SummarizedPoints() const { return static_cast<std::int64_t>(summarized_.size()); }
   // The summary as batch and sweep print it: the study and its table, or the sweep's table.
   std::string SummaryText() const;
+  // What the summary's reader should be warned of, one line each: an invasion study's pairs
+  // with many undecided runs.
+  std::vector<std::string> Warnings() const;
 
   // Runs on `threads` worker threads of this process.
   static Executor Threads(int threads);
