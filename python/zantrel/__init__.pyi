@@ -17,7 +17,7 @@ _Path = Union[str, os.PathLike[str]]
 _Int = Union[int, np.integer[Any], str]
 _Float = Union[float, int, np.floating[Any], np.integer[Any], str]
 _Progress = Union[bool, Literal["text"], TextIO]
-_StopRule = Literal["steady", "uniform-group", "uniform-gift"]
+_StopRule = Literal["steady", "uniform-group", "uniform-gift", "uniform-strategy"]
 
 class Setting(NamedTuple):
     name: str
