@@ -19,6 +19,7 @@
 #include "cancel_token.hpp"
 #include "first_seed.hpp"
 #include "output_file.hpp"
+#include "output_lock.hpp"
 #include "progress.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
@@ -34,16 +35,25 @@ namespace {
 // starts, so that a start refused after the opening (by another rank) leaves it as it was.
 class RowFile {
  public:
-  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
-  // starts the file.
-  RowFile(const std::string& path, std::uint64_t keep, std::string header)
-      : path_(path), keep_(keep), header_(std::move(header)) {
+  // `header` starts the file unless an earlier start of the study is continued (SetKeep). The
+  // file is locked from here on, before it is read to resume, so that no other process can
+  // write it while this one reads or writes it.
+  RowFile(const std::string& path, std::string header) : path_(path), header_(std::move(header)) {
     if (path_.empty()) return;
     ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
     int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
       descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       created_ = descriptor >= 0;
+    }
+    if (descriptor >= 0) {
+      try {
+        OutputLock::Lock(descriptor, path_);
+      } catch (...) {
+        // Made here, but another writer took it first: it is theirs now.
+        close(descriptor);
+        throw;
+      }
     }
     if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
       const int error = errno;
@@ -56,6 +66,12 @@ class RowFile {
       throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
     }
   }
+
+  // The bytes of an earlier start of the study to continue after, instead of the header.
+  void SetKeep(std::uint64_t keep) { keep_ = keep; }
+  const std::string& Path() const { return path_; }
+  // Whether this start of the study made the file, which then holds nothing to resume from.
+  bool Created() const { return created_; }
 
   void Write(const std::string& text) {
     if (stream_ == nullptr) return;
@@ -104,7 +120,7 @@ class RowFile {
   }
 
   std::string path_;
-  std::uint64_t keep_;
+  std::uint64_t keep_ = 0;
   std::string header_;
   std::FILE* stream_ = nullptr;
   bool created_ = false;  // by this start of the study
@@ -176,8 +192,6 @@ namespace {
 // the outputs and, to resume, reads what they hold.
 struct Setup {
   std::unique_ptr<StudySession> Session;
-  std::uint64_t RowsKeep = 0;
-  std::uint64_t TrajectoriesKeep = 0;
   std::unique_ptr<RowFile> Rows;
   std::unique_ptr<RowFile> Trajectories;
 };
@@ -215,12 +229,13 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
                        : std::string());
 }
 
-// An output of an earlier start, to resume from: none when the file does not exist yet.
-std::unique_ptr<std::istream> OpenToResume(const std::string& path) {
-  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+// An output of an earlier start, to resume from: none when this start made the file.
+std::unique_ptr<std::istream> OpenToResume(const RowFile& output) {
+  if (output.Created()) return nullptr;
+  auto file = std::make_unique<std::ifstream>(output.Path(), std::ios::binary);
   if (!*file) {
-    if (errno == ENOENT) return nullptr;
-    throw UsageError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
+    throw UsageError("cannot read \"" + output.Path() +
+                     "\" to resume from it: " + std::strerror(errno));
   }
   return file;
 }
@@ -261,7 +276,9 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     throw UsageError("--output \"" + options.OutputPath + "\" and --trajectories \"" +
                      options.TrajectoriesPath + "\" name the same file: give each its own");
   }
-  std::optional<std::uint64_t> seed = options.Seed;
+  // Opened and locked before they are read to resume and before the ranks agree to start, so
+  // that after that nothing may fail on rank 0 but the study itself, which every rank learns
+  // of; changed only once they have agreed.
   if (options.Resume) {
     for (const std::string* path : {&options.OutputPath, &options.TrajectoriesPath}) {
       if (path->empty()) continue;
@@ -271,28 +288,27 @@ Setup Prepare(const StudyOptions& options, bool leader) {
                          "\" must be a regular file, not a device, pipe or socket");
       }
     }
-    const std::unique_ptr<std::istream> rows = OpenToResume(options.OutputPath);
+  }
+  setup.Rows = std::make_unique<RowFile>(options.OutputPath, session.Columns().Header() + '\n');
+  setup.Trajectories = std::make_unique<RowFile>(
+      options.TrajectoriesPath, TrajectoryHeader(options.Sweep, options.Extras) + '\n');
+  std::optional<std::uint64_t> seed = options.Seed;
+  if (options.Resume) {
+    const std::unique_ptr<std::istream> rows = OpenToResume(*setup.Rows);
     const std::unique_ptr<std::istream> trajectories =
-        options.TrajectoriesPath.empty() ? nullptr : OpenToResume(options.TrajectoriesPath);
+        options.TrajectoriesPath.empty() ? nullptr : OpenToResume(*setup.Trajectories);
     const ResumeInput trajectoriesInput{trajectories.get(), options.TrajectoriesPath};
     const ResumePoint& resumed = session.Resume(
         {rows.get(), options.OutputPath},
         options.TrajectoriesPath.empty() ? nullptr : &trajectoriesInput, options.Seed);
     if (!seed) seed = resumed.Seed;
-    setup.RowsKeep = resumed.RowsKeep;
-    setup.TrajectoriesKeep = resumed.TrajectoriesKeep;
+    setup.Rows->SetKeep(resumed.RowsKeep);
+    setup.Trajectories->SetKeep(resumed.TrajectoriesKeep);
   }
   session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), [] {
     return SeedFromSystem(SeedRemedy);
   }));
   CheckSeedRange(session.Seed(), options.Runs, "--seed", "--runs");
-  // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
-  // the study itself, which every rank learns of; changed only once they have agreed.
-  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep,
-                                         session.Columns().Header() + '\n');
-  setup.Trajectories =
-      std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep,
-                                TrajectoryHeader(options.Sweep, options.Extras) + '\n');
   return setup;
 }
 
