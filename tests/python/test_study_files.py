@@ -45,3 +45,21 @@ def test_read_study_takes_and_refuses_what_summarize_does(tmp_path, edit, messag
     with pytest.raises(ValueError) as refused:
         zantrel.read_study(str(path))
     assert message in str(refused.value)
+
+
+@pytest.mark.parametrize("resume", [False, True])
+def test_an_output_another_writer_holds_is_refused_at_once(tmp_path, resume):
+    import fcntl
+
+    path = tmp_path / "d.csv"
+    zantrel.batch(2, seed=5, rounds=4, jobs=1, progress=False, output=path)
+    before = path.read_bytes()
+    with open(path, "r+b") as other:
+        # A lock of this process's own: the module's lock conflicts with it all the same, as it
+        # does with one of another thread or process.
+        fcntl.lockf(other, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        with pytest.raises(BlockingIOError) as busy:
+            zantrel.batch(3, seed=5, rounds=4, jobs=1, progress=False, output=path, resume=resume)
+    assert f'cannot write the output file "{path}": another process is writing it' in str(
+        busy.value)
+    assert path.read_bytes() == before
