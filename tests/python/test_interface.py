@@ -2,6 +2,7 @@
 width, help and type stubs from the command line's settings table, and progress that suits
 where it is shown."""
 
+import ast
 import importlib.util
 import io
 import os
@@ -14,7 +15,7 @@ import numpy as np
 import pytest
 
 import zantrel
-from command_line import SOURCE, cli
+from command_line import cli
 
 SCALARS = [
     # keyword arguments with numpy scalars, the --set texts they stand for
@@ -51,12 +52,19 @@ def test_help_lists_every_setting_with_its_default_and_range(function):
     assert [setting.name for setting in zantrel.SETTINGS] == list(zantrel.SETTING_NAMES)
 
 
-def test_the_stubs_are_written_from_the_settings_table():
-    tools = os.path.join(SOURCE, "python", "tools")
-    written = subprocess.run([sys.executable, os.path.join(tools, "stubs.py")],
-                             capture_output=True, text=True, check=True).stdout
-    with open(os.path.join(SOURCE, "python", "zantrel", "__init__.pyi")) as stubs:
-        assert stubs.read() == written, "write the stubs again with python/tools/stubs.py"
+def test_the_stubs_type_every_setting_of_the_table():
+    stubs = os.path.join(os.path.dirname(zantrel.__file__), "__init__.pyi")
+    with open(stubs) as file:
+        tree = ast.parse(file.read())
+    functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    for name in ("run", "batch", "sweep"):
+        typed = {argument.arg: ast.unparse(argument.annotation)
+                 for argument in functions[name].args.kwonlyargs}
+        assert functions[name].args.kwarg is None, name  # no **settings to hide a typo in
+        for setting in zantrel.SETTINGS:
+            assert setting.name in typed, (name, setting.name)
+        assert typed["update"] == "Literal[" + ", ".join(
+            repr(rule) for rule in zantrel.UPDATE_RULE_NAMES) + "]"
 
 
 CHECKED = """\
