@@ -131,3 +131,42 @@ def test_progress_outside_a_notebook_is_text_and_a_bad_stream_does_not_end_the_s
     assert len(study.runs) == 3
     with pytest.raises(TypeError, match="progress="):
         zantrel.batch(runs=3, seed=1, rounds=4, progress="widget")
+
+
+class Widget:
+    """A stand-in for an ipywidgets widget: what it was made with and its value."""
+
+    made = []
+
+    def __init__(self, *children, **fields):
+        self.__dict__.update(fields)
+        Widget.made.append(self)
+
+
+@pytest.mark.parametrize("version,widgets", [("6.0.0", False), ("8.1.1", True)])
+def test_a_notebook_gets_a_widget_bar_only_from_ipywidgets_that_front_ends_draw(
+        monkeypatch, version, widgets):
+    from zantrel import _progress
+
+    fake = type(sys)("ipywidgets")
+    fake.__version__ = version
+    fake.IntProgress = fake.Label = fake.HBox = Widget
+    display = type(sys)("IPython.display")
+    display.display = lambda box: None
+    monkeypatch.setitem(sys.modules, "ipywidgets", fake)
+    monkeypatch.setitem(sys.modules, "IPython.display", display)
+    monkeypatch.setattr(_progress, "_in_kernel", lambda: True)
+    Widget.made.clear()
+    stream = io.StringIO()
+    monkeypatch.setattr(sys, "stderr", stream)
+    update, close = _progress.progress_for("batch", True)
+    update(4, 0)
+    update(4, 4)
+    close()
+    if widgets:
+        bar, label = Widget.made[:2]
+        assert bar.value == 4 and label.value.startswith("4/4 runs")
+        assert stream.getvalue() == ""
+    else:
+        assert not Widget.made
+        assert stream.getvalue().startswith("batch: 4/4 runs")
