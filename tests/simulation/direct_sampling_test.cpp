@@ -190,30 +190,49 @@ std::vector<RankEntry> Entries(const std::vector<double>& payoffs) {
 // The ranking by a tree of maxima puts every entry where the exchange sort puts it, equal payoffs
 // too, whose order decides the pairing of the round end.
 TEST(ExchangeRankingTest, GivesTheExchangeSortsOrderEntryForEntry) {
+  enum class Shape { Random, Ascending, Descending, AscendingRuns, Blocks };
   struct Case {
     const char* name;
     int size;
-    int distinct;  // payoffs drawn from this many values; 0: ascending; -1: descending
+    Shape shape;
+    int distinct;  // Random: payoffs drawn from this many values
   };
   const Case cases[] = {
-      {"one", 1, 5},
-      {"two tied", 2, 1},
-      {"all tied", 300, 1},
-      {"two values", 257, 2},
-      {"few values", 1000, 7},
-      {"many ties", 999, 60},
-      {"distinct", 1024, 1 << 30},
-      {"ascending", 700, 0},
-      {"descending", 700, -1},
+      {"one", 1, Shape::Random, 5},
+      {"two tied", 2, Shape::Random, 1},
+      {"all tied", 300, Shape::Random, 1},
+      {"two values", 257, Shape::Random, 2},
+      {"few values", 1000, Shape::Random, 7},
+      {"many ties", 999, Shape::Random, 60},
+      {"distinct", 1024, Shape::Random, 1 << 30},
+      {"ascending", 700, Shape::Ascending, 0},
+      {"descending", 700, Shape::Descending, 0},
+      {"ascending runs of ties", 800, Shape::AscendingRuns, 0},
+      // Blocks of agents of one strategy whose payoffs differ by block, with ties within.
+      {"blocks", 1500, Shape::Blocks, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Xoshiro256 random(static_cast<std::uint64_t>(c.size) * 31 + 7);
     std::vector<double> payoffs(static_cast<std::size_t>(c.size));
     for (int k = 0; k < c.size; ++k) {
-      payoffs[k] = c.distinct > 0    ? random.UniformInt(c.distinct) * 0.5
-                   : c.distinct == 0 ? k * 1.0
-                                     : -k * 1.0;
+      switch (c.shape) {
+        case Shape::Random:
+          payoffs[k] = random.UniformInt(c.distinct) * 0.5;
+          break;
+        case Shape::Ascending:
+          payoffs[k] = k;
+          break;
+        case Shape::Descending:
+          payoffs[k] = -k;
+          break;
+        case Shape::AscendingRuns:
+          payoffs[k] = k / 7;
+          break;
+        case Shape::Blocks:
+          payoffs[k] = (3 - k / 500) * 10 + random.UniformInt(12);
+          break;
+      }
     }
     std::vector<RankEntry> expected = Entries(payoffs);
     ExchangeSort(expected);
