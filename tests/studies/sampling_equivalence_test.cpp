@@ -25,13 +25,13 @@ struct Outcomes {
   std::vector<int> Rounds;
 };
 
-Outcomes RunAll(const std::string& scenario, Sampling sampling, int seeds) {
+Outcomes RunSeeds(const std::string& scenario, Sampling sampling, int first, int last) {
   ModelSettings settings;
   SetSettings(settings, {{"start", scenario}, {"iterations", "10"}});
   settings.RoundLimit = 30;
   settings.Draws = sampling;
   Outcomes outcomes;
-  for (int seed = 1; seed <= seeds; ++seed) {
+  for (int seed = first; seed <= last; ++seed) {
     const RunOutcome outcome = RunSeeded(settings, static_cast<std::uint64_t>(seed), nullptr);
     const auto* largest =
         std::max_element(outcome.GroupCount.begin() + 1, outcome.GroupCount.end());
@@ -40,6 +40,16 @@ Outcomes RunAll(const std::string& scenario, Sampling sampling, int seeds) {
     ++outcomes.Winner[leaders > 1 ? 0 : static_cast<int>(largest - outcome.GroupCount.begin())];
     outcomes.Rounds.push_back(outcome.Rounds);
   }
+  return outcomes;
+}
+
+// Seeds 1..seeds, in two halves on two threads.
+Outcomes RunAll(const std::string& scenario, Sampling sampling, int seeds) {
+  auto firstHalf = std::async(std::launch::async, RunSeeds, scenario, sampling, 1, seeds / 2);
+  Outcomes outcomes = RunSeeds(scenario, sampling, seeds / 2 + 1, seeds);
+  const Outcomes first = firstHalf.get();
+  for (const auto& [winner, runs] : first.Winner) outcomes.Winner[winner] += runs;
+  outcomes.Rounds.insert(outcomes.Rounds.end(), first.Rounds.begin(), first.Rounds.end());
   return outcomes;
 }
 
