@@ -262,7 +262,10 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         # What was done goes with the exception, and the files hold it too.
         error.partial = study
         if hasattr(error, "add_note"):
-            error.add_note(f"zantrel: {result['kept']}; the exception's .partial holds them")
+            kept = (result["kept"] if rows_path else
+                    f"{len(study.runs)} of {study.points * study.runs_per_point} runs done; "
+                    "with output=FILE they would be kept in a file to resume from too")
+            error.add_note(f"zantrel: {kept}; the exception's .partial holds the runs done")
         raise error
     return study
 
