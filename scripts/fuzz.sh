@@ -11,7 +11,7 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZANTREL_FUZZ=ON -DZANTREL_SANITIZE=ON -DZANTREL_BUILD_UI=OFF -DZANTREL_WITH_MPI=OFF \
-  -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF >/dev/null
+  -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF -DZANTREL_BUILD_PYTHON=OFF >/dev/null
 
 targets=$(sed -n '/^set(fuzz_targets/,/^)/{/^ /p}' tests/fuzz/CMakeLists.txt)
 for target in $targets; do
