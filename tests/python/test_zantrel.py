@@ -152,7 +152,12 @@ def test_summary_holds_the_numbers_printed():
         assert row["p50"] == int(np.sort(final[f"g{g}"])[14])  # nearest rank of 30
         assert row["all"] == (final[f"g{g}"] == 100).sum()
     assert study.summary.loc["rounds run", "mean"] == pytest.approx(study.runs["rounds"].mean())
-    assert study.stop_rules["runs"].sum() >= 30
+    # A run that several rules ended at once counts for each of them.
+    ended = study.runs["stopped_by"].str.split("+")
+    assert set().union(*ended) <= set(study.stop_rules.index)
+    for rule, row in study.stop_rules.iterrows():
+        assert row["runs"] == ended.map(lambda rules: rule in rules).sum(), rule
+        assert row["percent"] == pytest.approx(100 * row["runs"] / 30), rule
 
 
 REFUSALS = [
