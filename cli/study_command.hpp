@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arguments.hpp"
+#include "batch_runner.hpp"
 #include "cluster_loader.hpp"
 #include "run_outcome.hpp"
 #include "sweep_grid.hpp"
@@ -15,6 +16,9 @@ namespace zantrel::cli {
 // A batch (one point) or a sweep (a grid of points), each point with the same runs.
 struct StudyOptions {
   bool Sweep = false;
+  bool Invasion = false;  // a sweep of the pairs of an invasion study
+  // "batch", "sweep" or "invasion", as the progress names the study.
+  const char* CommandName() const { return Invasion ? "invasion" : Sweep ? "sweep" : "batch"; }
   StudyDesign Design;                 // scenario, rounds and settings; the varied ones of a sweep
   std::optional<std::uint64_t> Seed;  // the first run's; from the entropy source when absent
   std::int64_t Runs = 1;              // per point
@@ -26,6 +30,8 @@ struct StudyOptions {
   // Continue the study from the rows OutputPath (and TrajectoriesPath) already hold.
   bool Resume = false;
   std::optional<Shard> Part;  // run only this part of the study
+  // The order of the jobs; the design's default when absent.
+  std::optional<studies::StudyOrder> Order;
   // Under MPI: how long rank 0 waits to hear from another rank before it stops the study.
   std::chrono::milliseconds RankTimeout = studies::DefaultRankTimeout;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "invasion_table.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::studies {
@@ -13,7 +14,8 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study) : spec_(study), grid_(study.Design) {
+StudySession::StudySession(const StudySpec& study)
+    : spec_(study), grid_(study.Design), order_(study.Order.value_or(DefaultOrder(study.Design))) {
   jobs_ = {0, 1, JobCount()};
 }
 
@@ -55,9 +57,9 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
   const StudyColumns older = OlderColumnsFor(grid_, spec_.Sweep, VariedNames(spec_.Design));
-  resumed_ =
-      ReadResumePoint(rows, trajectories,
-                      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras});
+  resumed_ = ReadResumePoint(
+      rows, trajectories,
+      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras, order_});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     Summarize(kept.Point, kept.Outcome);
@@ -71,12 +73,12 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras};
+  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras, order_};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
-                       const std::function<void(std::int64_t)>& progress,
-                       const CancelToken* cancel) {
+                       const std::function<void(std::int64_t)>& progress, const CancelToken* cancel,
+                       const std::function<RunOutcome(const StudyPlan&, std::int64_t)>& runJob) {
   const StudyPlan plan = Plan();
   StudyCallbacks callbacks;
   callbacks.Deliver = [&](std::int64_t job, const RunOutcome& outcome) {
@@ -91,13 +93,23 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
   };
   if (progress) callbacks.Tick = progress;
   callbacks.Cancel = cancel;
+  if (runJob) callbacks.Run = [&plan, &runJob](std::int64_t job) { return runJob(plan, job); };
   execute(plan, Remaining(), callbacks);
 }
 
 std::string StudySession::SummaryText() const {
   const std::vector<PointSummary> summaries = Summaries();
-  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries));
+  if (spec_.Sweep) {
+    if (const auto invasion = InvasionTableIfAny(summaries)) return InvasionTableText(*invasion);
+    return SweepTableText(SweepTableOf(summaries));
+  }
   return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
+}
+
+std::vector<std::string> StudySession::Warnings() const {
+  if (!spec_.Sweep) return {};
+  const auto invasion = InvasionTableIfAny(Summaries());
+  return invasion ? invasion->Warnings : std::vector<std::string>{};
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_recorder.hpp"
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
@@ -70,17 +71,29 @@ val SettingRanges() {
   return ranges;
 }
 
-// A run: {csv, summary, drawn}. The charts are drawn only for the window's 100 agents, one
-// cell of the map each.
-val Run(const val& pairs, const std::string& seed, bool drawing, double frameMilliseconds) {
+// A run: {csvBytes, summary, drawn}, or {error} when its CSV could not be kept whole. `csv` is
+// called with each chunk of the CSV, a view of the module's memory that it must copy, and
+// returns whether it kept it; it must not throw. The charts are drawn only for the window's 100
+// agents, one cell of the map each.
+val Run(const val& pairs, const std::string& seed, bool drawing, double frameMilliseconds,
+        const val& csv) {
   const ModelSettings settings = PageSettings(Assignments(pairs));
   const bool drawn = drawing && settings.Agents == ScenarioAgentCount;
-  const PageRunResult result =
-      RunForPage(settings, studies::ParseSeed(seed, "seed"), drawn, frameMilliseconds);
+  const CsvSink sink = [&csv](const char* bytes, std::size_t size) {
+    return csv(emscripten::typed_memory_view(size, reinterpret_cast<const unsigned char*>(bytes)))
+        .as<bool>();
+  };
   val out = val::object();
-  out.set("csv", result.Csv);
-  out.set("summary", result.Summary);
-  out.set("drawn", drawn);
+  try {
+    const PageRunResult result =
+        RunForPage(settings, studies::ParseSeed(seed, "seed"), sink, drawn, frameMilliseconds);
+    out.set("csvBytes", static_cast<double>(result.CsvBytes));
+    out.set("summary", result.Summary);
+    out.set("drawn", drawn);
+  } catch (const CsvWriteError&) {
+    out.set("error", std::string("the run's CSV could not be kept whole, so the run stopped: the "
+                                 "browser refused more memory for it"));
+  }
   return out;
 }
 

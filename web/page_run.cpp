@@ -2,10 +2,9 @@
 
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <stdexcept>
+#include <vector>
 
 #include "browser_text_renderer.hpp"
 #include "csv_recorder.hpp"
@@ -74,38 +73,54 @@ class FrameObserver : public WindowPicture {
   std::vector<std::uint8_t> rgba_;
 };
 
-// The CSV goes to memory, as the window's "Save run as CSV" keeps it.
-class MemoryFile {
+// A stream whose bytes go to the page in chunks of a megabyte.
+class ChunkFile {
  public:
-  MemoryFile() : file_(open_memstream(&text_, &size_)) {
-    if (file_ == nullptr) throw std::runtime_error("out of memory for the run's CSV");
+  explicit ChunkFile(const CsvSink& sink) : sink_(sink), buffer_(1 << 20) {
+    file_ = fopencookie(this, "w", {nullptr, &ChunkFile::Write, nullptr, nullptr});
+    if (file_ == nullptr) throw CsvWriteError(errno);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
-  ~MemoryFile() {
+  ~ChunkFile() {
     if (file_ != nullptr) std::fclose(file_);
-    std::free(text_);
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
+  ChunkFile(const ChunkFile&) = delete;
+  ChunkFile& operator=(const ChunkFile&) = delete;
 
   std::FILE* Stream() { return file_; }
-  std::string Take() {
-    std::fclose(file_);
+  // Hands over the last bytes; the file's size.
+  std::uint64_t Close() {
+    const int closed = std::fclose(file_);
     file_ = nullptr;
-    return std::string(text_, size_);
+    if (closed != 0 || failed_) throw CsvWriteError(ENOMEM);
+    return bytes_;
   }
 
  private:
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
+  static ssize_t Write(void* cookie, const char* bytes, std::size_t size) {
+    auto& file = *static_cast<ChunkFile*>(cookie);
+    if (file.failed_ || !file.sink_(bytes, size)) {
+      file.failed_ = true;
+      errno = ENOMEM;
+      return -1;
+    }
+    file.bytes_ += size;
+    return static_cast<ssize_t>(size);
+  }
+
+  const CsvSink& sink_;
+  std::vector<char> buffer_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t bytes_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
 
-PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, bool drawing,
-                         double frameMilliseconds) {
-  MemoryFile csv;
-  CsvRecorder recorder(csv.Stream(), true, true);
+PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv,
+                         bool drawing, double frameMilliseconds) {
+  ChunkFile file(csv);
+  CsvRecorder recorder(file.Stream(), true, true);
   studies::RunOutcome outcome;
   if (drawing) {
     BrowserTextRenderer text;
@@ -116,7 +131,8 @@ PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, bool
   } else {
     outcome = studies::RunSeeded(settings, seed, &recorder);
   }
-  return {csv.Take(), studies::RunSummaryText(settings, outcome)};
+  const std::uint64_t bytes = file.Close();
+  return {bytes, studies::RunSummaryText(settings, outcome)};
 }
 
 }  // namespace zantrel::web
