@@ -63,3 +63,15 @@ def test_an_output_another_writer_holds_is_refused_at_once(tmp_path, resume):
     assert f'cannot write the output file "{path}": another process is writing it' in str(
         busy.value)
     assert path.read_bytes() == before
+
+
+@pytest.mark.parametrize("vary,message", [
+    ({"benefit": ["99.999999999999999999", 100.0]},
+     'the value "99.999999999999999999" is given again as "100.0" (the model holds both as 100)'),
+    ({"discount": [0.9, "0.90000000000000000000000000001"]},
+     "(the same number in the model's extended precision)"),
+])
+def test_sweep_values_the_model_holds_as_one_are_refused(vary, message):
+    with pytest.raises(ValueError) as refused:
+        zantrel.sweep(vary, runs=1, seed=1, rounds=2, progress=False)
+    assert message in str(refused.value)
