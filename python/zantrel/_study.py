@@ -62,13 +62,19 @@ def _typed_values(frame, varied: Sequence[str]):
     return frame
 
 
+def _column(name: str) -> str:
+    """A varied setting's column as the study CSV names it: the tables' "round limit" is
+    round_limit."""
+    return name.replace(" ", "_")
+
+
 def _long(rows: list, varied: Sequence[str], renames: Mapping[str, str], order: Sequence[str]):
     import pandas as pd
 
     records = []
     for row in rows:
         record = dict(row)
-        values = record.pop("values")
+        values = {_column(name): value for name, value in record.pop("values").items()}
         record = {"point": record.pop("point"), **values, **record}
         records.append(record)
     frame = pd.DataFrame.from_records(records, columns=["point", *varied, *order])
@@ -126,7 +132,7 @@ class Study:
         self.measures = None if result["measures"] is None else _measures(result["measures"])
 
         summary = result["summary"]
-        varied = list(summary["varied"])
+        varied = [_column(name) for name in summary["varied"]]
         # Points without runs (of an interrupted study) have nothing to summarize.
         groups = [row for row in summary["groups"] if row["runs"] > 0]
         distribution = ("mean", "sd", "p5", "p50", "p95")
@@ -154,8 +160,10 @@ class Study:
         import pandas as pd
 
         if self.sweep:
-            frame = pd.DataFrame(self._wide["rows"])
-            return _typed_values(frame, list(self._wide["varied"])).set_index("point")
+            names = {name: _column(name) for name in self._wide["varied"]}
+            frame = pd.DataFrame(self._wide["rows"]).rename(columns=names)
+            varied = list(names.values())
+            return _typed_values(frame, varied).set_index("point")
         rows = [row for row in self._wide["rows"] if row["group"] != "rounds run"]
         return pd.DataFrame(rows).astype({"most": np.int64, "all": np.int64}).set_index("group")
 
@@ -262,7 +270,10 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         # What was done goes with the exception, and the files hold it too.
         error.partial = study
         if hasattr(error, "add_note"):
-            error.add_note(f"zantrel: {result['kept']}; the exception's .partial holds them")
+            kept = (result["kept"] if rows_path else
+                    f"{len(study.runs)} of {study.points * study.runs_per_point} runs done; "
+                    "with output=FILE they would be kept in a file to resume from too")
+            error.add_note(f"zantrel: {kept}; the exception's .partial holds the runs done")
         raise error
     return study
 
