@@ -83,7 +83,7 @@ def test_sweep_values_the_model_holds_as_one_are_refused(vary, message):
     (dict(benefit="2\x1b]0;x\x07"), ValueError, "setting benefit=2\\x1B]0;x\\x07: a decimal"),
     (dict(benefit="9" * 1_000_000), ValueError,
      "setting benefit=" + "9" * 192 + "... (1000009 bytes) a decimal number"),
-    ({"bene\x1bfit" * 100: 2}, TypeError, "... (1003 bytes) the settings are agents"),
+    ({"bene\x1bfit" * 100: 2}, TypeError, "... (1103 bytes) the settings are agents"),
 ])
 def test_messages_show_values_escaped_and_cut(settings, error, shown):
     with pytest.raises(error) as refused:
