@@ -667,7 +667,7 @@ int main(int argc, char** argv) {
     cluster = std::make_unique<ClusterSession>(argc, argv);
   } catch (const std::exception& error) {
     // A build without MPI started as several ranks, or one whose cluster plugin is missing.
-    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    std::cerr << "zantrel-cli: " << studies::MessageText(error.what()) << '\n';
     return ExitCodeOf(error);
   }
   // The ranks of a shared study read the same command line; only rank 0 speaks for them.
@@ -798,7 +798,8 @@ int main(int argc, char** argv) {
     if (early && quiet) return 0;  // rank 0 reports it and ends the job with its code
   }
   if (early) {
-    if (!early->Message.empty()) std::cerr << "zantrel-cli: " << early->Message << '\n';
+    if (!early->Message.empty())
+      std::cerr << "zantrel-cli: " << studies::MessageText(early->Message) << '\n';
     return early->ExitCode;
   }
 
@@ -814,7 +815,7 @@ int main(int argc, char** argv) {
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
     if (sensitivity->parsed()) return Sensitivity(*sensitivity, sensitivityArguments);
   } catch (const std::exception& error) {
-    std::cerr << "zantrel-cli: " << error.what() << '\n';
+    std::cerr << "zantrel-cli: " << studies::MessageText(error.what()) << '\n';
     return ExitCodeOf(error);
   }
   return 0;

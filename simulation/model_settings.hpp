@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "error_text.hpp"
 #include "extended.hpp"
 #include "stop_rules.hpp"
 #include "strategy.hpp"
@@ -99,7 +100,8 @@ struct ModelSettings {
 // Bad settings: the message names the setting and its valid range.
 class SettingError : public std::invalid_argument {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit SettingError(const std::string& message)
+      : std::invalid_argument(NulEscaped(message)) {}
 };
 
 // The names `--set` takes, in the order they are shown.
