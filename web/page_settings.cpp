@@ -23,7 +23,16 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
       fixed.emplace_back(name, value);
     }
   }
-  return SettingsOf(fixed);
+  const ModelSettings settings = SettingsOf(fixed);
+  // The page keeps a run's whole CSV, every agent's strategy and payoff of every round, in the
+  // browser's memory, and runs on one worker: a population beyond this is the command line's.
+  if (settings.Agents > MaxPageAgents) {
+    throw studies::StudyError("setting agents=" + std::to_string(settings.Agents) +
+                              ": the page runs at most " + std::to_string(MaxPageAgents) +
+                              " agents, as it keeps every agent of every round in the browser's "
+                              "memory; run larger populations with zantrel-cli");
+  }
+  return settings;
 }
 
 std::string SettingsMessage(const std::vector<SettingAssignment>& given) {
