@@ -40,6 +40,32 @@ class Run {
     ShowFinal();
   }
 
+  // The same run one iteration at a time, for a front end that sets the pace itself (pauses,
+  // steps, slows it): after BeginRun, each call plays one iteration and, after a round's last,
+  // that round's end, exactly as Execute does. Returns false once the run has ended.
+  bool StepIteration(const ModelSettings& settings) {
+    RunState& state = *state_;
+    if (state.Finished && !inRound_) return false;
+    if (!inRound_) {
+      BeginRound();
+      inRound_ = true;
+    }
+    BeginIteration();
+    GiveAll(population_, state, random_, *giving_);
+    SettleIteration(state);
+    if (observer_) observer_->IterationSettled(population_, state);
+    if (state.Iteration < settings.Iterations) return true;
+    EndRound(population_, state, random_);
+    Mutate(population_, state, random_);
+    ShowRound();
+    inRound_ = false;
+    if (!state.Finished) return true;
+    ShowFinal();
+    return false;
+  }
+  // Within a round: its first iteration has been played and its end has not.
+  bool InRound() const { return inRound_; }
+
   void BeginRun(const ModelSettings& settings) {
     population_.DefaultValues(settings);
     state_ = std::make_unique<RunState>(settings);
@@ -50,6 +76,7 @@ class Run {
     state_->Round = 0;
     state_->Finished = false;
     state_->SteadyOnce = false;
+    inRound_ = false;
     if (observer_) observer_->RunBegun(population_, *state_);
   }
 
@@ -87,6 +114,7 @@ class Run {
   std::unique_ptr<RunState> state_;
   std::unique_ptr<giving_detail::GivingContext> giving_;  // working space, kept between runs
   int givingAgents_ = 0;
+  bool inRound_ = false;
 };
 
 }  // namespace zantrel

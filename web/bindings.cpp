@@ -3,12 +3,17 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "charts.hpp"
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
+#include "run_summary.hpp"
+#include "stop_rules.hpp"
 #include "population.hpp"
 #include "summary_table.hpp"
 #include "text_fields.hpp"
@@ -61,6 +66,39 @@ val SettingTexts(const val& pairs) {
   return texts;
 }
 
+val SettingNamesOf() {
+  val names = val::array();
+  for (const std::string_view name : SettingNames) names.call<void>("push", std::string(name));
+  return names;
+}
+
+// The values that the settings of a few names take, for their choosers: `update` one of its
+// rules, `stop` any of the optional stop rules.
+val SettingChoices() {
+  val choices = val::object();
+  val update = val::array();
+  for (const std::string_view name : UpdateRuleNames) update.call<void>("push", std::string(name));
+  choices.set("update", update);
+  val stop = val::array();
+  for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    if (OptionalStopRules & (1u << bit)) stop.call<void>("push", std::string(StopRuleNames[bit]));
+  }
+  choices.set("stop", stop);
+  return choices;
+}
+
+// The groups' colours of the charts, as CSS colours, index 1..9 (0: black).
+val GroupColors() {
+  val colors = val::array();
+  colors.call<void>("push", std::string("#000000"));
+  for (int g = 1; g <= GroupTotal; ++g) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(GroupBrushColor[g] & 0xFFFFFF));
+    colors.call<void>("push", std::string(text));
+  }
+  return colors;
+}
+
 // What each setting takes, as the refusals word it.
 val SettingRanges() {
   val ranges = val::object();
@@ -70,18 +108,44 @@ val SettingRanges() {
   return ranges;
 }
 
-// A run: {csv, summary, drawn}. The charts are drawn only for the window's 100 agents, one
-// cell of the map each.
-val Run(const val& pairs, const std::string& seed, bool drawing, double frameMilliseconds) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
-  const bool drawn = drawing && settings.Agents == ScenarioAgentCount;
+// A whole run, undrawn: {csv, summary}.
+val Run(const val& pairs, const std::string& seed) {
   const PageRunResult result =
-      RunForPage(settings, studies::ParseSeed(seed, "seed"), drawn, frameMilliseconds);
+      RunForPage(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"));
   val out = val::object();
   out.set("csv", result.Csv);
   out.set("summary", result.Summary);
-  out.set("drawn", drawn);
   return out;
+}
+
+PageSession* NewSession(const val& pairs, const std::string& seed) {
+  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"));
+}
+
+// {rects: Int32Array, pixels: Uint8Array}, copies the page can keep.
+val FrameOf(PageSession& session) {
+  const PageSession::Frame& frame = session.TakeFrame();
+  val out = val::object();
+  out.set("rects", val::global("Int32Array")
+                       .new_(emscripten::typed_memory_view(frame.Rects.size(), frame.Rects.data()))
+                       .call<val>("slice"));
+  out.set("pixels", val::global("Uint8Array")
+                        .new_(emscripten::typed_memory_view(frame.Rgba.size(), frame.Rgba.data()))
+                        .call<val>("slice"));
+  return out;
+}
+
+val CountsOf(const PageSession& session) {
+  val counts = val::array();
+  for (const int count : session.Counts()) counts.call<void>("push", count);
+  return counts;
+}
+
+// Why a run ended, in words, from the stop rules that the summary names ("steady+round-limit").
+std::string StopWordsOf(const val& pairs, const std::string& rules) {
+  const std::optional<unsigned> bits = ParseStopRules(rules);
+  if (!bits) return rules;
+  return studies::StopRulesInWords(PageSettings(Assignments(pairs)), *bits);
 }
 
 val OutcomeOf(const val& pairs, const std::string& seed) {
@@ -117,9 +181,26 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::function("manyRunsMessage", &ManyRunsMessage);
   emscripten::function("settingTexts", &SettingTexts);
   emscripten::function("settingRanges", &SettingRanges);
+  emscripten::function("settingNames", &SettingNamesOf);
+  emscripten::function("settingChoices", &SettingChoices);
+  emscripten::function("groupColors", &GroupColors);
   emscripten::function("run", &Run);
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
+  emscripten::function("stopWords", &StopWordsOf);
+  emscripten::class_<PageSession>("PageSession")
+      .constructor(&NewSession, emscripten::allow_raw_pointers())
+      .function("advance", &PageSession::Advance)
+      .function("ended", &PageSession::Ended)
+      .function("round", &PageSession::Round)
+      .function("iteration", &PageSession::Iteration)
+      .function("roundsCompleted", &PageSession::RoundsCompleted)
+      .function("drawn", &PageSession::Drawn)
+      .function("frame", &FrameOf)
+      .function("csv", &PageSession::Csv)
+      .function("summary", &PageSession::Summary)
+      .function("counts", &CountsOf)
+      .function("figure", &PageSession::FigureJson);
   emscripten::class_<PageBatch>("PageBatch")
       .constructor(&NewBatch)
       .function("add", &AddOutcome)

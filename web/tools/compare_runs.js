@@ -50,7 +50,7 @@ async function main() {
     if (native.status !== 0) throw new Error(`${run.label}: zantrel-cli failed: ${native.stderr}`);
     const message = zantrel.settingsMessage(pairs) || zantrel.seedMessage(run.seed);
     if (message) throw new Error(`${run.label}: the page refuses it: ${message}`);
-    const web = zantrel.run(pairs, run.seed, false, 0);
+    const web = zantrel.run(pairs, run.seed);
     const nativeErr = native.stderr.split('\n').filter((line) => !line.startsWith('version: ')).join('\n');
     const webErr = `seed: ${run.seed}\n${web.summary}`;
     const same = web.csv === native.stdout && webErr === nativeErr;
