@@ -63,7 +63,7 @@ web: deps
 	bash scripts/web-build.sh
 
 serve: web
-	node web/tools/static_server.js build-web/site $(SITE_PORT)
+	node web/tools/static_server.js build-web/site "$(SITE_PORT)"
 
 # The page's runs in headless Chromium against the native runner, its ready time, the .wasm size.
 web-bench: build

@@ -83,7 +83,8 @@ async function main() {
         let best = Infinity;
         for (let k = 0; k < count; ++k) {
           const started = performance.now();
-          zantrel.run(pairs, seedText);
+          const chunks = [];
+          zantrel.run(pairs, seedText, (view) => chunks.push(view.slice()) > 0);
           best = Math.min(best, (performance.now() - started) / 1000);
         }
         return best;

@@ -215,6 +215,9 @@ struct StudyArguments {
   // sweep only
   std::string Experiment;
   std::vector<std::string> Vary;
+  std::string Design;
+  std::string DesignSeed;
+  std::string Order;
   bool Yes = false;
   std::string Plot;
   bool Resume = false;
@@ -273,10 +276,21 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
     command
         .add_option("--vary", arguments.Vary,
                     "A varied setting, repeatable: NAME=V1,V2,... or NAME=FROM:STEP:TO (in "
-                    "decimal); the grid is the product, the last --vary varying fastest")
+                    "decimal); the grid is the product, the last --vary varying fastest; with "
+                    "--design, the interval NAME=FROM:TO")
         ->type_name("NAME=VALUES")
         ->check(NotAnOption("NAME=VALUES"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddValue(command, "--design", arguments.Design, "KIND:N",
+             "Sample the intervals of the varied settings (--vary NAME=FROM:TO; whole-number "
+             "settings over their integers) instead of a grid: lhs:N (a Latin hypercube of N "
+             "points), sobol:N (N Sobol points) or saltelli:N (N x (k + 2) points for k settings, "
+             "for zantrel-cli sensitivity)");
+    AddValue(command, "--design-seed", arguments.DesignSeed, "U64",
+             "Seed of the design's points (unsigned 64-bit); default: --seed");
+    AddValue(command, "--order", arguments.Order, "ORDER",
+             "by-point (each point's runs together) or interleaved (run 0 of every point, then "
+             "run 1, ...); default: interleaved for a --design, by-point for a grid");
     command.add_flag("--yes", arguments.Yes,
                      "Run a sweep of more than 1,000,000 runs (points x runs) all the same");
   }
@@ -292,7 +306,17 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   StudyDesign given;
   given.Fixed = FixedSettings(command, arguments.Model);
   for (const std::string& text : arguments.Vary) given.Varied.push_back(ParseVariation(text));
+  if (sweep && command.count("--design") > 0)
+    given.Sampling = ParseSamplingDesign(arguments.Design);
+  if (sweep && command.count("--design-seed") > 0) {
+    given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
+  }
   options.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
+  if (sweep && command.count("--order") > 0) {
+    options.Order = ParseStudyOrder(arguments.Order);
+  } else if (experiment && experiment->Order) {
+    options.Order = ParseStudyOrder(*experiment->Order);
+  }
 
   if (command.count("--runs") > 0) {
     options.Runs = ParsePositive(arguments.Runs, "--runs");
@@ -309,6 +333,8 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   } else if (experiment && experiment->Seed) {
     options.Seed = ParseSeed(*experiment->Seed);
   }
+  // A design's points come from the study's seed unless it has its own.
+  if (!options.Design.Sampling.Seed) options.Design.Sampling.Seed = options.Seed;
   if (command.count("--output") > 0) {
     options.OutputPath = ParseFileName(arguments.Output, "--output");
   }

@@ -287,11 +287,17 @@ OutputFile::~OutputFile() {
   }
 }
 
+void OutputFile::Failed(int error) const {
+  if (path_.empty()) {
+    throw std::runtime_error("writing to stdout failed: " + std::string(std::strerror(error)));
+  }
+  throw std::runtime_error(WriteFailure(path_, std::strerror(error)));
+}
+
 void OutputFile::Commit() {
   if (path_.empty()) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      throw std::runtime_error("writing to stdout failed");
-    }
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Failed(errno != 0 ? errno : EIO);
     return;
   }
   int error = 0;

@@ -72,6 +72,8 @@ class OutputFile {
   // Flushes and, for a regular file, moves it into place. Throws std::runtime_error on a write
   // error.
   void Commit();
+  // Throws the error of a write that failed before Commit (errno `error`), naming the output.
+  [[noreturn]] void Failed(int error) const;
 
  private:
   void OpenDirectly(const OutputTarget& target);

@@ -27,7 +27,12 @@ int RunCommand(const RunOptions& options) {
   OutputFile output(options.OutputPath);
   const std::uint64_t seed = AnnounceSeed(options);
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
-  const RunOutcome outcome = RunSeeded(options.Settings, seed, &recorder);
+  RunOutcome outcome;
+  try {
+    outcome = RunSeeded(options.Settings, seed, &recorder);
+  } catch (const CsvWriteError& error) {
+    output.Failed(error.Error());
+  }
   output.Commit();
   PrintRunSummary(options, outcome);
   return 0;

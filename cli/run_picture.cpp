@@ -32,9 +32,14 @@ int RunCommandWithPicture(const RunOptions& options) {
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
   ObserverPair observers(recorder, picture);
   // The whole run's figure needs its trajectory and measures, recorded beside the CSV.
-  const RunOutcome outcome =
-      RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
-                plot.has_value(), {plot.has_value(), false});
+  RunOutcome outcome;
+  try {
+    outcome =
+        RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
+                  plot.has_value(), {plot.has_value(), false});
+  } catch (const CsvWriteError& error) {
+    output.Failed(error.Error());
+  }
   if (png) drawing.WritePng(canvas.Image(), png->Stream(), options.PngPath);
   if (plot) {
     const figure::StudyFigure figure = RunFigureOf(options.Settings, outcome);

@@ -212,7 +212,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
          (options.Extras.StrategyCounts ? ", strategy counts" : "") +
          (options.Part ? ", shard " + std::to_string(options.Part->Index) + "/" +
                              std::to_string(options.Part->Count)
-                       : std::string());
+                       : std::string()) +
+         (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "");
 }
 
 // An output of an earlier start, to resume from: none when the file does not exist yet.
@@ -238,9 +239,9 @@ Setup Prepare(const StudyOptions& options, bool leader) {
                      " runs in all: add --yes to run it anyway, or vary fewer values");
   }
   Setup setup;
-  setup.Session =
-      std::make_unique<StudySession>(StudySpec{options.Sweep, options.Design, options.Runs,
-                                               !options.TrajectoriesPath.empty(), options.Extras});
+  setup.Session = std::make_unique<StudySession>(
+      StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty(),
+                options.Extras, options.Order});
   StudySession& session = *setup.Session;
   const std::int64_t jobCount = session.JobCount();
   if (options.Part) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arguments.hpp"
+#include "batch_runner.hpp"
 #include "cluster_loader.hpp"
 #include "run_outcome.hpp"
 #include "sweep_grid.hpp"
@@ -26,6 +27,8 @@ struct StudyOptions {
   // Continue the study from the rows OutputPath (and TrajectoriesPath) already hold.
   bool Resume = false;
   std::optional<Shard> Part;  // run only this part of the study
+  // The order of the jobs; the design's default when absent.
+  std::optional<studies::StudyOrder> Order;
   // Under MPI: how long rank 0 waits to hear from another rank before it stops the study.
   std::chrono::milliseconds RankTimeout = studies::DefaultRankTimeout;
 };

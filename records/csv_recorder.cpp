@@ -1,6 +1,15 @@
 #include "csv_recorder.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 namespace zantrel {
+
+CsvWriteError::CsvWriteError(int error)
+    : std::runtime_error("the run's CSV could not be written: " +
+                         std::string(std::strerror(error))),
+      error_(error) {}
 
 CsvRecorder::CsvRecorder(std::FILE* out, bool agents, bool payoffs, bool measures)
     : out_(out),
@@ -24,7 +33,13 @@ void CsvRecorder::RunBegun(const Population& population, const RunState&) {
     }
   }
   std::fputc('\n', out_);
+  Check();
   WriteRow(0, population, nullptr);
+}
+
+// The stream's error flag stays set once a write failed, so one look per row sees every failure.
+void CsvRecorder::Check() const {
+  if (std::ferror(out_)) throw CsvWriteError(errno != 0 ? errno : EIO);
 }
 
 // The measures' bookkeeping runs only when they are asked for.
@@ -67,6 +82,7 @@ void CsvRecorder::WriteRow(int round, const Population& population, const RunSta
     }
   }
   std::fputc('\n', out_);
+  Check();
 }
 
 }  // namespace zantrel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 #include "round_measures.hpp"
 #include "round_view.hpp"
@@ -10,7 +11,20 @@
 
 namespace zantrel {
 
+// A write of the run's CSV failed (a full disk, memory that ran out): the file is not whole, so
+// the run stops there rather than go on to a cut file.
+class CsvWriteError : public std::runtime_error {
+ public:
+  explicit CsvWriteError(int error);
+  int Error() const { return error_; }
+
+ private:
+  int error_;
+};
+
 // Writes the CSV of a run: row 0 after the set-up, then one row per round after its mutation.
+// Every row is checked as it is written and a failed one throws CsvWriteError; the owner of
+// `out` checks what is still buffered when it flushes or closes it.
 class CsvRecorder : public RunObserver {
  public:
   // `measures` adds the round's measures (MeasureNames) after every other column.
@@ -22,6 +36,7 @@ class CsvRecorder : public RunObserver {
 
  private:
   void WriteRow(int round, const Population& population, const RunState* state);
+  void Check() const;
 
   std::FILE* out_;
   bool agents_;

@@ -9,7 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "study_error.hpp"
+
 namespace zantrel::studies {
+
+StudyOrder ParseStudyOrder(std::string_view text) {
+  if (text == "by-point") return StudyOrder::ByPoint;
+  if (text == "interleaved") return StudyOrder::Interleaved;
+  throw StudyError("--order \"" + std::string(text) +
+                   "\": use by-point (each point's runs together) or interleaved (run 0 of every "
+                   "point, then run 1, ...)");
+}
 
 RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
   return RunSeeded(plan.Points.At(plan.PointOf(job)), plan.SeedOf(job), nullptr, plan.Trajectories,

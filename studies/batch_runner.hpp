@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cancel_token.hpp"
@@ -13,20 +14,53 @@
 
 namespace zantrel::studies {
 
+// The order of a study's jobs.
+enum class StudyOrder {
+  // Job j is run j mod Runs of point j / Runs: the points in order, each point's runs together.
+  ByPoint,
+  // Job j is run j / Points of point j mod Points: run 0 of every point, then run 1 of every
+  // point, ...: a study cut short has covered every point.
+  Interleaved,
+};
+
+// The order a study takes unless told: interleaved for a sampling design, whose points are
+// meant to cover the space, point by point for a grid or a batch.
+inline StudyOrder DefaultOrder(const StudyDesign& design) {
+  return design.Sampling.Kind == DesignKind::Grid ? StudyOrder::ByPoint : StudyOrder::Interleaved;
+}
+
+// `by-point` or `interleaved`. Throws StudyError naming them.
+StudyOrder ParseStudyOrder(std::string_view text);
+
+// The point and the run of job `job` of a study of `points` points of `runs` runs each.
+struct JobPlace {
+  std::int64_t Point = 0;
+  std::int64_t Run = 0;
+};
+inline JobPlace PlaceOfJob(std::int64_t job, std::int64_t points, std::int64_t runs,
+                           StudyOrder order) {
+  if (order == StudyOrder::Interleaved) return {job % points, job / points};
+  return {job / runs, job % runs};
+}
+
 // The runs of a study: every point of its grid (one for a batch) runs the same seeds, run i
-// of each point with FirstSeed + i, so points differ only by their settings. Job j is run
-// j mod Runs of point j / Runs: the jobs go through the points in order, and each point's runs
-// in order.
+// of each point with FirstSeed + i, so points differ only by their settings; the jobs go through
+// them in `Order`.
 struct StudyPlan {
   SweepGrid Points;
   std::uint64_t FirstSeed = 0;
   std::int64_t Runs = 1;  // per point
   bool Trajectories = false;
   TrajectoryExtras Extras{};
+  StudyOrder Order = StudyOrder::ByPoint;
 
   std::int64_t JobCount() const { return Points.Count() * Runs; }
-  std::int64_t PointOf(std::int64_t job) const { return job / Runs; }
-  std::int64_t RunOf(std::int64_t job) const { return job % Runs; }
+  std::int64_t PointOf(std::int64_t job) const {
+    return PlaceOfJob(job, Points.Count(), Runs, Order).Point;
+  }
+  std::int64_t RunOf(std::int64_t job) const {
+    return PlaceOfJob(job, Points.Count(), Runs, Order).Run;
+  }
   std::uint64_t SeedOf(std::int64_t job) const {
     return FirstSeed + static_cast<std::uint64_t>(RunOf(job));
   }

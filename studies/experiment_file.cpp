@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "batch_runner.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
 
@@ -61,6 +62,17 @@ class ExperimentReader {
       } else if (name == "seed") {
         experiment.Seed = Text(node, name);
         Checked(node, [&] { ParseSeed(*experiment.Seed, name); });
+      } else if (name == "design") {
+        Checked(node, [&] {
+          const auto seed = experiment.Design.Sampling.Seed;
+          experiment.Design.Sampling = ParseSamplingDesign(Text(node, name));
+          experiment.Design.Sampling.Seed = seed;
+        });
+      } else if (name == "design_seed") {
+        Checked(node, [&] { experiment.Design.Sampling.Seed = ParseSeed(Text(node, name), name); });
+      } else if (name == "order") {
+        experiment.Order = Text(node, name);
+        Checked(node, [&] { ParseStudyOrder(*experiment.Order); });
       } else if (name == "scenario" || name == "start" || name == "rounds") {
         experiment.Design.Fixed.emplace_back(name, Text(node, name));
       } else if (name == "set") {
@@ -69,8 +81,8 @@ class ExperimentReader {
         ReadVaried(node, experiment);
       } else {
         Fail(node, "unknown key \"" + name +
-                       "\": use scenario, rounds, runs, seed, a table [set] of settings and "
-                       "[[vary]] tables");
+                       "\": use scenario, rounds, runs, seed, design, design_seed, order, a "
+                       "table [set] of settings and [[vary]] tables");
       }
     }
   }
@@ -121,6 +133,10 @@ class ExperimentReader {
         const auto* list = values->as_array();
         if (!list || list->empty()) Fail(*values, "values must be a non-empty list");
         for (const toml::node& value : *list) variation.Values.push_back(Text(value, "values"));
+      } else if (!values && from && !step && to) {
+        // An interval, which a design samples.
+        variation.Values = {Text(*from, "from"), Text(*to, "to")};
+        variation.Interval = true;
       } else if (!values && from && step && to) {
         try {
           variation.Values = DecimalRange(Text(*from, "from"), Text(*step, "step"), Text(*to, "to"),
@@ -130,7 +146,8 @@ class ExperimentReader {
         }
       } else {
         Fail(entry, "[[vary]] " + variation.Name +
-                        " needs either values = [...] or all of from, step and to");
+                        " needs either values = [...], all of from, step and to, or from and to "
+                        "alone for the interval of a design");
       }
       experiment.Design.Varied.push_back(std::move(variation));
     }

@@ -22,11 +22,16 @@ namespace zantrel::studies {
 //   step = 0.25
 //   to = 4                    # or: values = [1, 1.5, 2]
 //
+// or, for a design over intervals, design = "lhs:100" (sobol:N, saltelli:N) at the top, with
+// design_seed = 7 and order = "interleaved" if wanted, and each [[vary]] table with from and to
+// alone.
+//
 // Numbers may be written as TOML numbers or, to keep a decimal text exactly as typed, as strings.
 struct Experiment {
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
-  StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied
+  std::optional<std::string> Order;  // "by-point" or "interleaved"
+  StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied; the design
 };
 
 // Parses the text of an experiment file; `name` names it in messages. Throws StudyError naming

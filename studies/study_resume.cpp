@@ -185,8 +185,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                 "--shard?)");
     }
     const std::int64_t job = study.Jobs.Job(k);
-    const std::int64_t pointIndex = job / study.Runs;
-    const std::int64_t run = job % study.Runs;
+    const auto [pointIndex, run] = PlaceOfJob(job, study.Points.Count(), study.Runs, study.Order);
     const ModelSettings settings = study.Points.At(pointIndex);
     const std::vector<std::string_view> fields = SplitFields(line);
     std::int64_t rowRun = -1;
@@ -256,7 +255,8 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
       point.TrajectoriesKeep = trajectories.End();
       for (; complete < done; ++complete) {
         const Row& row = found[static_cast<std::size_t>(complete)];
-        const std::int64_t run = study.Jobs.Job(complete) % study.Runs;
+        const std::int64_t run =
+            PlaceOfJob(study.Jobs.Job(complete), study.Points.Count(), study.Runs, study.Order).Run;
         bool whole = true;
         for (int round = 0; round <= row.Outcome.Rounds; ++round) {
           whole = trajectories.Next(line);

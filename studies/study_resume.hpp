@@ -45,6 +45,7 @@ struct ResumeStudy {
   JobSequence Jobs;
   std::optional<std::uint64_t> Seed;
   TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
+  StudyOrder Order = StudyOrder::ByPoint;
 };
 
 // An earlier start's output to resume from: its stream, or none when the file does not exist;

@@ -13,7 +13,8 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study) : spec_(study), grid_(study.Design) {
+StudySession::StudySession(const StudySpec& study)
+    : spec_(study), grid_(study.Design), order_(study.Order.value_or(DefaultOrder(study.Design))) {
   jobs_ = {0, 1, JobCount()};
 }
 
@@ -55,9 +56,9 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
   const StudyColumns older = OlderColumnsFor(grid_, spec_.Sweep, VariedNames(spec_.Design));
-  resumed_ =
-      ReadResumePoint(rows, trajectories,
-                      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras});
+  resumed_ = ReadResumePoint(
+      rows, trajectories,
+      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras, order_});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     Summarize(kept.Point, kept.Outcome);
@@ -71,7 +72,7 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras};
+  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras, order_};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,

@@ -22,6 +22,8 @@ struct StudySpec {
   std::int64_t Runs = 1;      // per point
   bool Trajectories = false;  // every run's group counts after every round, too
   TrajectoryExtras Extras{};  // and beside them, in the trajectories
+  // The order of the jobs; DefaultOrder(Design) when absent.
+  std::optional<StudyOrder> Order;
 };
 
 // One study from its design to its summaries: the points of its grid, its CSV columns, the jobs
@@ -47,6 +49,7 @@ class StudySession {
   explicit StudySession(const StudySpec& study);
 
   const StudySpec& Description() const { return spec_; }
+  StudyOrder Order() const { return order_; }
   const SweepGrid& Grid() const { return grid_; }
   // The common layout, or after Resume the layout of the file it continues.
   const StudyColumns& Columns() const { return columns_; }
@@ -105,6 +108,7 @@ class StudySession {
   JobSequence jobs_;
   ResumePoint resumed_;
   std::uint64_t seed_ = 0;
+  StudyOrder order_ = StudyOrder::ByPoint;
   std::vector<PointSummary> summarized_;  // by point; outcomes come in point order
   std::int64_t delivered_ = 0;
 };

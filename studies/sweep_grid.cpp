@@ -93,6 +93,12 @@ std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
   }
 }
 
+std::string Joined(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
+  return text;
+}
+
 std::string VariableNames() {
   std::string names = "scenario, rounds";
   for (const std::string_view name : SettingNames) names += ", " + std::string(name);
@@ -185,6 +191,9 @@ Variation ParseVariation(std::string_view text) {
   const auto range = SplitOn(values, ':');
   if (range.size() == 3 && !listOnly) {
     variation.Values = DecimalRange(range[0], range[1], range[2], MaxGridPoints);
+  } else if (range.size() == 2 && !listOnly) {
+    variation.Values = {std::string(range[0]), std::string(range[1])};
+    variation.Interval = true;
   } else if (range.size() == 1 || listOnly) {
     for (const std::string_view value : SplitOn(values, ',')) {
       if (value.empty()) {
@@ -193,7 +202,8 @@ Variation ParseVariation(std::string_view text) {
       variation.Values.emplace_back(value);
     }
   } else {
-    throw StudyError("--vary " + std::string(text) + ": a range is FROM:STEP:TO, three numbers");
+    throw StudyError("--vary " + std::string(text) +
+                     ": a range is FROM:STEP:TO, three numbers, and an interval FROM:TO");
   }
   return variation;
 }
@@ -256,6 +266,8 @@ StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given) {
     return false;
   };
   StudyDesign result;
+  result.Sampling = given.Sampling.Kind != DesignKind::Grid ? given.Sampling : base.Sampling;
+  if (given.Sampling.Seed) result.Sampling.Seed = given.Sampling.Seed;
   for (const auto& assignment : base.Fixed) {
     if (!named(assignment.first)) result.Fixed.push_back(assignment);
   }
@@ -293,6 +305,16 @@ ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
 }
 
 std::int64_t GridPointCount(const StudyDesign& design) {
+  const bool sampled = design.Sampling.Kind != DesignKind::Grid;
+  if (sampled && design.Varied.empty()) {
+    throw StudyError("--design " + SamplingDesignText(design.Sampling) +
+                     " samples intervals: give them as --vary NAME=FROM:TO");
+  }
+  if (sampled && !design.Sampling.Seed) {
+    throw StudyError("--design " + SamplingDesignText(design.Sampling) +
+                     " draws its points from a seed: give --seed or --design-seed, so that the "
+                     "study can be repeated and resumed");
+  }
   std::size_t points = 1;
   for (std::size_t k = 0; k < design.Varied.size(); ++k) {
     const Variation& variation = design.Varied[k];
@@ -304,18 +326,42 @@ std::int64_t GridPointCount(const StudyDesign& design) {
         throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
       }
     }
-    RefuseRepeatedValues(variation);
+    const std::string written =
+        variation.Name + "=" +
+        (variation.Interval ? variation.Values[0] + ":" + variation.Values[1]
+                            : Joined(variation.Values));
+    if (sampled && !IsIntervalName(variation.Name)) {
+      CheckInterval(variation.Name, "", "");  // names the settings a design can vary
+    }
+    if (sampled && !variation.Interval) {
+      throw StudyError("--vary " + written + ": a design samples intervals: give FROM:TO");
+    }
+    if (!sampled && variation.Interval) {
+      throw StudyError("--vary " + written +
+                       " is an interval, which only a design samples: give --design lhs:N, "
+                       "sobol:N or saltelli:N, or a range FROM:STEP:TO");
+    }
+    if (variation.Interval) {
+      CheckInterval(variation.Name, variation.Values[0], variation.Values[1]);
+    } else {
+      RefuseRepeatedValues(variation);
+    }
     for (const auto& [name, value] : design.Fixed) {
       if (Canonical(name) == Canonical(variation.Name)) {
         throw StudyError(variation.Name + " is both set (" + name + "=" + value +
                          ") and varied: drop one of the two");
       }
     }
+    if (sampled) continue;
     if (points > MaxGridPoints / variation.Values.size()) {
       throw StudyError("the grid has more than " + std::to_string(MaxGridPoints) +
                        " points: vary fewer settings or fewer values");
     }
     points *= variation.Values.size();
+  }
+  if (sampled) {
+    return SampledPointCount(design.Sampling, design.Varied.size(),
+                             static_cast<std::int64_t>(MaxGridPoints));
   }
   return static_cast<std::int64_t>(points);
 }
@@ -346,25 +392,40 @@ ModelSettings SweepGrid::At(std::int64_t point) const {
 
 ModelSettings SweepGrid::Compute(std::int64_t point) const {
   std::vector<SettingAssignment> assignments = design_->Fixed;
+  const std::size_t varied = design_->Varied.size();
+  if (design_->Sampling.Kind != DesignKind::Grid) {
+    for (std::size_t k = 0; k < varied; ++k) {
+      const Variation& variation = design_->Varied[k];
+      assignments.emplace_back(
+          variation.Name, IntervalValue(variation.Name, variation.Values[0], variation.Values[1],
+                                        UnitCoordinate(design_->Sampling, varied, point, k)));
+    }
+    return PointSettings(point, assignments, varied);
+  }
   // The index of each variation's value: the digits of `point`, the last variation lowest.
-  std::vector<std::size_t> index(design_->Varied.size(), 0);
+  std::vector<std::size_t> index(varied, 0);
   auto rest = static_cast<std::size_t>(point);
-  for (std::size_t k = design_->Varied.size(); k-- > 0;) {
+  for (std::size_t k = varied; k-- > 0;) {
     index[k] = rest % design_->Varied[k].Values.size();
     rest /= design_->Varied[k].Values.size();
   }
-  for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
+  for (std::size_t k = 0; k < varied; ++k) {
     assignments.emplace_back(design_->Varied[k].Name, design_->Varied[k].Values[index[k]]);
   }
+  return PointSettings(point, assignments, varied);
+}
+
+ModelSettings SweepGrid::PointSettings(std::int64_t point,
+                                       const std::vector<SettingAssignment>& assignments,
+                                       std::size_t varied) const {
   try {
     return SettingsOf(assignments);
   } catch (const StudyError& error) {
-    if (design_->Varied.empty()) throw;  // a batch has no points to name
+    if (varied == 0) throw;  // a batch has no points to name
     std::string described;
-    for (std::size_t k = 0; k < design_->Varied.size(); ++k) {
-      const Variation& variation = design_->Varied[k];
+    for (std::size_t k = assignments.size() - varied; k < assignments.size(); ++k) {
       described +=
-          (described.empty() ? "" : ", ") + variation.Name + "=" + variation.Values[index[k]];
+          (described.empty() ? "" : ", ") + assignments[k].first + "=" + assignments[k].second;
     }
     throw StudyError("point " + std::to_string(point) + " (" + described + "): " + error.what());
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design_points.hpp"
 #include "model_settings.hpp"
 
 namespace zantrel::studies {
@@ -24,14 +25,17 @@ std::string VariableText(const ModelSettings& settings, std::string_view name);
 // settings a sweep's tables and figures show as varied.
 std::vector<std::string> DifferingSettings(const std::vector<const ModelSettings*>& points);
 
-// One varied setting and its values, as texts that SetSetting reads.
+// One varied setting and its values, as texts that SetSetting reads; or, for a design, the
+// interval it samples.
 struct Variation {
   std::string Name;
-  std::vector<std::string> Values;
+  std::vector<std::string> Values;  // of an interval: FROM and TO
+  bool Interval = false;
 };
 
-// `NAME=V1,V2,...` or `NAME=FROM:STEP:TO`. In a list, a value of `stop` or `start` that holds
-// several parts joins them with '+' (stop=steady+uniform-group,none). Throws StudyError.
+// `NAME=V1,V2,...`, `NAME=FROM:STEP:TO`, or the interval `NAME=FROM:TO` that a design samples. In
+// a list, a value of `stop` or `start` that holds several parts joins them with '+'
+// (stop=steady+uniform-group,none). Throws StudyError.
 Variation ParseVariation(std::string_view text);
 
 // FROM, FROM + STEP, ... up to and including TO where it falls on the grid, formed in decimal
@@ -44,6 +48,7 @@ std::vector<std::string> DecimalRange(std::string_view from, std::string_view st
 struct StudyDesign {
   std::vector<SettingAssignment> Fixed;  // name=value, including scenario and rounds
   std::vector<Variation> Varied;         // in the order given; the last varies fastest
+  SamplingDesign Sampling;               // the grid of the values, or a design over intervals
 };
 
 // `base` with what `given` names put in place: a setting that `given` fixes or varies replaces
@@ -53,14 +58,16 @@ StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given);
 // The most points a grid may have.
 inline constexpr std::size_t MaxGridPoints = 1'000'000;
 
-// How many points the design's grid has, the product of the numbers of values, without
-// making any point; checks the design (each setting varied once, not also set, no value
-// twice, at most MaxGridPoints points). Throws StudyError.
+// How many points the design's grid has, the product of the numbers of values (or the points
+// of a sampling design over its intervals), without making any point; checks the design (each
+// setting varied once, not also set, no value twice, at most MaxGridPoints points). Throws
+// StudyError.
 std::int64_t GridPointCount(const StudyDesign& design);
 
 // The points of a study: a grid of varied settings, of which point k's settings are computed
 // from k when they are needed, so that a grid of many points costs no memory per point; or
-// points listed whole. Point k of a grid: the last variation moves fastest.
+// points listed whole. Point k of a grid: the last variation moves fastest. Point k of a
+// sampling design: its coordinates at k (see UnitCoordinate), each written as a decimal.
 class SweepGrid {
  public:
   SweepGrid() = default;
@@ -77,6 +84,9 @@ class SweepGrid {
  private:
   // Throws StudyError naming the point when its settings fail their checks.
   ModelSettings Compute(std::int64_t point) const;
+  // The settings of `assignments`, whose last `varied` are the point's own.
+  ModelSettings PointSettings(std::int64_t point, const std::vector<SettingAssignment>& assignments,
+                              std::size_t varied) const;
 
   // The grid of points kept as they are made, at most this many: above it, memory that grows
   // with the points costs more than reading a point's settings again.

@@ -365,16 +365,22 @@ QString TForm1::SaveRunCsv(const QString& path) {
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&text, &size);
   if (memory == nullptr) return QStringLiteral("out of memory");
-  {
+  QString failure;
+  try {
     Population population;
     Xoshiro256 random(shownRun_->Seed);
     CsvRecorder recorder(memory, true, true);
     Run<Xoshiro256> run(population, random, &recorder);
     run.Execute(shownRun_->Settings);
+  } catch (const CsvWriteError& error) {
+    failure = QString::fromLocal8Bit(error.what());
   }
-  std::fclose(memory);
-  const QByteArray csv(text, static_cast<qsizetype>(size));
+  // The memory stream holds its last bytes until it is closed, which can fail as a write can.
+  if (std::fclose(memory) != 0 && failure.isEmpty()) failure = QStringLiteral("out of memory");
+  const QByteArray csv =
+      failure.isEmpty() ? QByteArray(text, static_cast<qsizetype>(size)) : QByteArray();
   std::free(text);
+  if (!failure.isEmpty()) return failure;
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts.hpp"
+#include "csv_recorder.hpp"
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
@@ -108,18 +109,55 @@ val SettingRanges() {
   return ranges;
 }
 
-// A whole run, undrawn: {csv, summary}.
-val Run(const val& pairs, const std::string& seed) {
-  const PageRunResult result =
-      RunForPage(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"));
+// What the page says when the browser would not keep the run's CSV.
+constexpr const char* CsvRefused =
+    "the run's CSV could not be kept whole, so the run stopped: the browser refused more memory "
+    "for it";
+
+// The CSV's chunks to a page's function: it is called with a view of the module's memory, which
+// it must copy, returns whether it kept it, and must not throw.
+CsvSink SinkOf(val csv) {
+  return [csv = std::move(csv)](const char* bytes, std::size_t size) {
+    return csv(emscripten::typed_memory_view(size, reinterpret_cast<const unsigned char*>(bytes)))
+        .as<bool>();
+  };
+}
+
+// A whole run, undrawn: {csvBytes, summary}, or {error} when its CSV could not be kept whole.
+val Run(const val& pairs, const std::string& seed, const val& csv) {
+  const ModelSettings settings = PageSettings(Assignments(pairs));
   val out = val::object();
-  out.set("csv", result.Csv);
-  out.set("summary", result.Summary);
+  try {
+    const PageRunResult result = RunForPage(settings, studies::ParseSeed(seed, "seed"), SinkOf(csv));
+    out.set("csvBytes", static_cast<double>(result.CsvBytes));
+    out.set("summary", result.Summary);
+  } catch (const CsvWriteError&) {
+    out.set("error", std::string(CsvRefused));
+  }
   return out;
 }
 
-PageSession* NewSession(const val& pairs, const std::string& seed) {
-  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"));
+PageSession* NewSession(const val& pairs, const std::string& seed, const val& csv) {
+  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
+                         SinkOf(csv));
+}
+
+// The iterations played, or -1 when the browser would not keep the CSV (csvRefused says why).
+int AdvanceOf(PageSession& session, int iterations, bool toRoundEnd) {
+  try {
+    return session.Advance(iterations, toRoundEnd);
+  } catch (const CsvWriteError&) {
+    return -1;
+  }
+}
+
+// The CSV's size once its last bytes are handed over, or -1 as for AdvanceOf.
+double CloseCsvOf(PageSession& session) {
+  try {
+    return static_cast<double>(session.CloseCsv());
+  } catch (const CsvWriteError&) {
+    return -1;
+  }
 }
 
 // {rects: Int32Array, pixels: Uint8Array}, copies the page can keep.
@@ -188,16 +226,17 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
   emscripten::function("stopWords", &StopWordsOf);
+  emscripten::function("csvRefused", emscripten::optional_override([] { return std::string(CsvRefused); }));
   emscripten::class_<PageSession>("PageSession")
       .constructor(&NewSession, emscripten::allow_raw_pointers())
-      .function("advance", &PageSession::Advance)
+      .function("advance", &AdvanceOf)
       .function("ended", &PageSession::Ended)
       .function("round", &PageSession::Round)
       .function("iteration", &PageSession::Iteration)
       .function("roundsCompleted", &PageSession::RoundsCompleted)
       .function("drawn", &PageSession::Drawn)
       .function("frame", &FrameOf)
-      .function("csv", &PageSession::Csv)
+      .function("closeCsv", &CloseCsvOf)
       .function("summary", &PageSession::Summary)
       .function("counts", &CountsOf)
       .function("figure", &PageSession::FigureJson);

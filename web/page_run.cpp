@@ -1,19 +1,19 @@
 #include "page_run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "browser_text_renderer.hpp"
 #include "csv_recorder.hpp"
+#include "figure_json.hpp"
 #include "observer_pair.hpp"
+#include "run_figure.hpp"
 #include "run_outcome.hpp"
 #include "run_summary.hpp"
 #include "window_picture.hpp"
-#include "run_figure.hpp"
-#include "figure_json.hpp"
 
 namespace zantrel::web {
 
@@ -21,45 +21,64 @@ namespace {
 
 using studies::ObserverPair;
 
-// The CSV goes to memory, as the window's "Save run as CSV" keeps it.
-class MemoryFile {
+// A stream whose bytes go to the page in chunks of a megabyte.
+class ChunkFile {
  public:
-  MemoryFile() : file_(open_memstream(&text_, &size_)) {
-    if (file_ == nullptr) throw std::runtime_error("out of memory for the run's CSV");
+  explicit ChunkFile(const CsvSink& sink) : sink_(sink), buffer_(1 << 20) {
+    file_ = fopencookie(this, "w", {nullptr, &ChunkFile::Write, nullptr, nullptr});
+    if (file_ == nullptr) throw CsvWriteError(errno);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
-  ~MemoryFile() {
+  ~ChunkFile() {
     if (file_ != nullptr) std::fclose(file_);
-    std::free(text_);
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
+  ChunkFile(const ChunkFile&) = delete;
+  ChunkFile& operator=(const ChunkFile&) = delete;
 
   std::FILE* Stream() { return file_; }
-  std::string Take() {
-    std::fclose(file_);
+  // Hands over the last bytes; the file's size.
+  std::uint64_t Close() {
+    const int closed = std::fclose(file_);
     file_ = nullptr;
-    return std::string(text_, size_);
+    if (closed != 0 || failed_) throw CsvWriteError(ENOMEM);
+    return bytes_;
   }
 
  private:
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
+  static ssize_t Write(void* cookie, const char* bytes, std::size_t size) {
+    auto& file = *static_cast<ChunkFile*>(cookie);
+    if (file.failed_ || !file.sink_(bytes, size)) {
+      file.failed_ = true;
+      errno = ENOMEM;
+      return -1;
+    }
+    file.bytes_ += size;
+    return static_cast<ssize_t>(size);
+  }
+
+  const CsvSink& sink_;
+  std::vector<char> buffer_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t bytes_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
 
-PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed) {
-  MemoryFile csv;
-  CsvRecorder recorder(csv.Stream(), true, true);
+PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv) {
+  ChunkFile file(csv);
+  CsvRecorder recorder(file.Stream(), true, true);
   const studies::RunOutcome outcome = studies::RunSeeded(settings, seed, &recorder);
-  return {csv.Take(), studies::RunSummaryText(settings, outcome)};
+  const std::uint64_t bytes = file.Close();
+  return {bytes, studies::RunSummaryText(settings, outcome)};
 }
 
 struct PageSession::Parts {
-  Parts(const ModelSettings& given, std::uint64_t seed)
+  Parts(const ModelSettings& given, std::uint64_t seed, CsvSink sink)
       : settings(given),
         drawn(given.Agents == ScenarioAgentCount),
+        csvSink(std::move(sink)),
+        csv(csvSink),
         recorder(csv.Stream(), true, true),
         canvas(text),
         picture(canvas, 0xFFFFFF),
@@ -69,7 +88,8 @@ struct PageSession::Parts {
 
   ModelSettings settings;
   bool drawn;
-  MemoryFile csv;
+  CsvSink csvSink;
+  ChunkFile csv;
   CsvRecorder recorder;
   BrowserTextRenderer text;
   Canvas canvas;
@@ -77,11 +97,12 @@ struct PageSession::Parts {
   ObserverPair observers;
   studies::SteppedRun run;
   Frame frame;
-  std::string taken;  // the CSV, once the run has ended
+  std::uint64_t csvBytes = 0;
+  bool csvClosed = false;
 };
 
-PageSession::PageSession(const ModelSettings& settings, std::uint64_t seed)
-    : parts_(std::make_unique<Parts>(settings, seed)) {}
+PageSession::PageSession(const ModelSettings& settings, std::uint64_t seed, CsvSink csv)
+    : parts_(std::make_unique<Parts>(settings, seed, std::move(csv))) {}
 
 PageSession::~PageSession() = default;
 
@@ -124,11 +145,14 @@ const PageSession::Frame& PageSession::TakeFrame() {
   return frame;
 }
 
-std::string PageSession::Csv() {
+std::uint64_t PageSession::CloseCsv() {
   Parts& p = *parts_;
-  if (!p.run.Ended()) throw std::logic_error("the run's CSV is asked for before its end");
-  if (p.taken.empty()) p.taken = p.csv.Take();
-  return p.taken;
+  if (!p.run.Ended()) throw std::logic_error("the run's CSV is closed before its end");
+  if (!p.csvClosed) {
+    p.csvClosed = true;
+    p.csvBytes = p.csv.Close();
+  }
+  return p.csvBytes;
 }
 
 std::string PageSession::Summary() {

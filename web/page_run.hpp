@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,29 +11,35 @@
 
 namespace zantrel::web {
 
-// What a run leaves: the bytes of `zantrel-cli run --agents --payoffs` for its CSV and the lines
-// of its summary on stderr after the seed and the version.
+// Takes the next bytes of the run's CSV and says whether it kept them all.
+using CsvSink = std::function<bool(const char* bytes, std::size_t size)>;
+
+// What a run leaves: the size of its CSV and the lines of its summary on stderr after the seed
+// and the version.
 struct PageRunResult {
-  std::string Csv;
+  std::uint64_t CsvBytes = 0;
   std::string Summary;
 };
 
-// One run from its seed, whole and undrawn: for the checks against the native runner.
-PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed);
+// One run from its seed, whole and undrawn, for the checks against the native runner. The bytes
+// of `zantrel-cli run --agents --payoffs` go to `csv` in chunks as they are written, so that the
+// module never holds the whole file; a chunk it refuses ends the run with CsvWriteError.
+PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv);
 
 // The run on the page, kept by its Web Worker (page/run_worker.js) and played at the page's
-// pace: as fast as it goes, slowed, paused or a step at a time. Its CSV, summary and pictures are
-// those of the same run played in one go. The window's surface is drawn for the window's 100
-// agents only, one cell of the map each.
+// pace: as fast as it goes, slowed, paused or a step at a time. Its CSV (to `csv` in chunks, as
+// RunForPage's), summary and pictures are those of the same run played in one go. The window's
+// surface is drawn for the window's 100 agents only, one cell of the map each.
 class PageSession {
  public:
-  PageSession(const ModelSettings& settings, std::uint64_t seed);
+  PageSession(const ModelSettings& settings, std::uint64_t seed, CsvSink csv);
   ~PageSession();
   PageSession(const PageSession&) = delete;
   PageSession& operator=(const PageSession&) = delete;
 
   // Plays up to `iterations` iterations, stopping early at the run's end or, with `toRoundEnd`,
-  // at a round's end. Returns how many it played.
+  // at a round's end. Returns how many it played. Throws CsvWriteError when a chunk of the CSV
+  // is refused.
   int Advance(int iterations, bool toRoundEnd);
   bool Ended() const;
   int Round() const;
@@ -46,11 +54,12 @@ class PageSession {
     std::vector<std::uint8_t> Rgba;
   };
   const Frame& TakeFrame();
-  // The CSV so far (whole once the run has ended). Throws when it could not be written whole.
-  std::string Csv();
+  // Once the run has ended: hands over the CSV's last bytes and gives its size. Throws
+  // CsvWriteError when it could not be handed over whole.
+  std::uint64_t CloseCsv();
   // The runner's summary lines of the run so far.
   std::string Summary();
-  // The group counts at the end of the last completed round, 1..9 (index 0 unused).
+  // The group counts now, 1..9 (index 0 unused).
   std::vector<int> Counts() const;
   // The whole run so far as `run --plot` draws it, as JSON (page/run_figure.js draws it).
   std::string FigureJson();

@@ -178,6 +178,12 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep " + (dir / "huge.toml").string(), "it is larger than 1 MiB"},
       {"run --set agents=50", "a scenario starts 100 agents, not agents=50"},
       {"run --set benefit", "--set \"benefit\": write NAME=VALUE"},
+      {"sweep --runs 2 --design lhs:4 --vary benefit=1:5", "give --seed or --design-seed"},
+      {"sweep --runs 2 --seed 1 --design cube:4 --vary benefit=1:5", "use lhs:N"},
+      {"sweep --runs 2 --seed 1 --design lhs:4 --vary benefit=1:5 --order random", "use by-point"},
+      {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
+       "--design-seed must be a whole number"},
+      {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
       {"batch --runs 2 --set start=1:50,21:50 --set agents=99", "holds 100 agents but agents=99"},
       {"run --set start=1:60,21:40 --set selection=51 --png " + (dir / "p.png").string(),
        "selection=51: a whole number from 1 to 50"},
@@ -287,6 +293,47 @@ TEST(SweepCommandTest, AnExperimentFileIsOverriddenByTheOptions) {
   ASSERT_EQ(options.exitCode, 0) << options.err;
   EXPECT_EQ(ReadText(dir / "a.csv"), ReadText(dir / "b.csv"));
   EXPECT_EQ(fromFile.out, options.out);
+}
+
+// A design from a file or from the options is the same study; every row's values, given back
+// to --set, make the run that the row records.
+TEST(SweepCommandTest, ADesignsRowsGiveTheirRunsBackThroughSet) {
+  const ScratchDir dir;
+  WriteText(dir / "design.toml",
+            "runs = 2\nrounds = 30\nseed = 4\nscenario = \"C/I_Alt\"\ndesign = \"sobol:4\"\n"
+            "design_seed = 9\n[[vary]]\nname = \"benefit\"\nfrom = 1\nto = 5\n"
+            "[[vary]]\nname = \"discount\"\nfrom = \"0.8\"\nto = \"0.99\"\n"
+            "[[vary]]\nname = \"selection\"\nfrom = 1\nto = 10\n");
+  const CliResult fromFile = RunCli(dir, "sweep design.toml --output a.csv");
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  const CliResult options =
+      RunCli(dir,
+             "sweep --runs 2 --rounds 30 --seed 4 --scenario C/I_Alt --design sobol:4 "
+             "--design-seed 9 --vary benefit=1:5 --vary discount=0.8:0.99 --vary selection=1:10 "
+             "--output b.csv");
+  ASSERT_EQ(options.exitCode, 0) << options.err;
+  EXPECT_EQ(ReadText(dir / "a.csv"), ReadText(dir / "b.csv"));
+  const auto rows = TextLines(ReadText(dir / "a.csv"));
+  ASSERT_EQ(rows.size(), 9u);
+  const std::vector<std::string> settings = {"benefit", "discount", "selection"};
+  const std::vector<std::string> outcome = {"rounds", "g1", "g5", "g9", "s21"};
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    // Interleaved: run 0 of the four points, then run 1.
+    EXPECT_EQ(FieldsNamed(rows[0], rows[k], {"point", "run"}),
+              std::to_string((k - 1) % 4) + "," + std::to_string((k - 1) / 4));
+    std::string set;
+    for (const std::string& name : settings) {
+      set += " --set " + name + "=" + FieldsNamed(rows[0], rows[k], {name});
+    }
+    const CliResult batch =
+        RunCli(dir, "batch --runs 1 --rounds 30 --scenario C/I_Alt --seed " +
+                        FieldsNamed(rows[0], rows[k], {"seed"}) + set + " --output c.csv");
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const auto again = TextLines(ReadText(dir / "c.csv"));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(FieldsNamed(again[0], again[1], settings), FieldsNamed(rows[0], rows[k], settings));
+    EXPECT_EQ(FieldsNamed(again[0], again[1], outcome), FieldsNamed(rows[0], rows[k], outcome));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +120,71 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
       EXPECT_EQ(session.SummaryText(), reference.SummaryText());
     }
   }
+}
+
+// Interleaved, the rows go through every point's run 0, then run 1, ...; each (point, run) has the
+// outcome it has point by point; a study cut short resumes to the same bytes, and its shards
+// hold every run once.
+TEST(StudySessionTest, AnInterleavedDesignCoversEveryPointFirstAndResumesAndShards) {
+  StudySpec study = SmallSweep(3, true);
+  study.Design.Varied = {ParseVariation("benefit=1:4"), ParseVariation("selection=1:10")};
+  study.Design.Sampling = {DesignKind::LatinHypercube, 4, 5};
+  const Written whole = RunWhole(study, 70, 3);
+  StudySpec byPoint = study;
+  byPoint.Order = StudyOrder::ByPoint;
+  const Written ordered = RunWhole(byPoint, 70, 2);
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> places;  // point, run of each row
+  std::map<std::pair<std::int64_t, std::int64_t>, std::string> outcomes[2];
+  for (int k = 0; k < 2; ++k) {
+    std::istringstream in(k == 0 ? whole.Rows : ordered.Rows);
+    ReadStudyRows(in, "rows", [&](const StudyRow& row) {
+      if (k == 0) places.emplace_back(row.Point, row.Run);
+      outcomes[k][{row.Point, row.Run}] =
+          std::to_string(row.Outcome.Rounds) + " " + std::to_string(row.Outcome.GroupCount[5]);
+    });
+  }
+  ASSERT_EQ(places.size(), 12u);
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    EXPECT_EQ(places[k],
+              std::make_pair(static_cast<std::int64_t>(k % 4), static_cast<std::int64_t>(k / 4)));
+  }
+  EXPECT_EQ(outcomes[0], outcomes[1]);
+
+  for (const std::size_t cut : {whole.Rows.size() / 3, whole.Rows.size() - 5}) {
+    std::istringstream rowsIn(whole.Rows.substr(0, cut));
+    std::istringstream trajectoriesIn(whole.Trajectories);
+    const ResumeInput trajectories{&trajectoriesIn, "t.csv"};
+    StudySession session(study);
+    const ResumePoint& resumed = session.Resume({&rowsIn, "rows.csv"}, &trajectories, 70);
+    session.SetSeed(70);
+    Written written{whole.Rows.substr(0, resumed.RowsKeep),
+                    whole.Trajectories.substr(0, resumed.TrajectoriesKeep)};
+    session.Run(StudySession::Threads(2), SinkInto(written));
+    EXPECT_EQ(written.Rows, whole.Rows);
+    EXPECT_EQ(written.Trajectories, whole.Trajectories);
+  }
+  // Resumed in the other order, the rows are another study's.
+  std::istringstream rowsIn(whole.Rows);
+  StudySession other(byPoint);
+  EXPECT_THROW(other.Resume({&rowsIn, "rows.csv"}, nullptr, 70), StudyError);
+
+  std::multiset<std::string> parts;
+  for (std::int64_t index = 1; index <= 5; ++index) {
+    StudySession shard(study);
+    shard.Shard(index, 5);
+    shard.SetSeed(70);
+    Written written;
+    shard.Run(StudySession::Threads(2), SinkInto(written));
+    std::istringstream lines(written.Rows);
+    for (std::string line; std::getline(lines, line);) parts.insert(line);
+  }
+  std::multiset<std::string> all;
+  std::istringstream lines(whole.Rows);
+  std::string header;
+  std::getline(lines, header);
+  for (std::string line; std::getline(lines, line);) all.insert(line);
+  EXPECT_EQ(parts, all);
 }
 
 // The measures and strategy counts of a study's trajectories: the same bytes on one thread or

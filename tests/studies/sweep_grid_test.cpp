@@ -92,7 +92,11 @@ TEST(VariationTest, ListsRangesAndValuesWithPartsOfTheirOwn) {
   EXPECT_THAT(ParseVariation("start=1:60+21:40,1:95+25:5").Values,
               ElementsAre("1:60+21:40", "1:95+25:5"));
   EXPECT_THAT(ParseVariation("scenario=C_Alt,5% C_Alts").Values, ElementsAre("C_Alt", "5% C_Alts"));
-  for (const char* bad : {"benefit", "=1", "benefit=", "benefit=1,,2", "bonus=1", "agents=1:2"}) {
+  const Variation interval = ParseVariation("agents=20:60");
+  EXPECT_TRUE(interval.Interval);
+  EXPECT_THAT(interval.Values, ElementsAre("20", "60"));
+  for (const char* bad :
+       {"benefit", "=1", "benefit=", "benefit=1,,2", "bonus=1", "agents=1:2:3:4"}) {
     EXPECT_NE(UsageMessage([&] { ParseVariation(bad); }), "accepted") << bad;
   }
 }

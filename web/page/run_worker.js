@@ -2,17 +2,59 @@
 // by ending this worker. The worker keeps the run and plays it at the page's pace (as fast as it
 // goes, slowed down to a round a second, paused, a round or an iteration at a time), so a run
 // paused or slowed is the same run, computed once. What was drawn since the last frame goes to
-// the page when the page has shown the one before, so frames never queue up.
+// the page when the page has shown the one before, so frames never queue up; the CSV (a Blob)
+// and the summary at the end.
 'use strict';
 importScripts('text.js', 'zantrel.js');
 
 const ready = createZantrel();
 ready.then(() => postMessage({ type: 'ready' }));
 
+// The CSV as it leaves the module, kept as a Blob, which the browser may hold on disk: one string
+// or one buffer would bound it by the page's memory. A chunk that cannot be kept fails the run.
+function csvCollector() {
+  let blob = new Blob([]);
+  let parts = [];
+  let pending = 0;
+  let bytes = 0;
+  return {
+    add(view) {
+      try {
+        parts.push(view.slice());
+        pending += view.length;
+        bytes += view.length;
+        if (pending >= 1 << 24) {
+          blob = new Blob([blob, ...parts]);
+          parts = [];
+          pending = 0;
+        }
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    // The whole file, or an error: a Blob that the browser could not store has the size asked
+    // for but cannot be read.
+    async finish(expected) {
+      blob = new Blob([blob, ...parts], { type: 'text/csv' });
+      parts = [];
+      if (bytes !== expected || blob.size !== expected) {
+        throw new Error(`the run's CSV could not be kept whole: ${blob.size} of ${expected} bytes`);
+      }
+      try {
+        if (expected > 0) await blob.slice(expected - 1).arrayBuffer();
+      } catch (error) {
+        throw new Error(`the run's CSV could not be kept whole: the browser did not store it (${error.message})`);
+      }
+      return blob;
+    },
+  };
+}
+
 const state = {
   zantrel: null,
   session: null,
-  pairs: null,
+  csv: null,
   run: 0, // the page's number of the run, so that it can drop messages of an earlier one
   mode: 'pause', // 'run' or 'pause'
   roundMs: 0, // a round's duration when slowed; 0: as fast as it goes
@@ -63,10 +105,31 @@ function sendFrame() {
   state.frameWanted = false;
 }
 
-function finish() {
+async function finish() {
   const { session } = state;
   sendFrame();
-  post('done', { csv: session.csv(), summary: session.summary(), drawn: session.drawn() });
+  const run = state.run;
+  try {
+    const bytes = session.closeCsv();
+    if (bytes < 0) throw new Error(state.zantrel.csvRefused());
+    const blob = await state.csv.finish(bytes);
+    if (run === state.run) post('done', { csv: blob, summary: session.summary(), drawn: session.drawn() });
+  } catch (error) {
+    fail(error);
+  }
+}
+
+function fail(error) {
+  post('failed', { message: String(error && error.message ? error.message : error) });
+  if (state.session) state.session.delete();
+  state.session = null;
+}
+
+// Plays on; false when the browser would not keep the CSV, which ends the run.
+function advance(iterations, toRoundEnd) {
+  const played = state.session.advance(iterations, toRoundEnd);
+  if (played < 0) fail(new Error(state.zantrel.csvRefused()));
+  return played;
 }
 
 function play() {
@@ -76,7 +139,7 @@ function play() {
   const now = performance.now();
   if (state.roundMs === 0) {
     do {
-      session.advance(chunk, false);
+      if (advance(chunk, false) < 0) return;
     } while (!session.ended() && performance.now() - now < sliceMs);
   } else {
     // Slowed: the iterations that the time since the last slice is worth, one round per roundMs.
@@ -86,7 +149,11 @@ function play() {
     if (whole > 0) {
       state.due -= whole;
       let left = whole;
-      while (left > 0 && !session.ended()) left -= session.advance(left, false);
+      while (left > 0 && !session.ended()) {
+        const played = advance(left, false);
+        if (played < 0) return;
+        left -= played;
+      }
     }
   }
   if (session.ended()) {
@@ -101,13 +168,14 @@ function begin(data) {
   if (state.session) state.session.delete();
   state.session = null;
   state.run = data.run;
-  state.pairs = data.pairs;
+  state.csv = csvCollector();
   state.figureRound = -1;
   state.frameWanted = true;
   try {
-    state.session = new state.zantrel.PageSession(data.pairs, data.seed);
+    const csv = state.csv;
+    state.session = new state.zantrel.PageSession(data.pairs, data.seed, (view) => csv.add(view));
   } catch (error) {
-    post('failed', { message: String(error && error.message ? error.message : error) });
+    fail(error);
     return;
   }
   state.iterations = data.iterations;
@@ -134,8 +202,7 @@ function step(unit) {
   const { session } = state;
   if (!session || session.ended()) return;
   state.mode = 'pause';
-  if (unit === 'iteration') session.advance(1, false);
-  else session.advance(state.iterations, true);
+  if (advance(unit === 'iteration' ? 1 : state.iterations, unit !== 'iteration') < 0) return;
   if (session.ended()) {
     finish();
     return;

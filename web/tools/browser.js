@@ -16,9 +16,14 @@ async function startBrowser(siteDir) {
   return {
     url,
     browser,
+    // Uncaught exceptions of the session's pages: any of them fails whoever drove the pages.
+    pageErrors: [],
     async close() {
       await browser.close();
       server.close();
+      if (this.pageErrors.length > 0) {
+        throw new Error(`uncaught exceptions in the page:\n${this.pageErrors.join('\n')}`);
+      }
     },
   };
 }
@@ -35,7 +40,10 @@ async function openPage(session, query) {
       return create(blob);
     };
   });
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  page.on('pageerror', (error) => {
+    console.log(`page error: ${error.message}`);
+    session.pageErrors.push(error.stack || error.message);
+  });
   await page.goto(session.url + (query || ''));
   await page.waitForSelector('body[data-loaded="true"]');
   return page;
@@ -48,4 +56,15 @@ async function runToEnd(page, timeout = 120000) {
     document.getElementById('message').textContent !== '', { timeout, polling: 50 });
 }
 
-module.exports = { startBrowser, openPage, runToEnd };
+// The text of the page's message line once it has one; '' when none came within the bound, which
+// a busy machine cannot outlast with a page that answers at all.
+async function waitForMessage(page, timeout = 20000) {
+  try {
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '', { timeout, polling: 20 });
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+  }
+  return page.$eval('#message', (element) => element.textContent);
+}
+
+module.exports = { startBrowser, openPage, runToEnd, waitForMessage };

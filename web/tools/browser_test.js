@@ -1,7 +1,8 @@
 // The page in headless Chromium against the native runner: a run from an address with a seed
 // gives the CSV of `zantrel-cli run --agents --payoffs` byte for byte, its counters and, text
-// aside, the pixels of `run --png`; End stops a run at once; a bad seed or setting gets the
-// runner's message and no run; "Many runs" prints `zantrel-cli batch`'s table.
+// aside, the pixels of `run --png`; a CSV that cannot be kept whole is an error; End stops a run
+// at once; a bad seed or setting gets the runner's message and no run; "Many runs" prints
+// `zantrel-cli batch`'s table.
 //
 //   node web/tools/browser_test.js SITE_DIR ZANTREL_CLI [--no-pictures]
 'use strict';
@@ -9,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { startBrowser, openPage, runToEnd } = require('./browser');
+const { startBrowser, openPage, runToEnd, waitForMessage } = require('./browser');
 
 const [siteDir, cli, ...flags] = process.argv.slice(2);
 const pictures = !flags.includes('--no-pictures');
@@ -132,12 +133,39 @@ async function endStops(session) {
   await page.close();
 }
 
+// A CSV the browser cannot keep whole (memory for a chunk refused, a Blob it could not store)
+// is an error on the page: no "Normal End of Job", nothing to save.
+async function csvNotKept(session) {
+  const cases = [
+    ['a chunk that cannot be copied', () => {
+      Uint8Array.prototype.slice = () => { throw new RangeError('Array buffer allocation failed'); };
+    }],
+    ['a Blob that the browser could not store', () => {
+      Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException('not readable', 'NotReadableError'));
+    }],
+  ];
+  for (const [label, breakIt] of cases) {
+    // 50 agents: the charts are not drawn, so only the CSV copies chunks.
+    const page = await openPage(session, '?rounds=20&seed=5&agents=50&start=1:50');
+    await page.waitForSelector('body[data-ready="true"]');
+    const worker = page.workers().find((w) => w.url().endsWith('run_worker.js'));
+    await worker.evaluate(breakIt);
+    await runToEnd(page);
+    const message = await page.$eval('#message', (element) => element.textContent);
+    const memo = await field(page, 'memo');
+    const saveDisabled = await page.$eval('#save-csv', (element) => element.disabled);
+    check(`${label}: the page says the CSV is not whole`, /could not be kept whole/.test(message) &&
+      !memo.includes('Normal End of Job') && saveDisabled,
+    `message ${JSON.stringify(message)}, memo ${JSON.stringify(memo)}, save ${saveDisabled ? 'off' : 'on'}`);
+    await page.close();
+  }
+}
+
 async function refused(session, query, typedSeed, expectedMessage, label) {
   const page = await openPage(session, query);
   if (typedSeed !== null) await page.$eval('#seed', (input, seed) => { input.value = seed; }, typedSeed);
   await page.click('#start');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const message = await page.$eval('#message', (element) => element.textContent);
+  const message = await waitForMessage(page);
   const state = await page.evaluate(() => document.body.dataset.state);
   const memo = await field(page, 'memo');
   check(`${label}: the runner's message and no run`, message === expectedMessage && state === 'idle' && memo === '',
@@ -185,8 +213,7 @@ async function manyRunsRefused(session, runs, seed, label) {
   await page.$eval('#many-runs', (input, value) => { input.value = value; }, runs);
   await page.$eval('#many-seed', (input, value) => { input.value = value; }, seed);
   await page.click('#many-start');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const message = await page.$eval('#message', (element) => element.textContent);
+  const message = await waitForMessage(page);
   const result = native(['batch', '--runs', runs, '--seed', seed, '--output', path.join(scratch, 'refused.csv')]);
   const expected = result.stderr.trim().replace(/^zantrel-cli: /, '').replace(/--(seed|runs)/g, '$1');
   const state = await page.evaluate(() => document.body.dataset.many);
@@ -203,6 +230,7 @@ async function main() {
     await runFromAddress(session, '?scenario=2&rounds=30&seed=18446744073709551615&benefit=3.7&discount=0.8',
       'C/I_Alt by index, seed 2^64-1, benefit and discount');
     await endStops(session);
+    await csvNotKept(session);
     await refused(session, '?seed=12x', null, runnerMessage(['--seed', '12x']), 'a bad seed in the address');
     await refused(session, '', '-1', runnerMessage(['--seed', '-1']), 'a bad typed seed');
     await refused(session, '?seed=1&benefit=200', null, runnerMessage(['--seed', '1', '--set', 'benefit=200']),

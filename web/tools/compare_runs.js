@@ -34,6 +34,16 @@ function readRuns(text) {
   return runs;
 }
 
+// A run with its CSV as one text, from the chunks the module hands out.
+function runCsv(zantrel, pairs, seed) {
+  const chunks = [];
+  const result = zantrel.run(pairs, seed, (view) => chunks.push(Buffer.from(view)) > 0);
+  if (result.error) throw new Error(result.error);
+  const csv = Buffer.concat(chunks).toString('latin1');
+  if (csv.length !== result.csvBytes) throw new Error(`${csv.length} of ${result.csvBytes} bytes`);
+  return { csv, summary: result.summary };
+}
+
 async function main() {
   const createZantrel = require(path.resolve(siteDir, 'zantrel.js'));
   const zantrel = await createZantrel();
@@ -50,7 +60,7 @@ async function main() {
     if (native.status !== 0) throw new Error(`${run.label}: zantrel-cli failed: ${native.stderr}`);
     const message = zantrel.settingsMessage(pairs) || zantrel.seedMessage(run.seed);
     if (message) throw new Error(`${run.label}: the page refuses it: ${message}`);
-    const web = zantrel.run(pairs, run.seed);
+    const web = runCsv(zantrel, pairs, run.seed);
     const nativeErr = native.stderr.split('\n').filter((line) => !line.startsWith('version: ')).join('\n');
     const webErr = `seed: ${run.seed}\n${web.summary}`;
     const same = web.csv === native.stdout && webErr === nativeErr;
