@@ -27,7 +27,7 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
   }
   try {
     return SettingsOf(fixed);
-  } catch (const SettingError& error) {
+  } catch (const std::exception& error) {
     // A scenario's 100 agents against a number of agents given: the message names the setting
     // given, not the start it was never given.
     const auto given = [&](std::string_view setting) {
@@ -37,7 +37,7 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
     const auto agents = given("agents");
     if (agents != fixed.end() && given("start") == fixed.end() &&
         std::string_view(error.what()).starts_with("setting start=")) {
-      throw SettingError("setting agents=" + agents->second + ": a scenario starts " +
+      throw StudyError("setting agents=" + agents->second + ": a scenario starts " +
                          std::to_string(ScenarioAgentCount) +
                          " agents; give start=ID:COUNT,... adding up to " + agents->second +
                          " agents as well, or leave agents out");

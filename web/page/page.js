@@ -405,16 +405,15 @@
     }
     const given = [];
     for (const name of ['scenario', 'rounds']) if (address[name] !== null) given.push([name, address[name]]);
-    for (const pair of [...given, ...address.settings]) {
-      const message = page.zantrel.settingsMessage([pair]);
-      if (message) {
-        return { text: message, actions: [drop(`Drop ${pair[0]}=${zantrelAddress.shown(pair[1])}`, (n) => n === pair[0])] };
-      }
-    }
-    const together = page.zantrel.settingsMessage([...given, ...address.settings]);
-    if (together) {
-      const names = address.settings.map(([n]) => n);
-      return { text: together, actions: [drop('Drop the settings', (n) => names.includes(n))] };
+    const pairs = [...given, ...address.settings];
+    const message = page.zantrel.settingsMessage(pairs);
+    if (message) {
+      // The setting the message names, or else all of them.
+      const named = pairs.find(([name, value]) => message.includes(`${name}=${value}`)) ||
+        pairs.find(([name]) => message.includes(`${name}=`) || message.includes(`${name} `));
+      const label = named ? `Drop ${named[0]}=${zantrelAddress.shown(named[1])}` : 'Drop the settings';
+      const names = named ? [named[0]] : pairs.map(([name]) => name);
+      return { text: message, actions: [drop(label, (n) => names.includes(n))] };
     }
     return null;
   }
@@ -568,7 +567,8 @@
   createZantrel().then((zantrel) => {
     page.zantrel = zantrel;
     zantrelAddress.settingNames = zantrel.settingNames();
-    window.zantrelModule = zantrel;
+    // What the whole-run view shows, for the browser tests (web/tools/classroom_test.js).
+    window.zantrelShownFigure = () => page.figure;
     settings.build(zantrel);
     zantrelMany(zantrel, { setMessage, runPairs });
     buildCountsTable();
