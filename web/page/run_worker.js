@@ -72,7 +72,7 @@ const chunk = 30;
 
 // Runs `play` again as soon as the messages waiting have been handled.
 const channel = new MessageChannel();
-channel.port1.onmessage = () => play();
+channel.port1.onmessage = () => guarded(play);
 function schedule(delay) {
   if (state.scheduled) return;
   state.scheduled = true;
@@ -88,7 +88,8 @@ function post(type, extra, transfer = []) {
 // when a round has ended since, the whole-run view.
 function sendFrame() {
   const { session } = state;
-  const frame = session.frame();
+  // The surface is drawn for the window's 100 agents only.
+  const frame = session.drawn() ? session.frame() : { rects: new Int32Array(0), pixels: new Uint8Array(0) };
   const completed = session.roundsCompleted();
   const extra = {
     rects: frame.rects,
@@ -107,9 +108,9 @@ function sendFrame() {
 
 async function finish() {
   const { session } = state;
-  sendFrame();
   const run = state.run;
   try {
+    sendFrame();
     const bytes = session.closeCsv();
     if (bytes < 0) throw new Error(state.zantrel.csvRefused());
     const blob = await state.csv.finish(bytes);
@@ -211,11 +212,22 @@ function step(unit) {
   post('paused', { summary: session.summary() });
 }
 
+// Whatever goes wrong ends the run with a message on the page.
+function guarded(act) {
+  try {
+    act();
+  } catch (error) {
+    fail(error);
+  }
+}
+
 onmessage = async (event) => {
   state.zantrel = await ready;
   const data = event.data;
-  if (data.type === 'start') begin(data);
-  else if (data.type === 'pace') setPace(data);
-  else if (data.type === 'step') step(data.unit);
-  else if (data.type === 'frame-wanted') state.frameWanted = true;
+  guarded(() => {
+    if (data.type === 'start') begin(data);
+    else if (data.type === 'pace') setPace(data);
+    else if (data.type === 'step') step(data.unit);
+    else if (data.type === 'frame-wanted') state.frameWanted = true;
+  });
 };
