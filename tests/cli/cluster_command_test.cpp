@@ -43,6 +43,9 @@ const struct {
     {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
     // The measures and strategy counts of every round travel between the ranks too.
     {"batch", "batch --runs 12 --seed 3 --rounds 8 --measures --strategy-counts"},
+    {"invasion",
+     "invasion --strategies 1,21,41 --runs 4 --seed 8 --rounds 40 --set agents=12 "
+     "--set iterations=5 --set update=moran"},
 };
 
 // The ranks write the rows, the trajectories and the summary that one process writes, byte for
@@ -107,7 +110,7 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
       {"-np 2 " + cli + " batch --runs 50 --seed 1 --rounds 2 --output /dev/full", 1,
        "zantrel-cli: writing the output file \"/dev/full\" failed"},
       {"-np 2 " + cli + " run --rounds 2", 2,
-       "zantrel-cli: only batch and sweep share their work among the ranks"},
+       "zantrel-cli: only batch, sweep and invasion share their work among the ranks"},
       {"-np 2 " + cli + " batch --runs 3 --output missing/out.csv", 2,
        "zantrel-cli: cannot write the output file \"missing/out.csv\": its folder"},
   };
@@ -141,6 +144,20 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
   }
   EXPECT_EQ(ReadText(dir / "old.csv"), old);
   EXPECT_FALSE(fs::exists(dir / "new.csv"));
+
+  // Rank 0 holds the outputs' locks: a file that another process writes stops every rank.
+  for (const char* resume : {"", " --resume"}) {
+    SCOPED_TRACE(resume);
+    const ForeignWriter other(dir / "old.csv");
+    ASSERT_TRUE(other.Locked());
+    const CliResult busy =
+        RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " -np 2 " + cli +
+                          " batch --runs 8 --seed 1 --rounds 2 --output old.csv" + resume);
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_THAT(busy.err, HasSubstr("zantrel-cli: cannot write the output file \"old.csv\": "
+                                    "another process is writing it"));
+    EXPECT_EQ(ReadText(dir / "old.csv"), old);
+  }
 }
 
 // A rank that falls silent (stopped here with SIGSTOP) stops the study after --rank-timeout, with
