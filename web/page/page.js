@@ -472,6 +472,19 @@
     }
   }
 
+  // The stop rules in "About this model", in the words "What happened" uses.
+  function describeStopRules() {
+    const list = $('about-stops');
+    for (const rule of [...page.zantrel.settingChoices().stop, 'round-limit']) {
+      const item = document.createElement('li');
+      const name = document.createElement('strong');
+      name.textContent = rule;
+      const words = page.zantrel.stopWords([['rounds', '50']], rule).replace('of 50 rounds ', '');
+      item.append(name, `: ${words}.`);
+      list.append(item);
+    }
+  }
+
   // --- Wiring ------------------------------------------------------------------------------------
 
   $('controls').addEventListener('submit', (event) => {
@@ -572,6 +585,7 @@
     settings.build(zantrel);
     zantrelMany(zantrel, { setMessage, runPairs });
     buildCountsTable();
+    describeStopRules();
     applyAddress();
     $('start').disabled = false;
     document.body.dataset.loaded = 'true';
