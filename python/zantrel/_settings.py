@@ -88,9 +88,14 @@ def value_text(name: str, value: Any, separator: str = ",") -> str:
     raise TypeError(f"{name}= takes a number or a string, not {type(value).__name__}")
 
 
+def message(text: str) -> str:
+    """A message's text as every front end shows it: control bytes escaped, long values cut."""
+    return _zantrel.message_text(text.encode("utf-8", "surrogateescape"))
+
+
 def unknown_setting(function: str, name: str) -> TypeError:
-    return TypeError(f"{function}() got an unexpected keyword argument {name!r}: the settings "
-                     f"are {', '.join(SETTING_NAMES)}")
+    return TypeError(message(f"{function}() got an unexpected keyword argument {name!r}: the "
+                             f"settings are {', '.join(SETTING_NAMES)}"))
 
 
 def whole(value: Any, name: str) -> int:

@@ -345,8 +345,9 @@ def _variations(vary: Mapping[str, Any]) -> list:
             texts.append(f"{name}={values}")
             continue
         if not isinstance(values, Iterable):
-            raise TypeError(f"vary={{{name!r}: ...}} takes a list of values or a text "
-                            f"V1,V2,... or FROM:STEP:TO, not {type(values).__name__}")
+            raise TypeError(_settings.message(
+                f"vary={{{name!r}: ...}} takes a list of values or a text V1,V2,... or "
+                f"FROM:STEP:TO, not {type(values).__name__}"))
         parts = [_settings.value_text(name, value, "+") for value in values]
         if name in ("stop", "start"):
             parts = [part.replace(",", "+") for part in parts]
@@ -360,7 +361,7 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     name = os.fspath(path)
 
     def refusal(reason: str) -> ValueError:
-        return ValueError(f"cannot read the experiment file \"{name}\": {reason}")
+        return ValueError(_settings.message(f"cannot read the experiment file \"{name}\": {reason}"))
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
@@ -374,8 +375,7 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     with os.fdopen(descriptor, "rb") as file:
         data = file.read(limit + 1)
     if len(data) > limit:
-        raise ValueError(f"cannot read the experiment file \"{name}\": it is larger than 1 MiB, "
-                         "too large for an experiment file")
+        raise refusal("it is larger than 1 MiB, too large for an experiment file")
     return data.decode("utf-8", errors="surrogateescape"), name
 
 
