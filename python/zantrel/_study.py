@@ -201,6 +201,18 @@ def _measures(delivered: list):
     return frame if index.is_monotonic_increasing else frame.sort_index(kind="stable")
 
 
+# What the library's resume messages call the command line's options, in this module's words.
+_RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "measures=True"),
+                 ("--trajectories", "trajectories_output="), ("--runs", "runs="),
+                 ("--vary", "vary="), ("--seed", "seed="))
+
+
+def _in_python_words(message: str) -> str:
+    for option, argument in _RESUME_WORDS:
+        message = message.replace(option, argument)
+    return message
+
+
 def _jobs(jobs: Optional[int]) -> int:
     if jobs is None:
         return os.cpu_count() or 1
@@ -259,6 +271,11 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
                                     bool(measures), bool(strategy_counts), rows_path,
                                     trajectories_path, bool(resume), _round_calls(on_round),
                                     update)
+    except ValueError as error:
+        message = str(error)
+        if not message.startswith("cannot resume from"):
+            raise
+        raise ValueError(_in_python_words(message)) from None
     finally:
         close()
     study = Study(sweep, result)
