@@ -38,6 +38,8 @@ FigureSize DefaultFigureSize(const StudyFigure& figure) {
       return {1100, 850};
     case Kind::Run:
       return {1500, 1050};
+    case Kind::Invasion:
+      return {1500, 820};
   }
   return {1500, 1000};
 }

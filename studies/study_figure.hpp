@@ -91,7 +91,27 @@ struct RunFigure {
   std::vector<MeasurePanel> Measures;
 };
 
-enum class Kind { Batch, Sweep, HeatMap, Run };
+// Who invades whom: the strategies on a circle with an arrow for each favoured invasion, and
+// beside them the stationary distribution of the small-mutation limit.
+struct InvasionNode {
+  int Strategy = 0;  // 1..45
+  int Group = 0;     // 1..9, for its colour
+  std::string Label;
+  double Share = 0, Low = 0, High = 0;  // % of the stationary distribution and its interval
+};
+struct InvasionArrow {
+  std::size_t From = 0, To = 0;  // indexes into the nodes: resident to mutant
+  double Relative = 0;           // fixation over the neutral chance: the arrow's width
+  bool Dashed = false;           // its 95 % interval holds the neutral chance
+};
+struct InvasionDiagram {
+  std::vector<InvasionNode> Strategies;  // around the circle from the top, clockwise
+  std::vector<InvasionArrow> Arrows;
+  bool Stationary = false;     // the shares are known
+  std::string StationaryNote;  // why not, when they are not
+};
+
+enum class Kind { Batch, Sweep, HeatMap, Run, Invasion };
 
 struct StudyFigure {
   Kind Type = Kind::Batch;
@@ -106,6 +126,7 @@ struct StudyFigure {
   std::vector<SweepPanel> Panels;
   HeatMap Heat;
   RunFigure Run;
+  InvasionDiagram Invasion;
 };
 
 enum class Format { Png, Svg };
