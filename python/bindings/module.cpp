@@ -2,6 +2,7 @@
 // from Python. It translates; the Python layer (zantrel/__init__.py) gives the API its shape.
 #include <pybind11/pybind11.h>
 
+#include "invasion_binding.hpp"
 #include "model_settings.hpp"
 #include "run_binding.hpp"
 #include "study_binding.hpp"
@@ -25,4 +26,5 @@ PYBIND11_MODULE(_zantrel, module) {
   });
   zantrel::python::AddRunFunctions(module);
   zantrel::python::AddStudyFunctions(module);
+  zantrel::python::AddInvasionFunctions(module);
 }

@@ -24,8 +24,8 @@ import numpy as np
 
 from . import _zantrel
 
-__all__ = ["run", "batch", "sweep", "read_study", "Run", "RoundView", "Study", "SETTING_NAMES",
-           "SCENARIO_NAMES", "GROUP_NAMES"]
+__all__ = ["run", "batch", "sweep", "invasion", "read_study", "Run", "RoundView", "Study",
+           "Invasion", "SETTING_NAMES", "SCENARIO_NAMES", "GROUP_NAMES"]
 __version__ = _zantrel.__version__
 
 #: The names that ``--set`` takes, in the order the command line shows them.
@@ -149,7 +149,7 @@ class Run:
         seed_drawn: True when the seed was drawn from the operating system.
         rounds: the rounds run.
         stopped_by: the stop rules that ended it ("steady", "round-limit", "uniform-group",
-            "uniform-gift"), as a tuple.
+            "uniform-gift", "uniform-strategy"), as a tuple.
         scenario: the scenario's name, or the explicit starting population.
         settings: the settings that differ from their defaults, as the command line writes them.
         group_counts: int32 array (rounds + 1) x 9, the agents per group g1..g9 after the set-up
@@ -435,7 +435,8 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
 def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
     """The rows of study CSVs written by ``batch`` or ``sweep`` (``--output``) as a DataFrame,
     read and checked by the library's reader. Several files (the parts of a sharded study) are
-    merged; runs that they leave out or hold twice are reported with a warning.
+    merged; runs that they leave out or hold twice are reported with a warning. The rows of an
+    invasion study give an Invasion, with .pairs, .stationary and .runs as invasion() gives them.
 
     Raises:
         ValueError: a file that cannot be read or is not a study CSV, naming the file and line.
@@ -444,4 +445,13 @@ def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]])
     result = _zantrel.read_study([os.fspath(p) for p in paths])
     for problem in result["problems"]:
         warnings.warn(problem, UserWarning, stacklevel=2)
+    # An invasion study's rows come with its tables, as invasion() gives them.
+    tables = _zantrel.invasion_tables(result["rows"])
+    if tables is not None:
+        for warning in tables["warnings"]:
+            warnings.warn(warning, UserWarning, stacklevel=2)
+        return Invasion(result["rows"], tables)
     return _frame(result["rows"])
+
+
+from .invasion import Invasion, invasion  # noqa: E402  (it uses the helpers above)

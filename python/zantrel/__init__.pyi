@@ -50,6 +50,20 @@ class Study:
     def to_csv(self) -> str: ...
     def trajectories_csv(self) -> Optional[str]: ...
 
+class Invasion:
+    runs: pd.DataFrame
+    pairs: pd.DataFrame
+    stationary: pd.DataFrame
+    stationary_note: str
+    summary_text: str
+    resamples: int
+    bootstrap_seed: int
+    agents: int
+    mutants: int
+    warnings: list[str]
+    seed: Optional[int]
+    def to_csv(self) -> str: ...
+
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
         seed: Optional[int] = ..., *, agent_strategies: bool = ..., payoffs: bool = ...,
         on_round: Optional[Callable[[RoundView], Any]] = ..., **settings: Any) -> Run: ...
@@ -62,4 +76,8 @@ def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int]
           experiment: Optional[_Path] = ..., progress: bool = ...,
           scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
           **settings: Any) -> Study: ...
-def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...
+def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
+             runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
+             jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
+             progress: bool = ..., **settings: Any) -> Invasion: ...
+def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
