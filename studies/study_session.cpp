@@ -77,8 +77,8 @@ StudyPlan StudySession::Plan() const {
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
-                       const std::function<void(std::int64_t)>& progress,
-                       const CancelToken* cancel) {
+                       const std::function<void(std::int64_t)>& progress, const CancelToken* cancel,
+                       const std::function<RunOutcome(const StudyPlan&, std::int64_t)>& runJob) {
   const StudyPlan plan = Plan();
   StudyCallbacks callbacks;
   callbacks.Deliver = [&](std::int64_t job, const RunOutcome& outcome) {
@@ -93,6 +93,7 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
   };
   if (progress) callbacks.Tick = progress;
   callbacks.Cancel = cancel;
+  if (runJob) callbacks.Run = [&plan, &runJob](std::int64_t job) { return runJob(plan, job); };
   execute(plan, Remaining(), callbacks);
 }
 

@@ -7,14 +7,10 @@
 
 namespace zantrel::studies {
 
-namespace {
-
 DistributionSummary SummaryOf(const Distribution& values) {
   return {values.Mean(), values.StandardDeviation(), values.Percentile(5), values.Percentile(50),
           values.Percentile(95)};
 }
-
-}  // namespace
 
 RoundsWonSummary RoundsWonOf(const Distribution& rounds) {
   if (rounds.Count() == 0) return {};

@@ -2,8 +2,10 @@
 // from Python. It translates; the Python layer (zantrel/__init__.py) gives the API its shape.
 #include <pybind11/pybind11.h>
 
+#include "arguments.hpp"
 #include "invasion_binding.hpp"
 #include "model_settings.hpp"
+#include "output_lock.hpp"
 #include "run_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
@@ -22,6 +24,11 @@ PYBIND11_MODULE(_zantrel, module) {
       PyErr_SetString(PyExc_ValueError, bad.what());
     } catch (const zantrel::SettingError& bad) {
       PyErr_SetString(PyExc_ValueError, bad.what());
+    } catch (const zantrel::OutputBusy& busy) {
+      // The output's lock is held elsewhere: taking it would have to wait.
+      PyErr_SetString(PyExc_BlockingIOError, busy.what());
+    } catch (const zantrel::cli::UsageError& bad) {
+      PyErr_SetString(PyExc_ValueError, bad.what());  // a study's output that cannot be written
     }
   });
   zantrel::python::AddRunFunctions(module);

@@ -7,7 +7,7 @@ import os
 import warnings
 from typing import Any, Optional, Sequence, Union
 
-from . import _zantrel
+from . import _settings, _study, _zantrel
 
 
 class Invasion:
@@ -26,15 +26,15 @@ class Invasion:
         summary_text: the table exactly as the command line prints it.
         resamples, bootstrap_seed: the bootstrap's resamples and seed, the same for every study.
         warnings: pairs with more than 1 % undecided runs (also issued as UserWarning).
+        study: the sweep that ran it, a Study (None when read back); seed: its first seed.
     """
 
-    def __init__(self, rows_text: str, tables: dict, seed: Optional[int] = None) -> None:
+    def __init__(self, rows_text: str, tables: dict,
+                 study: Optional[_study.Study] = None) -> None:
         import pandas as pd
 
-        from . import _frame
-
         self._rows_text = rows_text
-        self.runs = _frame(rows_text)
+        self.runs = study.runs if study is not None else _study._frame(rows_text)
         self.pairs = pd.DataFrame(tables["pairs"]).astype(
             {"rounds to fixation": float, "rounds q1": float, "rounds q2": float,
              "rounds q3": float})
@@ -47,7 +47,9 @@ class Invasion:
         self.agents: int = tables["agents"]
         self.mutants: int = tables["mutants"]
         self.warnings: list = list(tables["warnings"])
-        self.seed = seed
+        #: The sweep that ran it (its seed, summaries and files); None when read back.
+        self.study = study
+        self.seed = study.seed if study is not None else None
 
     def to_csv(self) -> str:
         """The study CSV, byte for byte as ``--output`` writes it."""
@@ -59,26 +61,29 @@ class Invasion:
 
 
 def _strategy_text(strategies: Union[str, Sequence[int]]) -> str:
-    from . import _whole
-
     if isinstance(strategies, str):
         return strategies
     if isinstance(strategies, (bytes, bytearray)) or not isinstance(strategies, Sequence):
         raise TypeError("strategies= takes a list of strategy ids such as [1, 6, 21, 41], not "
                         f"{type(strategies).__name__}")
-    return ",".join(str(_whole(s, "strategies")) for s in strategies)
+    return ",".join(str(_settings.whole(s, "strategies")) for s in strategies)
 
 
-def _warn(tables: dict) -> None:
-    for warning in tables["warnings"]:
-        warnings.warn(warning, UserWarning, stacklevel=3)
+def tables_of(rows_text: str) -> Optional[dict]:
+    """The tables of a study CSV's rows when they are an invasion study's, its warnings issued."""
+    tables = _zantrel.invasion_tables(rows_text)
+    if tables is not None:
+        for warning in tables["warnings"]:
+            warnings.warn(warning, UserWarning, stacklevel=3)
+    return tables
 
 
 def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Optional[int] = None,
              runs: Optional[int] = None, rounds: Optional[int] = None,
              seed: Optional[int] = None, jobs: Optional[int] = None, *,
-             experiment: Union[str, os.PathLike, None] = None, progress: bool = True,
-             **settings: Any) -> Invasion:
+             experiment: Union[str, os.PathLike, None] = None,
+             output: Union[str, os.PathLike, None] = None, resume: bool = False,
+             progress: Any = True, **settings: Any) -> Invasion:
     """Who invades whom, as ``zantrel-cli invasion``: for every ordered pair (resident r,
     mutant m) of the strategies, runs from start=r:N-K,m:K without mutation until one strategy
     holds every agent or the round limit. A sweep over those starts, so its rows are those of
@@ -88,36 +93,25 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         strategies: two to 45 strategy ids, [1, 6, 21, 41] or "1,6,21,41".
         mutants: K, the mutants at the start, fewer than the residents (default 1).
         runs: runs per ordered pair; rounds: the round limit.
-        seed, jobs, progress, **settings: as for batch(); a mutation other than 0, a scenario,
-            start or stop are refused.
-        experiment: a TOML experiment file with an [invasion] table, as the command line reads.
+        experiment: a TOML experiment file with an [invasion] table, as the command line reads
+            it; the arguments override it.
+        seed, jobs, output, resume, progress, **settings: as for batch(); a mutation other than
+            0, a scenario, start or stop are refused.
     """
-    from . import (_assignments, _experiment_text, _jobs, _positive, _progress_bar, _seed,
-                   _whole)
-
     if "scenario" in settings:
         raise ValueError("an invasion study sets the starting population itself (resident and "
                          "mutants): leave out scenario")
-    fixed = _assignments("invasion", None, rounds, settings)
-    text, name = _experiment_text(experiment) if experiment is not None else (None, "")
+    fixed = _settings.assignments("invasion", None, rounds, settings)
+    text, name = _study._experiment_text(experiment) if experiment is not None else (None, "")
     design = _zantrel.invasion_design(
         fixed, None if strategies is None else _strategy_text(strategies),
-        None if mutants is None else _whole(mutants, "mutants"), text, name)
-    if runs is not None:
-        runs_given = _positive(runs, "runs")
-    elif design["runs"] is not None:
-        runs_given = int(design["runs"])
-    else:
+        None if mutants is None else _settings.whole(mutants, "mutants"), text, name)
+    if runs is None and design["runs"] is None:
         raise ValueError("runs is required: how many runs each ordered pair makes")
-    seed_given = _seed(seed)
-    if seed_given is None and design["seed"] is not None:
-        seed_given = int(design["seed"])
-    update, close = _progress_bar(progress, "invasion")
-    try:
-        result = _zantrel.run_study(True, design["fixed"], design["varied"], None, "", runs_given,
-                                    seed_given, _jobs(jobs), False, update)
-    finally:
-        close()
-    tables = _zantrel.invasion_tables(result["rows"])
-    _warn(tables)
-    return Invasion(result["rows"], tables, result["seed"])
+    runs_given = runs if runs is not None else int(design["runs"])
+    seed_given = seed if seed is not None or design["seed"] is None else int(design["seed"])
+    study = _study._study("invasion", True, design["varied"], None, runs_given, seed_given, jobs,
+                          False, False, False, None, output, None, resume, progress, None, None,
+                          {}, fixed=design["fixed"])
+    rows = study.to_csv()
+    return Invasion(rows, tables_of(rows), study)
