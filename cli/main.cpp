@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -319,8 +320,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     const CLI::Option* option = command.get_option_no_throw(name);
     return option != nullptr && option->count() > 0;
   };
-  if (sweep && hasValue("--design"))
-    given.Sampling = ParseSamplingDesign(arguments.Design);
+  if (sweep && hasValue("--design")) given.Sampling = ParseSamplingDesign(arguments.Design);
   if (sweep && hasValue("--design-seed")) {
     given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
   }
@@ -500,7 +500,9 @@ int Plot(const CLI::App& command, const PlotArguments& arguments) {
   std::vector<NamedPath> inputs;
   for (const std::string& file : options.Request.StudyPaths)
     inputs.emplace_back("the study CSV", file);
-  inputs.emplace_back("--trajectories", options.Request.TrajectoriesPath);
+  // A trajectory CSV named "-" is the file of that name, not stdin.
+  const std::string& trajectories = options.Request.TrajectoriesPath;
+  inputs.emplace_back("--trajectories", trajectories == "-" ? "./-" : trajectories);
   RefuseOutputsOverInputs({{"--output", options.OutputPath}}, inputs);
   if (command.count("--width") > 0) options.Width = ParseSide(arguments.Width, "--width");
   if (command.count("--height") > 0) options.Height = ParseSide(arguments.Height, "--height");
@@ -574,17 +576,17 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   return path;
 }
 
-// The figure of a finished study, drawn from its own CSV.
-int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep) {
+// The figure of a finished study, drawn from its own CSV; `held` its lock, taken at the start.
+int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep, OutputLock held) {
 #ifdef ZANTREL_CLI_PNG
   PlotOptions figure;
   figure.Request.StudyPaths = {options.OutputPath};
   // A sweep's figure shows its points' final counts; the rounds are drawn for a batch.
   if (!sweep) figure.Request.TrajectoriesPath = options.TrajectoriesPath;
   figure.OutputPath = plot;
-  return PlotCommand(figure);
+  return PlotCommand(figure, std::move(held));
 #else
-  (void)options, (void)plot, (void)sweep;
+  (void)options, (void)plot, (void)sweep, (void)held;
   return 0;
 #endif
 }
@@ -685,6 +687,7 @@ int main(int argc, char** argv) {
 
   StudyOptions study;
   std::optional<std::string> studyPlot;
+  OutputLock studyPlotLock;  // on an existing figure, held by rank 0 for the whole study
   if (!early) {
     try {
       for (const CLI::App* command : {run, batch, sweep, invasion, summarize, plot}) {
@@ -701,6 +704,9 @@ int main(int argc, char** argv) {
       if (invasion->parsed()) {
         study = ToInvasionOptions(*invasion, invasionArguments);
         studyPlot = PlotPathOf(*invasion, invasionArguments, study);
+      }
+      if (studyPlot && !quiet) {
+        studyPlotLock = OutputLock::Existing(ResolveOutput(*studyPlot).Resolved, *studyPlot);
       }
       if (cluster->Shared() && !batch->parsed() && !sweep->parsed() && !invasion->parsed()) {
         throw UsageError(
@@ -727,7 +733,7 @@ int main(int argc, char** argv) {
       const int code = StudyCommand(study, *cluster);
       // Rank 0 alone holds the finished CSV, so it alone draws the figure.
       if (code != 0 || !studyPlot || quiet) return code;
-      return DrawStudy(study, *studyPlot, !batch->parsed());
+      return DrawStudy(study, *studyPlot, !batch->parsed(), std::move(studyPlotLock));
     }
     if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
