@@ -56,6 +56,17 @@ def test_the_rows_and_tables_are_the_command_lines(tmp_path):
     assert isinstance(zantrel.read_study(batch), pd.DataFrame)
 
 
+def test_its_file_is_written_and_resumed_as_the_command_line_does(tmp_path):
+    whole = zantrel.invasion(**STUDY, progress=False)
+    out = tmp_path / "cut.csv"
+    lines = whole.to_csv().splitlines(keepends=True)
+    out.write_text("".join(lines[:9]) + lines[9][:12])  # cut inside a row
+    resumed = zantrel.invasion(**STUDY, output=out, resume=True, progress=False)
+    assert out.read_text() == whole.to_csv()
+    assert resumed.study.resumed == 8
+    pd.testing.assert_frame_equal(resumed.pairs, whole.pairs)
+
+
 def test_an_experiment_file_and_the_warnings(tmp_path):
     toml = tmp_path / "study.toml"
     toml.write_text('runs = 6\nseed = 4\nrounds = 80\n[set]\nagents = 12\niterations = 5\n'
