@@ -111,7 +111,20 @@ struct InvasionDiagram {
   std::string StationaryNote;  // why not, when they are not
 };
 
-enum class Kind { Batch, Sweep, HeatMap, Run, Invasion };
+// One setting's Sobol indices for one outcome, with their 95 % intervals (NaN: none).
+struct IndexBar {
+  std::string Setting;
+  double First = 0, FirstLow = 0, FirstHigh = 0;
+  double Total = 0, TotalLow = 0, TotalHigh = 0;
+};
+
+// An outcome's indices: a pair of bars per setting.
+struct SensitivityPanel {
+  std::string Title;
+  std::vector<IndexBar> Bars;
+};
+
+enum class Kind { Batch, Sweep, HeatMap, Run, Sensitivity, Invasion };
 
 struct StudyFigure {
   Kind Type = Kind::Batch;
@@ -126,6 +139,7 @@ struct StudyFigure {
   std::vector<SweepPanel> Panels;
   HeatMap Heat;
   RunFigure Run;
+  std::vector<SensitivityPanel> Sensitivity;  // a panel per outcome
   InvasionDiagram Invasion;
 };
 
