@@ -63,13 +63,14 @@ void Conclude(RunOutcome& outcome, std::uint64_t seed, const Population& populat
 }  // namespace
 
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory, TrajectoryExtras extras) {
+                     bool trajectory, TrajectoryExtras extras, int threads) {
   RunOutcome outcome;
   Population population;
   Xoshiro256 random(seed);
   TrajectoryRecorder recorder(outcome, extras);
   std::optional<ObserverPair> both;
   Run run(population, random, Reporting(observer, recorder, trajectory, both));
+  run.SetThreads(threads);
   run.Execute(settings);
   Conclude(outcome, seed, population, run.State());
   return outcome;

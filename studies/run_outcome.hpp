@@ -37,9 +37,10 @@ struct TrajectoryExtras {
 };
 
 // Runs one seeded run, reporting to `observer` (which may be null), and records the trajectory
-// of its group counts, with `extras`, if asked to.
+// of its group counts, with `extras`, if asked to. A run of direct sampling shares its
+// iterations among `threads` threads, with the same result for any number.
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory = false, TrajectoryExtras extras = {});
+                     bool trajectory = false, TrajectoryExtras extras = {}, int threads = 1);
 
 // The same run as RunSeeded, played at the pace of its caller: a page that pauses, steps and
 // slows it keeps it here and plays it on, so that nothing is computed twice and its outcome and

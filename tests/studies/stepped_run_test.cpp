@@ -49,6 +49,7 @@ TEST(SteppedRunTest, AnyPaceIsTheRunOfOneGo) {
        {{"scenario", "0"}, {"rounds", "30"}, {"iterations", "7"}, {"error", "0.1"},
         {"update", "imitation"}}},
       {"5% C_Alts, ends early", {{"scenario", "1"}, {"rounds", "500"}}},
+      {"direct sampling", {{"scenario", "2"}, {"rounds", "8"}, {"sampling", "direct"}}},
   };
   struct Pace {
     int iterations;
