@@ -67,19 +67,23 @@ val SettingTexts(const val& pairs) {
   return texts;
 }
 
-val SettingNamesOf() {
-  val names = val::array();
-  for (const std::string_view name : SettingNames) names.call<void>("push", std::string(name));
-  return names;
+template <typename Names>
+val NameList(const Names& names) {
+  val list = val::array();
+  for (const std::string_view name : names) list.call<void>("push", std::string(name));
+  return list;
 }
 
-// The values that the settings of a few names take, for their choosers: `update` one of its
-// rules, `stop` any of the optional stop rules.
+val SettingNamesOf() {
+  return NameList(SettingNames);
+}
+
+// The values that the settings of a few names take, for their choosers: `update` and `sampling`
+// one of theirs, `stop` any of the optional stop rules.
 val SettingChoices() {
   val choices = val::object();
-  val update = val::array();
-  for (const std::string_view name : UpdateRuleNames) update.call<void>("push", std::string(name));
-  choices.set("update", update);
+  choices.set("update", NameList(UpdateRuleNames));
+  choices.set("sampling", NameList(SamplingNames));
   val stop = val::array();
   for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
     if (OptionalStopRules & (1u << bit)) stop.call<void>("push", std::string(StopRuleNames[bit]));

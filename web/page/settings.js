@@ -1,4 +1,5 @@
-// The settings section: each setting as a control that fits it (a chooser for `update`, a box
+// The settings section: each setting as a control that fits it (a chooser for `update` and
+// `sampling`, a box
 // per stop rule for `stop`, a slider with a number box for the numbers of the dynamics, a number
 // or text box for the rest), each showing the scenario's own default and what it takes in the
 // runner's words. Names, defaults, ranges and choices all come from the module; a setting the
@@ -53,12 +54,12 @@ function zantrelSettings(container, { changed }) {
       const { place, note } = row(name, `setting-${name}`);
       note.dataset.range = ranges[name];
       let control;
-      if (name === 'update') {
+      if (name !== 'stop' && choices[name]) {
         const select = document.createElement('select');
         select.id = `setting-${name}`;
         select.dataset.setting = name;
         select.setAttribute('aria-describedby', note.id);
-        for (const value of choices.update) select.append(new Option(value, value));
+        for (const value of choices[name]) select.append(new Option(value, value));
         select.addEventListener('change', changed);
         place.append(select);
         control = { value: () => select.value, set: (text) => { select.value = text; } };
