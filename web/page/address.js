@@ -4,8 +4,10 @@
 const zantrelAddress = {
   scenarioNames: ['C_Alt', '5% C_Alts', 'C/I_Alt', '5% I_Alt'],
   roundChoices: [50, 100, 300, 500],
-  // The settings' names, from the module (settingNames) once it is loaded.
-  settingNames: [],
+  // The settings' names; the page takes the module's list (settingNames) once it is loaded, and
+  // tools that read addresses without the module use this one.
+  settingNames: ['agents', 'iterations', 'discount', 'benefit', 'selection', 'mutation', 'stop',
+    'start', 'error', 'update', 'sampling'],
 
   // {scenario, rounds, seed, settings: [[name, value]...], unknown: [name...],
   //  repeated: [{name, values}]} from a query string. A parameter given more than once is
