@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import fractions
 import operator
+import textwrap
 from typing import Any, Mapping, NamedTuple, Optional
 
 import numpy as np
@@ -159,5 +160,7 @@ def describe() -> str:
             default += " (the scenario's: 0.015 in C_Alt and C/I_Alt, else 0)"
         elif setting.name == "start":
             default += " (the scenario)"
-        lines.append(f"    {setting.name}: default {default}; {setting.range}.")
+        lines.append(textwrap.fill(f"{setting.name}: default {default}; {setting.range}.",
+                                   width=96, initial_indent="    ",
+                                   subsequent_indent="        ", break_on_hyphens=False))
     return "\n".join(lines)

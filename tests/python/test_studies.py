@@ -161,6 +161,7 @@ def test_study_files_refusals(tmp_path):
     cases = [
         (dict(resume=True), ValueError, "resume=True continues the rows of output="),
         (dict(output=rows, resume=True, benefit=3), ValueError, "rows.csv"),
+        (dict(output=rows, resume=True, seed=2), ValueError, "give the seed= of the study"),
         (dict(output=rows, trajectories_output=rows), ValueError, "name the same file"),
         (dict(output=tmp_path), ValueError, str(tmp_path)),
         (dict(measures=True), ValueError, "trajectories=True or trajectories_output="),
