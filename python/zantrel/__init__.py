@@ -40,9 +40,29 @@ GROUP_NAMES: tuple = tuple(_zantrel.GROUP_NAMES)
 _LIST_SETTINGS = ("stop", "start")
 
 
+def _is_bool(value: Any) -> bool:
+    """True for Python's and numpy's bools, which are refused where a number is expected."""
+    return isinstance(value, (bool, np.bool_))
+
+
+def _path(value: Any, what: str) -> str:
+    """A path given as str, bytes (read as the file system names files, os.fsdecode) or
+    os.PathLike, as a str; a NUL byte, which no file name holds, is refused."""
+    try:
+        name = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{what} takes a path (str, bytes or os.PathLike), not "
+                        f"{type(value).__name__}") from None
+    if isinstance(name, bytes):
+        name = os.fsdecode(name)
+    if "\0" in name:
+        raise ValueError(f"{what}: the path {name!r} holds a NUL byte, which no file name can")
+    return name
+
+
 def _value_text(name: str, value: Any, separator: str = ",") -> str:
     """The text of a setting's value as the command line would be given it."""
-    if isinstance(value, bool):
+    if _is_bool(value):
         raise TypeError(f"{name}= takes a number or a string, not a bool")
     if isinstance(value, float):
         # The shortest text that reads back as this double: 0.8 is "0.8", as typed.
@@ -68,7 +88,7 @@ def _assignments(function: str, scenario: Any, rounds: Any,
     """(name, text) pairs as the command line's --scenario, --rounds and --set give them."""
     fixed = []
     if scenario is not None:
-        if isinstance(scenario, bool) or not isinstance(scenario, (str, int, np.integer)):
+        if _is_bool(scenario) or not isinstance(scenario, (str, int, np.integer)):
             raise TypeError("scenario= takes a scenario's name or its index 0..3, not "
                             f"{type(scenario).__name__}")
         fixed.append(("scenario", str(_zantrel.parse_scenario(str(scenario)))))
@@ -82,7 +102,7 @@ def _assignments(function: str, scenario: Any, rounds: Any,
 
 
 def _whole(value: Any, name: str) -> int:
-    if isinstance(value, bool):
+    if _is_bool(value):
         raise TypeError(f"{name}= takes a whole number, not a bool")
     try:
         return operator.index(value)
@@ -380,14 +400,14 @@ def _variations(vary: Mapping[str, Any]) -> list:
 def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     """An experiment file's text and name, read with the bound the command line keeps."""
     limit = 1 << 20
-    name = os.fspath(path)
+    name = _path(path, "experiment=")
 
     def refusal(reason: str) -> ValueError:
         return ValueError(f"cannot read the experiment file \"{name}\": {reason}")
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
-        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+        descriptor = os.open(os.fsencode(name), os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except OSError as error:
         raise refusal(error.strerror) from None
     mode = os.fstat(descriptor).st_mode
@@ -432,16 +452,28 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
                   scenario, rounds, settings)
 
 
-def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
+def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):
     """The rows of study CSVs written by ``batch`` or ``sweep`` (``--output``) as a DataFrame,
     read and checked by the library's reader. Several files (the parts of a sharded study) are
     merged; runs that they leave out or hold twice are reported with a warning.
 
+    A path is a str, bytes (named as the file system does, os.fsdecode) or os.PathLike; only
+    a regular file is read (a FIFO, a device or a folder is refused, never waited on).
+
     Raises:
-        ValueError: a file that cannot be read or is not a study CSV, naming the file and line.
+        ValueError: a file that cannot be read or is not a study CSV, naming the file and line,
+            or a path that holds a NUL byte.
+        TypeError: a path of another type.
     """
-    paths = [path] if isinstance(path, (str, os.PathLike)) else list(path)
-    result = _zantrel.read_study([os.fspath(p) for p in paths])
+    if isinstance(path, (str, bytes, os.PathLike)):
+        paths = [path]
+    elif isinstance(path, Iterable):
+        paths = list(path)
+    else:
+        raise TypeError("read_study() takes a path (str, bytes or os.PathLike) or a list of "
+                        f"them, not {type(path).__name__}")
+    # The file system's bytes of each name, so that any name a folder can hold is read.
+    result = _zantrel.read_study([os.fsencode(_path(p, "read_study()")) for p in paths])
     for problem in result["problems"]:
         warnings.warn(problem, UserWarning, stacklevel=2)
     return _frame(result["rows"])

@@ -9,7 +9,7 @@ SETTING_NAMES: tuple[str, ...]
 SCENARIO_NAMES: tuple[str, ...]
 GROUP_NAMES: tuple[str, ...]
 
-_Path = Union[str, os.PathLike[str]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class RoundView(NamedTuple):
     round: int
