@@ -2,27 +2,12 @@
 // from Python. It translates; the Python layer (zantrel/__init__.py) gives the API its shape.
 #include <pybind11/pybind11.h>
 
-#include <cstring>
-
+#include "message_text.hpp"
 #include "model_settings.hpp"
 #include "run_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
 #include "version.hpp"
-
-namespace {
-
-// A message as Python text: the bytes of a file name that are no UTF-8 show as \xNN escapes
-// rather than making the message itself fail.
-void RaiseValueError(const char* message) {
-  PyObject* text = PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(std::strlen(message)),
-                                        "backslashreplace");
-  if (text == nullptr) return;  // the decoding's own error stands
-  PyErr_SetObject(PyExc_ValueError, text);
-  Py_DECREF(text);
-}
-
-}  // namespace
 
 PYBIND11_MODULE(_zantrel, module) {
   namespace py = pybind11;
@@ -34,9 +19,9 @@ PYBIND11_MODULE(_zantrel, module) {
     try {
       if (error) std::rethrow_exception(error);
     } catch (const zantrel::studies::StudyError& bad) {
-      RaiseValueError(bad.what());
+      PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
     } catch (const zantrel::SettingError& bad) {
-      RaiseValueError(bad.what());
+      PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
     }
   });
   zantrel::python::AddRunFunctions(module);

@@ -17,6 +17,7 @@
 
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
+#include "message_text.hpp"
 #include "outcome_reader.hpp"
 #include "python_signals.hpp"
 #include "study_coverage.hpp"
@@ -235,7 +236,9 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   py::dict result;
   result["rows"] = text;
   result["sweep"] = kind.Sweep();
-  result["problems"] = coverage.Problems();
+  py::list problems;
+  for (const std::string& problem : coverage.Problems()) problems.append(MessageText(problem));
+  result["problems"] = problems;
   return result;
 }
 

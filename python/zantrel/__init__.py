@@ -45,6 +45,16 @@ def _is_bool(value: Any) -> bool:
     return isinstance(value, (bool, np.bool_))
 
 
+def _text(value: str, name: str) -> str:
+    """A text as the command line could be given it: one that UTF-8 can carry."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"{name}= {value!r:.80} holds a lone surrogate, which no UTF-8 text can "
+                         "carry") from None
+    return value
+
+
 def _path(value: Any, what: str) -> str:
     """A path given as str, bytes (read as the file system names files, os.fsdecode) or
     os.PathLike, as a str; a NUL byte, which no file name holds, is refused."""
@@ -56,7 +66,13 @@ def _path(value: Any, what: str) -> str:
     if isinstance(name, bytes):
         name = os.fsdecode(name)
     if "\0" in name:
-        raise ValueError(f"{what}: the path {name!r} holds a NUL byte, which no file name can")
+        raise ValueError(f"{what}: the path {name!r:.200} holds a NUL byte, which no file name "
+                         "can")
+    try:
+        os.fsencode(name)
+    except UnicodeEncodeError:
+        raise ValueError(f"{what}: the path {name!r:.200} holds a lone surrogate, which no file "
+                         "name can") from None
     return name
 
 
@@ -68,7 +84,7 @@ def _value_text(name: str, value: Any, separator: str = ",") -> str:
         # The shortest text that reads back as this double: 0.8 is "0.8", as typed.
         return float.__repr__(value)
     if isinstance(value, str):
-        return value
+        return _text(value, name)
     if name in _LIST_SETTINGS and isinstance(value, (list, tuple)):
         return separator.join(_value_text(name, part) for part in value)
     try:
@@ -91,7 +107,7 @@ def _assignments(function: str, scenario: Any, rounds: Any,
         if _is_bool(scenario) or not isinstance(scenario, (str, int, np.integer)):
             raise TypeError("scenario= takes a scenario's name or its index 0..3, not "
                             f"{type(scenario).__name__}")
-        fixed.append(("scenario", str(_zantrel.parse_scenario(str(scenario)))))
+        fixed.append(("scenario", str(_zantrel.parse_scenario(_text(str(scenario), "scenario")))))
     if rounds is not None:
         fixed.append(("rounds", str(_positive(rounds, "rounds"))))
     for name, value in settings.items():
@@ -384,8 +400,9 @@ def _variations(vary: Mapping[str, Any]) -> list:
     for name, values in vary.items():
         if not isinstance(name, str):
             raise TypeError(f"vary= takes setting names as keys, not {type(name).__name__}")
+        _text(name, "vary")
         if isinstance(values, str):
-            texts.append(f"{name}={values}")
+            texts.append(f"{name}={_text(values, name)}")
             continue
         if not isinstance(values, Iterable):
             raise TypeError(f"vary={{{name!r}: ...}} takes a list of values or a text "
@@ -407,7 +424,8 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
-        descriptor = os.open(os.fsencode(name), os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+        descriptor = os.open(os.fsencode(name),
+                             os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except OSError as error:
         raise refusal(error.strerror) from None
     mode = os.fstat(descriptor).st_mode

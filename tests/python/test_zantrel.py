@@ -175,6 +175,9 @@ REFUSALS = [
     (dict(rounds=np.bool_(True)), TypeError, None),
     (dict(seed=np.bool_(True)), TypeError, None),
     (dict(scenario=np.bool_(False)), TypeError, None),
+    # a lone surrogate: no text the command line could be given
+    (dict(benefit="2\ud800"), ValueError, None),
+    (dict(scenario="C_Alt\ud800"), ValueError, None),
     (dict(benefit=[2]), TypeError, None),
     (dict(seed=1.5), TypeError, None),
     (dict(rounds="50"), TypeError, None),
@@ -306,6 +309,8 @@ def test_read_study_takes_paths_as_the_file_system_names_them(tmp_path):
         file.write(study.read_bytes())
     for path in [os.fsencode(study), odd, [os.fsencode(study)]]:
         pd.testing.assert_frame_equal(zantrel.read_study(path), expected)
+    with pytest.warns(UserWarning, match=r"more than once.*h\\xff\.csv"):
+        zantrel.read_study([odd, odd])
 
     fifo = tmp_path / "fifo.csv"
     os.mkfifo(fifo)
@@ -316,6 +321,7 @@ def test_read_study_takes_paths_as_the_file_system_names_them(tmp_path):
         (os.fsencode(tmp_path) + b"/none\xff.csv", ValueError, r"none\\xff.csv.*No such file"),
         (fifo, ValueError, "not a regular file"),  # with no writer: refused, not waited on
         ("/dev/null", ValueError, "not a regular file"),
+        (str(tmp_path) + "/h\ud800.csv", ValueError, "lone surrogate"),
         (3, TypeError, "takes a path .* not int"),
         ([3], TypeError, "takes a path .* not int"),
     ]
