@@ -11,6 +11,7 @@
 #include "arguments.hpp"
 #include "cluster_loader.hpp"
 #include "experiment_input.hpp"
+#include "invasion_design.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "run_command.hpp"
@@ -223,6 +224,9 @@ struct StudyArguments {
   bool Resume = false;
   std::string Shard;
   std::string RankTimeout = std::to_string(studies::DefaultRankTimeout.count());
+  // invasion only
+  std::string Strategies;
+  std::string Mutants = "1";
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -303,12 +307,21 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   if (sweep && command.count("experiment") > 0) {
     experiment = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
   }
+  if (experiment && experiment->InvasionStrategies && command.get_option_no_throw("--vary")) {
+    throw UsageError("the experiment file \"" + arguments.Experiment +
+                     "\" is an invasion study's ([invasion]): run it with zantrel-cli invasion");
+  }
   StudyDesign given;
   given.Fixed = FixedSettings(command, arguments.Model);
   for (const std::string& text : arguments.Vary) given.Varied.push_back(ParseVariation(text));
-  if (sweep && command.count("--design") > 0)
+  // invasion has no --design of its own: it makes its points itself.
+  const auto hasValue = [&](const char* name) {
+    const CLI::Option* option = command.get_option_no_throw(name);
+    return option != nullptr && option->count() > 0;
+  };
+  if (sweep && hasValue("--design"))
     given.Sampling = ParseSamplingDesign(arguments.Design);
-  if (sweep && command.count("--design-seed") > 0) {
+  if (sweep && hasValue("--design-seed")) {
     given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
   }
   options.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
@@ -357,6 +370,45 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   options.Yes = arguments.Yes;
   options.Resume = arguments.Resume;
   if (command.count("--shard") > 0) options.Part = ParseShard(arguments.Shard);
+  return options;
+}
+
+// `invasion`: the options of a sweep but its grid or design, which the study makes itself, and
+// the strategies and mutants it makes it from.
+void AddInvasionOptions(CLI::App& command, StudyArguments& arguments) {
+  AddStudyOptions(command, arguments, true);
+  for (const char* name : {"--vary", "--design", "--design-seed"}) {
+    command.remove_option(command.get_option(name));
+  }
+  AddValue(command, "--strategies", arguments.Strategies, "IDS",
+           "The strategies, two to 45 ids from 1 to 45 joined by ',' (1,6,21,41): every ordered "
+           "pair of them is a point, a resident and its mutants");
+  AddValue(command, "--mutants", arguments.Mutants, "K",
+           "Mutants at the start of each run, fewer than the residents")
+      ->capture_default_str();
+}
+
+StudyOptions ToInvasionOptions(const CLI::App& command, const StudyArguments& arguments) {
+  StudyOptions options = ToStudyOptions(command, arguments, true);
+  options.Invasion = true;
+  std::optional<Experiment> experiment;
+  if (command.count("experiment") > 0) {
+    experiment = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
+  }
+  InvasionSetup setup;
+  if (command.count("--strategies") > 0) {
+    setup.Strategies = ParseStrategyList(arguments.Strategies);
+  } else if (experiment && experiment->InvasionStrategies) {
+    setup.Strategies = ParseStrategyList(*experiment->InvasionStrategies, "strategies");
+  } else {
+    throw UsageError("--strategies is required: which strategies invade each other (1,6,21,41)");
+  }
+  if (command.count("--mutants") > 0) {
+    setup.Mutants = ParsePositive(arguments.Mutants, "--mutants");
+  } else if (experiment && experiment->InvasionMutants) {
+    setup.Mutants = ParsePositive(*experiment->InvasionMutants, "mutants");
+  }
+  options.Design = InvasionDesign(options.Design, setup);
   return options;
 }
 
@@ -572,6 +624,14 @@ int main(int argc, char** argv) {
       "sweep", "Runs over a grid of settings, the same seeds at every point; a summary per point");
   AddStudyOptions(*sweep, sweepArguments, true);
 
+  StudyArguments invasionArguments;
+  invasionArguments.Jobs = std::to_string(cluster->DefaultJobs());
+  CLI::App* invasion = app.add_subcommand(
+      "invasion",
+      "Who invades whom: fixation of mutants in every ordered pair of strategies, the "
+      "small-mutation limit");
+  AddInvasionOptions(*invasion, invasionArguments);
+
   std::vector<std::string> summarizePaths;
   CLI::App* summarize = app.add_subcommand(
       "summarize", "The summary of the CSVs of batches or sweeps, as batch and sweep print it");
@@ -592,9 +652,10 @@ int main(int argc, char** argv) {
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
   if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
-      !isCommand(summarize) && !isCommand(plot)) {
+      !isCommand(invasion) && !isCommand(summarize) && !isCommand(plot)) {
     early = SetupFailure{UsageExitCode, "unknown command \"" + std::string(argv[1]) +
-                                            "\": use run, batch, sweep, summarize or plot\nRun "
+                                            "\": use run, batch, sweep, invasion, summarize or "
+                                            "plot\nRun "
                                             "'zantrel-cli --help' for the commands."};
   }
 
@@ -608,8 +669,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
       early = SetupFailure{quiet ? 0 : app.exit(version), ""};
     } catch (const CLI::ParseError& error) {
-      const char* help = batch->parsed()       ? "batch --help' for the options of a batch"
-                         : sweep->parsed()     ? "sweep --help' for the options of a sweep"
+      const char* help = batch->parsed()   ? "batch --help' for the options of a batch"
+                         : sweep->parsed() ? "sweep --help' for the options of a sweep"
+                         : invasion->parsed()
+                             ? "invasion --help' for the options of an invasion study"
                          : summarize->parsed() ? "summarize --help' for what it reads"
                          : plot->parsed()      ? "plot --help' for the options of a figure"
                                                : "run --help' for the options of a run";
@@ -624,7 +687,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> studyPlot;
   if (!early) {
     try {
-      for (const CLI::App* command : {run, batch, sweep, summarize, plot}) {
+      for (const CLI::App* command : {run, batch, sweep, invasion, summarize, plot}) {
         if (command->parsed()) RefuseRepeatedOptions(*command);
       }
       if (batch->parsed()) {
@@ -635,9 +698,13 @@ int main(int argc, char** argv) {
         study = ToStudyOptions(*sweep, sweepArguments, true);
         studyPlot = PlotPathOf(*sweep, sweepArguments, study);
       }
-      if (cluster->Shared() && !batch->parsed() && !sweep->parsed()) {
+      if (invasion->parsed()) {
+        study = ToInvasionOptions(*invasion, invasionArguments);
+        studyPlot = PlotPathOf(*invasion, invasionArguments, study);
+      }
+      if (cluster->Shared() && !batch->parsed() && !sweep->parsed() && !invasion->parsed()) {
         throw UsageError(
-            "only batch and sweep share their work among the ranks that mpirun or "
+            "only batch, sweep and invasion share their work among the ranks that mpirun or "
             "srun starts: start run, summarize and plot as a single process");
       }
     } catch (const std::exception& error) {
@@ -656,11 +723,11 @@ int main(int argc, char** argv) {
 
   try {
     if (run->parsed()) return Run(*run, runArguments);
-    if (batch->parsed() || sweep->parsed()) {
+    if (batch->parsed() || sweep->parsed() || invasion->parsed()) {
       const int code = StudyCommand(study, *cluster);
       // Rank 0 alone holds the finished CSV, so it alone draws the figure.
       if (code != 0 || !studyPlot || quiet) return code;
-      return DrawStudy(study, *studyPlot, sweep->parsed());
+      return DrawStudy(study, *studyPlot, !batch->parsed());
     }
     if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);

@@ -36,32 +36,36 @@ Progress::~Progress() {
   if (lineOpen_) std::fputc('\n', out_);
 }
 
-std::string Progress::Text(std::uint64_t done, Clock::time_point now) const {
-  const double elapsed = std::chrono::duration<double>(now - start_).count();
+std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsed) {
   const double rate = elapsed > 0 ? done / elapsed : 0.0;
-  std::string text = std::to_string(done) + "/" + std::to_string(total_) + " runs";
+  std::string text = std::to_string(done) + "/" + std::to_string(total) + " runs";
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, ", %.2f runs/s", rate);
   text += buffer;
-  if (done >= total_) {
+  if (done >= total) {
     text += ", took " + Duration(elapsed);
   } else if (done > 0) {
-    text += ", about " + Duration((total_ - done) / rate) + " left";
+    text += ", about " + Duration((total - done) / rate) + " left";
   }
   return text;
+}
+
+std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsed) {
+  const auto filled = total ? static_cast<int>(BarWidth * done / total) : BarWidth;
+  return "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "] " +
+         ProgressText(total, done, elapsed);
 }
 
 void Progress::Update(std::uint64_t done, Clock::time_point now) {
   if (now - lastReport_ < (terminal_ ? TerminalInterval : PlainInterval)) return;
   lastReport_ = now;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
   if (terminal_) {
-    const auto filled = total_ ? static_cast<int>(BarWidth * done / total_) : BarWidth;
-    const std::string bar = std::string(filled, '#') + std::string(BarWidth - filled, '.');
     // \033[K clears what a longer earlier line left behind.
-    std::fprintf(out_, "\r[%s] %s\033[K", bar.c_str(), Text(done, now).c_str());
+    std::fprintf(out_, "\r%s\033[K", ProgressBar(total_, done, elapsed).c_str());
     lineOpen_ = true;
   } else {
-    std::fprintf(out_, "%s: %s\n", label_.c_str(), Text(done, now).c_str());
+    std::fprintf(out_, "%s: %s\n", label_.c_str(), ProgressText(total_, done, elapsed).c_str());
   }
   std::fflush(out_);
 }

@@ -7,6 +7,11 @@
 
 namespace zantrel::cli {
 
+// "10/100 runs, 2.00 runs/s, about 45s left" ("took 50s" once done), as every report says it.
+std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsedSeconds);
+// The same after a bar of '#' for the runs done: "[#########.....................] 10/100 ...".
+std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsedSeconds);
+
 // Shows how far a batch has got on a stream meant for people (stderr): on a terminal a bar
 // redrawn in place with the runs done, the rate and the time left; elsewhere, such as a log
 // file, a plain line every few seconds, so logs stay short and readable.
@@ -31,8 +36,6 @@ class Progress {
   void Finish(std::uint64_t done, Clock::time_point now);
 
  private:
-  std::string Text(std::uint64_t done, Clock::time_point now) const;
-
   std::uint64_t total_;
   std::string label_;
   std::FILE* out_;

@@ -1,14 +1,11 @@
 #include "study_command.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +17,7 @@
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
 #include "version.hpp"
@@ -27,89 +25,6 @@
 namespace zantrel::cli {
 
 namespace {
-
-// The rows go straight into the named file and each is flushed as soon as it is written: a
-// study that is cut short keeps every run it finished in order, unlike `run`, whose CSV only
-// appears once complete. The file is opened before the study may start, but changed only once it
-// starts, so that a start refused after the opening (by another rank) leaves it as it was.
-class RowFile {
- public:
-  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
-  // starts the file.
-  RowFile(const std::string& path, std::uint64_t keep, std::string header)
-      : path_(path), keep_(keep), header_(std::move(header)) {
-    if (path_.empty()) return;
-    ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
-    int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0 && errno == ENOENT) {
-      descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      created_ = descriptor >= 0;
-    }
-    if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
-      const int error = errno;
-      close(descriptor);
-      errno = error;
-    }
-    if (stream_ == nullptr) {
-      const int error = errno;
-      if (created_) unlink(path_.c_str());
-      throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
-    }
-  }
-
-  void Write(const std::string& text) {
-    if (stream_ == nullptr) return;
-    if (!begun_) Begin();
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() ||
-        std::fflush(stream_) != 0) {
-      Fail();
-    }
-  }
-
-  void Close() {
-    if (stream_ == nullptr) return;
-    if (!begun_) Begin();
-    const int result = std::fclose(stream_);
-    stream_ = nullptr;
-    if (result != 0) Fail();
-  }
-
-  ~RowFile() {
-    if (stream_) std::fclose(stream_);
-    if (created_ && !begun_) unlink(path_.c_str());  // made for a study that never started
-  }
-  RowFile(const RowFile&) = delete;
-  RowFile& operator=(const RowFile&) = delete;
-
- private:
-  // Keeps the bytes to continue after and writes the header where there are none: with the
-  // study's first row, so that a failure here is one of the study, which every rank learns of.
-  void Begin() {
-    begun_ = true;
-    const std::uint64_t keep = keep_;
-    struct stat status {};
-    const int descriptor = fileno(stream_);
-    if (fstat(descriptor, &status) != 0) Fail();
-    // A device or a FIFO is written into as it is; only a file has bytes to drop.
-    if (S_ISREG(status.st_mode) && (ftruncate(descriptor, static_cast<off_t>(keep)) != 0 ||
-                                    lseek(descriptor, 0, SEEK_END) < 0)) {
-      Fail();
-    }
-    if (keep == 0) Write(header_);
-  }
-
-  [[noreturn]] void Fail() const {
-    throw std::runtime_error("writing the output file \"" + path_ +
-                             "\" failed: " + std::strerror(errno));
-  }
-
-  std::string path_;
-  std::uint64_t keep_;
-  std::string header_;
-  std::FILE* stream_ = nullptr;
-  bool created_ = false;  // by this start of the study
-  bool begun_ = false;
-};
 
 // SIGINT, SIGTERM or SIGHUP during a study ask it to stop between runs, so that every run
 // finished in order is written and the command can say what is kept. A second one ends the
@@ -176,21 +91,11 @@ namespace {
 // the outputs and, to resume, reads what they hold.
 struct Setup {
   std::unique_ptr<StudySession> Session;
-  std::uint64_t RowsKeep = 0;
-  std::uint64_t TrajectoriesKeep = 0;
-  std::unique_ptr<RowFile> Rows;
-  std::unique_ptr<RowFile> Trajectories;
+  std::unique_ptr<StudyOutputs> Outputs;
 };
 
-// What a study stopped part way keeps, `delivered` runs after those it resumed from.
-std::string KeptText(const StudyOptions& options, const StudySession& session,
-                     std::int64_t delivered) {
-  if (options.OutputPath.empty()) return "the runs went to no --output file, so none is kept";
-  return Plural(session.Done() + delivered, "run") + " of " + std::to_string(session.Jobs().Count) +
-         " kept in " + options.OutputPath +
-         (options.TrajectoriesPath.empty() ? "" : " and " + options.TrajectoriesPath) +
-         "; the same command with --resume continues the study";
-}
+// How a study cut short is continued, as its message says.
+constexpr const char* Resuming = "the same command with --resume";
 
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
@@ -203,8 +108,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   }
   char text[64];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.Sweep ? "sweep" : "batch") +
-         ", " + Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
+  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.CommandName()) + ", " +
+         Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
          std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
          (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
@@ -214,16 +119,6 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
                              std::to_string(options.Part->Count)
                        : std::string()) +
          (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "");
-}
-
-// An output of an earlier start, to resume from: none when the file does not exist yet.
-std::unique_ptr<std::istream> OpenToResume(const std::string& path) {
-  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!*file) {
-    if (errno == ENOENT) return nullptr;
-    throw UsageError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
-  }
-  return file;
 }
 
 Setup Prepare(const StudyOptions& options, bool leader) {
@@ -256,44 +151,18 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   }
   if (!leader) return setup;
 
-  if (!options.OutputPath.empty() && !options.TrajectoriesPath.empty() &&
-      SameFile(ResolveOutput(options.OutputPath, OutputWriting::InPlace),
-               ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace))) {
-    throw UsageError("--output \"" + options.OutputPath + "\" and --trajectories \"" +
-                     options.TrajectoriesPath + "\" name the same file: give each its own");
-  }
-  std::optional<std::uint64_t> seed = options.Seed;
-  if (options.Resume) {
-    for (const std::string* path : {&options.OutputPath, &options.TrajectoriesPath}) {
-      if (path->empty()) continue;
-      const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
-      if (target.Exists && !S_ISREG(target.Mode)) {
-        throw UsageError("--resume continues the files it wrote, so \"" + *path +
-                         "\" must be a regular file, not a device, pipe or socket");
-      }
-    }
-    const std::unique_ptr<std::istream> rows = OpenToResume(options.OutputPath);
-    const std::unique_ptr<std::istream> trajectories =
-        options.TrajectoriesPath.empty() ? nullptr : OpenToResume(options.TrajectoriesPath);
-    const ResumeInput trajectoriesInput{trajectories.get(), options.TrajectoriesPath};
-    const ResumePoint& resumed = session.Resume(
-        {rows.get(), options.OutputPath},
-        options.TrajectoriesPath.empty() ? nullptr : &trajectoriesInput, options.Seed);
-    if (!seed) seed = resumed.Seed;
-    setup.RowsKeep = resumed.RowsKeep;
-    setup.TrajectoriesKeep = resumed.TrajectoriesKeep;
-  }
+  setup.Outputs =
+      std::make_unique<StudyOutputs>(StudyOutputNames{options.OutputPath, options.TrajectoriesPath},
+                                     session, options.Resume, options.Seed);
+  const std::optional<std::uint64_t> seed =
+      options.Seed ? options.Seed : setup.Outputs->ResumedSeed();
   session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), [] {
     return SeedFromSystem(SeedRemedy);
   }));
   CheckSeedRange(session.Seed(), options.Runs, "--seed", "--runs");
   // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
   // the study itself, which every rank learns of; changed only once they have agreed.
-  setup.Rows = std::make_unique<RowFile>(options.OutputPath, setup.RowsKeep,
-                                         session.Columns().Header() + '\n');
-  setup.Trajectories =
-      std::make_unique<RowFile>(options.TrajectoriesPath, setup.TrajectoriesKeep,
-                                TrajectoryHeader(options.Sweep, options.Extras) + '\n');
+  setup.Outputs->Open(session);
   return setup;
 }
 
@@ -350,9 +219,10 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
   if (options.Sweep) {
-    std::cerr << "sweep: " << Plural(session.Grid().Count(), "point") << " x "
-              << Plural(options.Runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
-              << " at every point), jobs: " << jobs << '\n';
+    std::cerr << options.CommandName() << ": "
+              << Plural(session.Grid().Count(), options.Invasion ? "ordered pair" : "point")
+              << " x " << Plural(options.Runs, "run") << " (seeds " << seed << ".."
+              << seed + lastOffset << " at every point), jobs: " << jobs << '\n';
   } else {
     std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << options.Runs
               << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
@@ -368,32 +238,28 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   }
   std::cerr << std::flush;
 
-  RowFile& rows = *setup.Rows;
-  RowFile& trajectories = *setup.Trajectories;
+  StudyOutputs& outputs = *setup.Outputs;
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
-                    Progress::Clock::now(), options.Sweep ? "sweep" : "batch");
+                    Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;
   if (!cluster.Shared()) interrupts.emplace(cancel);
   try {
     session.Run(
-        execute,
-        {[&](const std::string& row) { rows.Write(row); },
-         [&](const std::string& lines) { trajectories.Write(lines); }},
+        execute, outputs.Sink(),
         [&](std::int64_t finished) {
           progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
         },
         &cancel);
   } catch (const StudyCancelled& cancelled) {
     progress.Finish(static_cast<std::uint64_t>(cancelled.Delivered), Progress::Clock::now());
-    rows.Close();
-    trajectories.Close();
+    outputs.Close();
     if (!interrupts) throw;
     const int signal = interrupts->Received();
     interrupts.reset();
     std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
-              << KeptText(options, session, cancelled.Delivered) << '\n'
+              << outputs.KeptText(session, cancelled.Delivered, Resuming) << '\n'
               << std::flush;
     // Ended as the signal would have ended it, so that the caller sees 128 + signal.
     std::signal(signal, SIG_DFL);
@@ -401,18 +267,19 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     throw;
   } catch (const RankSilent& silent) {
     progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
-    rows.Close();
-    trajectories.Close();
+    outputs.Close();
     throw std::runtime_error(std::string(silent.what()) + "; " +
-                             KeptText(options, session, session.Delivered()));
+                             outputs.KeptText(session, session.Delivered(), Resuming));
   }
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
-  rows.Close();
-  trajectories.Close();
+  outputs.Close();
 
   std::cout << session.SummaryText() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
+  for (const std::string& warning : session.Warnings()) {
+    std::cerr << "zantrel-cli: warning: " << warning << '\n';
+  }
   return 0;
 }
 

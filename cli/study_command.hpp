@@ -16,6 +16,9 @@ namespace zantrel::cli {
 // A batch (one point) or a sweep (a grid of points), each point with the same runs.
 struct StudyOptions {
   bool Sweep = false;
+  bool Invasion = false;  // a sweep of the pairs of an invasion study
+  // "batch", "sweep" or "invasion", as the progress names the study.
+  const char* CommandName() const { return Invasion ? "invasion" : Sweep ? "sweep" : "batch"; }
   StudyDesign Design;                 // scenario, rounds and settings; the varied ones of a sweep
   std::optional<std::uint64_t> Seed;  // the first run's; from the entropy source when absent
   std::int64_t Runs = 1;              // per point

@@ -19,7 +19,7 @@ int SummarizeCommand(const std::vector<std::string>& paths) {
   std::cout << summaries.Table() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   // After the table, where it is seen last: parts of a study missing or given twice.
-  for (const std::string& problem : summaries.CoverageProblems()) {
+  for (const std::string& problem : summaries.Warnings()) {
     std::cerr << "zantrel-cli: warning: " << problem << '\n';
   }
   return 0;

@@ -141,7 +141,8 @@ std::vector<std::string_view> ListParts(std::string_view text) {
 }
 
 const std::string StopRange =
-    "use any of steady, uniform-group and uniform-gift, each once, joined by ',' (or '+'), or "
+    "use any of steady, uniform-group, uniform-gift and uniform-strategy, each once, joined by ',' "
+    "(or '+'), or "
     "none; the round limit always applies";
 
 unsigned ParseStopSetting(std::string_view value) {

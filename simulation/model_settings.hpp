@@ -65,10 +65,10 @@ struct ModelSettings {
   // shown as it was given; runs compare by value.
   Extended Discount = ParseExtended("0.95").value();
   std::string DiscountText = "0.95";
-  double Benefit = 2.0;                    // what a received gift is worth, per unit given
-  int Selection = 5;                       // how many worst agents copy how many best
-  std::optional<double> Mutation;          // chance per agent and round; unset: the start's default
-  unsigned StopRules = OptionalStopRules;  // which optional stop rules apply
+  double Benefit = 2.0;                   // what a received gift is worth, per unit given
+  int Selection = 5;                      // how many worst agents copy how many best
+  std::optional<double> Mutation;         // chance per agent and round; unset: the start's default
+  unsigned StopRules = DefaultStopRules;  // which optional stop rules apply
   StartPopulation Start;
   int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
   double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails

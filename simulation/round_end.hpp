@@ -243,6 +243,15 @@ void EndRound(Population& population, RunState& state, Random& random) {
       }
     }
   }
+
+  if (rules & StopUniformStrategy) {
+    for (int s = 1; s <= population.ActiveStrategies; ++s) {
+      if (population.StrategyCount[s] == agents) {
+        state.Finished = true;
+        state.StopRules |= StopUniformStrategy;
+      }
+    }
+  }
 }
 
 // Every agent switches to a random other strategy with the run's mutation chance, unless that

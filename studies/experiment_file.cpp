@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "batch_runner.hpp"
+#include "invasion_design.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
 
@@ -79,15 +80,40 @@ class ExperimentReader {
         ReadFixed(node, experiment);
       } else if (name == "vary") {
         ReadVaried(node, experiment);
+      } else if (name == "invasion") {
+        ReadInvasion(node, experiment);
       } else {
         Fail(node, "unknown key \"" + name +
                        "\": use scenario, rounds, runs, seed, design, design_seed, order, a "
-                       "table [set] of settings and [[vary]] tables");
+                       "table [set] of settings and [[vary]] tables, or an [invasion] table");
       }
     }
   }
 
  private:
+  void ReadInvasion(const toml::node& node, Experiment& experiment) const {
+    const auto* table = node.as_table();
+    if (!table) Fail(node, "invasion must be a table: [invasion] with strategies = [...]");
+    for (const auto& [key, value] : *table) {
+      const std::string_view k = key.str();
+      if (k == "strategies") {
+        const auto* list = value.as_array();
+        if (!list || list->empty()) Fail(value, "strategies must be a list of strategy ids");
+        std::string ids;
+        for (const toml::node& id : *list) ids += (ids.empty() ? "" : ",") + Text(id, "strategies");
+        Checked(value, [&] { ParseStrategyList(ids, "strategies"); });
+        experiment.InvasionStrategies = ids;
+      } else if (k == "mutants") {
+        experiment.InvasionMutants = Text(value, "mutants");
+        Checked(value, [&] { ParsePositive(*experiment.InvasionMutants, "mutants"); });
+      } else {
+        Fail(value,
+             "unknown key \"" + std::string(k) + "\" in [invasion]: use strategies and mutants");
+      }
+    }
+    if (!experiment.InvasionStrategies) Fail(node, "[invasion] needs strategies = [...]");
+  }
+
   void ReadFixed(const toml::node& node, Experiment& experiment) const {
     const auto* table = node.as_table();
     if (!table) Fail(node, "set must be a table: [set] with one NAME = VALUE per line");

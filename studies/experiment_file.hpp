@@ -27,10 +27,18 @@ namespace zantrel::studies {
 // alone.
 //
 // Numbers may be written as TOML numbers or, to keep a decimal text exactly as typed, as strings.
+// An invasion study's file has, instead of [[vary]], a table
+//
+//   [invasion]
+//   strategies = [1, 6, 21, 41]
+//   mutants = 1
 struct Experiment {
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
   std::optional<std::string> Order;  // "by-point" or "interleaved"
+  // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
+  std::optional<std::string> InvasionStrategies;
+  std::optional<std::string> InvasionMutants;
   StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied; the design
 };
 

@@ -146,8 +146,8 @@ class RowReader {
     const auto stop = ParseStopRules(fields[at + 3]);
     if (!stop) {
       Fail("unknown stop rules " + Quoted(fields[at + 3]) +
-           ": use steady, round-limit, uniform-group and uniform-gift, each at most once, in "
-           "this order, joined by '+'");
+           ": use steady, round-limit, uniform-group, uniform-gift and uniform-strategy, each "
+           "at most once, in this order, joined by '+'");
     }
     outcome.StopRules = *stop;
     outcome.Agents = agents;

@@ -593,6 +593,7 @@ class StudyReading {
                                      double(final.Percentile(75)), double(final.Percentile(95))});
     }
     for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+      if (!ShownStopRule(bit, point.Statistics.StoppedBy(bit))) continue;
       result.Batch.StoppedBy.push_back(
           {std::string(StopRuleNames[bit]),
            100.0 * static_cast<double>(point.Statistics.StoppedBy(bit)) /

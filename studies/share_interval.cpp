@@ -6,8 +6,11 @@
 namespace zantrel::studies {
 
 ShareInterval WilsonInterval(std::uint64_t successes, std::uint64_t trials) {
+  return WilsonInterval(successes, trials, 1.959963984540054);
+}
+
+ShareInterval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z) {
   if (trials == 0) return {};
-  constexpr double z = 1.959963984540054;
   const auto n = static_cast<double>(trials);
   const double share = static_cast<double>(successes) / n;
   const double zz = z * z;

@@ -20,5 +20,8 @@ struct ShareInterval {
 // distribution. Unlike p +- z sqrt(p (1 - p) / n) it stays within 0..1 and does not shrink to
 // nothing at 0 or all successes. All zeros for no trials.
 ShareInterval WilsonInterval(std::uint64_t successes, std::uint64_t trials);
+// The same at another level: z is the normal distribution's point of 1 - (1 - level) / 2
+// (2.5758293035489 for 99 %).
+ShareInterval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z);
 
 }  // namespace zantrel::studies

@@ -225,7 +225,6 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     if (const std::string problem = CountProblem(*outcome); !problem.empty()) {
       rows.Fail(problem);
     }
-    outcome->StrategyCount = {};
     found.push_back({pointIndex, std::move(*outcome), rows.End()});
   }
   point.Seed = seed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "invasion_table.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::studies {
@@ -76,8 +77,8 @@ StudyPlan StudySession::Plan() const {
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
-                       const std::function<void(std::int64_t)>& progress,
-                       const CancelToken* cancel) {
+                       const std::function<void(std::int64_t)>& progress, const CancelToken* cancel,
+                       const std::function<RunOutcome(const StudyPlan&, std::int64_t)>& runJob) {
   const StudyPlan plan = Plan();
   StudyCallbacks callbacks;
   callbacks.Deliver = [&](std::int64_t job, const RunOutcome& outcome) {
@@ -92,13 +93,23 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
   };
   if (progress) callbacks.Tick = progress;
   callbacks.Cancel = cancel;
+  if (runJob) callbacks.Run = [&plan, &runJob](std::int64_t job) { return runJob(plan, job); };
   execute(plan, Remaining(), callbacks);
 }
 
 std::string StudySession::SummaryText() const {
   const std::vector<PointSummary> summaries = Summaries();
-  if (spec_.Sweep) return SweepTableText(SweepTableOf(summaries));
+  if (spec_.Sweep) {
+    if (const auto invasion = InvasionTableIfAny(summaries)) return InvasionTableText(*invasion);
+    return SweepTableText(SweepTableOf(summaries));
+  }
   return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
+}
+
+std::vector<std::string> StudySession::Warnings() const {
+  if (!spec_.Sweep) return {};
+  const auto invasion = InvasionTableIfAny(Summaries());
+  return invasion ? invasion->Warnings : std::vector<std::string>{};
 }
 
 StudySession::Executor StudySession::Threads(int threads) {

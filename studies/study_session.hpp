@@ -80,10 +80,12 @@ class StudySession {
   // Runs the remaining jobs with `execute`: every outcome goes, in sequence order, into the
   // summaries and, as a row and trajectory lines, to `sink`; `progress` is told how many runs
   // have finished. Throws StudyCancelled when `cancel` is requested, JobFailure for a run that
-  // failed, or what the sink throws; the runs delivered until then stay delivered.
+  // failed, or what the sink throws; the runs delivered until then stay delivered. `runJob`,
+  // when given, runs a job in place of RunJob (on any thread), to watch its rounds.
   void Run(const Executor& execute, const Sink& sink,
            const std::function<void(std::int64_t finished)>& progress = {},
-           const CancelToken* cancel = nullptr);
+           const CancelToken* cancel = nullptr,
+           const std::function<RunOutcome(const StudyPlan&, std::int64_t job)>& runJob = {});
   std::int64_t Delivered() const { return delivered_; }
 
   // The statistics of every point, with the runs resumed and those run; empty for a point
@@ -93,6 +95,9 @@ class StudySession {
   std::int64_t SummarizedPoints() const { return static_cast<std::int64_t>(summarized_.size()); }
   // The summary as batch and sweep print it: the study and its table, or the sweep's table.
   std::string SummaryText() const;
+  // What the summary's reader should be warned of, one line each: an invasion study's pairs
+  // with many undecided runs.
+  std::vector<std::string> Warnings() const;
 
   // Runs on `threads` worker threads of this process.
   static Executor Threads(int threads);

@@ -58,6 +58,12 @@ void StudyStatistics::Add(const RunOutcome& outcome) {
     if (count == outcome.Agents) ++all_[g];
   }
   if (holders > 1) ++tiedForMost_;
+  for (int s = 1; s <= StrategyTotal; ++s) {
+    if (outcome.StrategyCount[s] == outcome.Agents) {
+      ++allStrategy_[s];
+      roundsAll_[s].Add(outcome.Rounds);
+    }
+  }
   rounds_.Add(outcome.Rounds);
   seeds_.Add(outcome.Seed);
 }

@@ -59,6 +59,10 @@ class StudyStatistics {
   // included), so that how long a take-over took can be told by who took over.
   const Distribution& RoundsWon(int group) const { return roundsWon_[group]; }
   const SeedSet& Seeds() const { return seeds_; }
+  // Runs in which strategy s held every agent at the end, and the rounds they ran: how often
+  // and how fast a strategy took over, as invasion studies ask.
+  std::uint64_t AllStrategy(int strategy) const { return allStrategy_[strategy]; }
+  const Distribution& RoundsAllStrategy(int strategy) const { return roundsAll_[strategy]; }
 
  private:
   std::uint64_t runs_ = 0;
@@ -71,6 +75,14 @@ class StudyStatistics {
   Distribution rounds_;
   OneBased<Distribution, GroupTotal> roundsWon_{};
   SeedSet seeds_;
+  OneBased<std::uint64_t, StrategyTotal> allStrategy_{};
+  OneBased<Distribution, StrategyTotal> roundsAll_{};
 };
+
+// Whether the tables show a stop rule: the model's own always, the later ones only where they
+// ended a run, so that a study that does not use them reads as it did before them.
+inline bool ShownStopRule(unsigned ruleBit, std::uint64_t stoppedRuns) {
+  return ruleBit < DefaultStopRuleCount || stoppedRuns > 0;
+}
 
 }  // namespace zantrel::studies

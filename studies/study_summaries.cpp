@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "invasion_table.hpp"
 #include "study_error.hpp"
 #include "table_text.hpp"
 
@@ -18,15 +19,30 @@ void StudySummaries::Add(const std::string& file, const StudyRow& row) {
   studies_[entry->second].Statistics.Add(row.Outcome);
 }
 
+std::vector<PointSummary> StudySummaries::SortedPoints() const {
+  std::vector<PointSummary> points = studies_;
+  std::stable_sort(points.begin(), points.end(),
+                   [](const PointSummary& a, const PointSummary& b) { return a.Point < b.Point; });
+  return points;
+}
+
+std::vector<std::string> StudySummaries::Warnings() const {
+  std::vector<std::string> warnings = coverage_.Problems();
+  if (kind_.Sweep()) {
+    if (const auto invasion = InvasionTableIfAny(SortedPoints())) {
+      warnings.insert(warnings.end(), invasion->Warnings.begin(), invasion->Warnings.end());
+    }
+  }
+  return warnings;
+}
+
 std::string StudySummaries::Table() const {
   if (studies_.empty()) {
     throw StudyError("no runs to summarize: the CSVs hold only their header");
   }
   if (kind_.Sweep()) {
-    std::vector<PointSummary> points = studies_;
-    std::stable_sort(
-        points.begin(), points.end(),
-        [](const PointSummary& a, const PointSummary& b) { return a.Point < b.Point; });
+    const std::vector<PointSummary> points = SortedPoints();
+    if (const auto invasion = InvasionTableIfAny(points)) return InvasionTableText(*invasion);
     return SweepTableText(SweepTableOf(points));
   }
   std::string table;

@@ -23,6 +23,11 @@ class StudySummaries {
   std::string Table() const;
   // One line per study with runs missing or doubled; none when every study is whole.
   std::vector<std::string> CoverageProblems() const { return coverage_.Problems(); }
+  // Those, and then what else the reader of the table should be warned of: an invasion study's
+  // pairs with many undecided runs.
+  std::vector<std::string> Warnings() const;
+  // The points of a sweep, in their order.
+  std::vector<PointSummary> SortedPoints() const;
 
  private:
   StudyKind kind_;

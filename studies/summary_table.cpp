@@ -7,14 +7,10 @@
 
 namespace zantrel::studies {
 
-namespace {
-
 DistributionSummary SummaryOf(const Distribution& values) {
   return {values.Mean(), values.StandardDeviation(), values.Percentile(5), values.Percentile(50),
           values.Percentile(95)};
 }
-
-}  // namespace
 
 RoundsWonSummary RoundsWonOf(const Distribution& rounds) {
   if (rounds.Count() == 0) return {};
@@ -39,6 +35,7 @@ SummaryTableData SummaryTableOf(const StudyStatistics& statistics) {
   table.Seeds = statistics.Seeds().Text();
   for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
     const std::uint64_t count = statistics.StoppedBy(bit);
+    if (!ShownStopRule(bit, count)) continue;
     table.StoppedBy.push_back({std::string(StopRuleNames[bit]), count, 100.0 * count / table.Runs});
   }
   table.StopNote = {{"a run that several rules ended counts once for each"}};

@@ -31,6 +31,8 @@ struct RoundsWonSummary {
 };
 
 RoundsWonSummary RoundsWonOf(const Distribution& rounds);
+// The mean, standard deviation and percentiles 5, 50 and 95 of values, at least one.
+DistributionSummary SummaryOf(const Distribution& values);
 
 struct StopRuleRow {
   std::string Rule;

@@ -9,7 +9,14 @@ namespace zantrel::studies {
 SweepTableData SweepTableOf(const std::vector<PointSummary>& points) {
   SweepTableData table;
   for (int g = 1; g <= GroupTotal; ++g) table.Groups.push_back(GroupName(g));
-  for (const std::string_view rule : StopRuleNames) table.StopRules.emplace_back(rule);
+  std::vector<unsigned> shownRules;
+  for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    std::uint64_t stopped = 0;
+    for (const PointSummary& point : points) stopped += point.Statistics.StoppedBy(bit);
+    if (!ShownStopRule(bit, stopped)) continue;
+    shownRules.push_back(bit);
+    table.StopRules.emplace_back(StopRuleNames[bit]);
+  }
   table.WonNote = {{"the group ended with the largest count, ties counting for each"}};
   table.StopNote = {{"a run that several rules ended counts for each"}};
   table.IntervalNote = {
@@ -56,7 +63,7 @@ SweepTableData SweepTableOf(const std::vector<PointSummary>& points) {
       row.Won.push_back(WilsonInterval(statistics.Most(g), statistics.Runs()));
       row.RoundsWon.push_back(RoundsWonOf(statistics.RoundsWon(g)));
     }
-    for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    for (const unsigned bit : shownRules) {
       row.StoppedPercent.push_back(100.0 * statistics.StoppedBy(bit) / statistics.Runs());
     }
     row.MeanRounds = statistics.Rounds().Mean();

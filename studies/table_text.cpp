@@ -54,7 +54,9 @@ std::string SummaryTableText(const SummaryTableData& table) {
 
   text += "stopped by       runs       %\n";
   for (const StopRuleRow& row : table.StoppedBy) {
-    text += Format("%-13s %7llu %7.1f\n", row.Rule.c_str(),
+    // A name longer than its column takes from the count's, keeping the columns in line.
+    const int name = std::max(13, static_cast<int>(row.Rule.size()));
+    text += Format("%-*s %*llu %7.1f\n", name, row.Rule.c_str(), std::max(1, 20 - name),
                    static_cast<unsigned long long>(row.Runs), row.Percent);
   }
   text += NoteText(table.StopNote) + '\n';
@@ -149,11 +151,18 @@ std::string SweepTableText(const SweepTableData& table) {
                        });
 
   text += "\nstopped by (% of runs; " + Joined(table.StopNote) + ")\n" + prefixHeader;
-  for (const std::string& rule : table.StopRules) text += Format(" %13s", rule.c_str());
+  // Each rule's column as wide as its name, and at least 13.
+  std::vector<int> ruleWidths;
+  for (const std::string& rule : table.StopRules) {
+    ruleWidths.push_back(std::max(13, static_cast<int>(rule.size())));
+    text += Format(" %*s", ruleWidths.back(), rule.c_str());
+  }
   text += Format(" %12s\n", "mean rounds");
   for (const SweepTableRow& row : table.Rows) {
     text += prefix(row);
-    for (const double share : row.StoppedPercent) text += Format(" %13.1f", share);
+    for (std::size_t r = 0; r < row.StoppedPercent.size(); ++r) {
+      text += Format(" %*.1f", ruleWidths[r], row.StoppedPercent[r]);
+    }
     text += Format(" %12.1f\n", row.MeanRounds);
   }
   return text;

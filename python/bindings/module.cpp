@@ -2,6 +2,7 @@
 // from Python. It translates; the Python layer (zantrel/__init__.py) gives the API its shape.
 #include <pybind11/pybind11.h>
 
+#include "arguments.hpp"
 #include "message_text.hpp"
 #include "model_settings.hpp"
 #include "run_binding.hpp"
@@ -21,6 +22,9 @@ PYBIND11_MODULE(_zantrel, module) {
     } catch (const zantrel::studies::StudyError& bad) {
       PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
     } catch (const zantrel::SettingError& bad) {
+      PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
+    } catch (const zantrel::cli::UsageError& bad) {
+      // a study's output that cannot be written
       PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
     }
   });

@@ -16,7 +16,9 @@
 #include "csv_recorder.hpp"
 #include "model_settings.hpp"
 #include "observer_pair.hpp"
+#include "progress.hpp"
 #include "python_signals.hpp"
+#include "round_fields.hpp"
 #include "round_view.hpp"
 #include "run_outcome.hpp"
 #include "stop_rules.hpp"
@@ -85,33 +87,13 @@ ModelSettings SettingsFrom(const std::vector<SettingAssignment>& assignments) {
   return studies::SettingsOf(assignments);
 }
 
-// A read-only copy of model data for Python: the view's arrays are valid only during the call,
-// and the researcher's function may keep what it gets.
-template <class Number, class Source>
-py::array_t<Number> ReadOnly(const Source* values, std::size_t count) {
-  py::array_t<Number> array(static_cast<py::ssize_t>(count));
-  std::copy(values, values + count, array.mutable_data());
-  array.attr("flags").attr("writeable") = false;
-  return array;
-}
-
 // Hands each round's view to `onRound`, a Python function; what it returns is collected. Called
 // on the thread of the run, which takes the GIL for the call. An exception stops the run and is
 // kept to be raised as it is.
 RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measures,
                                       PythonSignals& signals) {
   return [&onRound, &measures, &signals](const RoundView& view) {
-    const auto agents = static_cast<std::size_t>(view.Agents);
-    const bool going = signals.Poll([&] {
-      measures.append(onRound(view.Round, view.Iterations,
-                              ReadOnly<std::int32_t>(view.PlayedStrategy.data() + 1, agents),
-                              ReadOnly<std::int32_t>(view.Strategy.data() + 1, agents),
-                              ReadOnly<double>(view.Payoff.data() + 1, agents),
-                              ReadOnly<double>(view.Given.data() + 1, agents),
-                              ReadOnly<std::int8_t>(view.StandingLevel.data() + 1, agents),
-                              ReadOnly<std::int32_t>(&(*view.StrategyCount)[1], StrategyTotal),
-                              ReadOnly<std::int32_t>(&(*view.GroupCount)[1], GroupTotal)));
-    });
+    const bool going = signals.Poll([&] { measures.append(onRound(*RoundFields(view))); });
     if (!going) throw RunStopped();
   };
 }
@@ -160,7 +142,9 @@ py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t se
   py::dict changed;
   for (const auto& [name, value] : NonDefaultSettings(settings)) changed[name.c_str()] = value;
   result["scenario"] = settings.Start.Text();
-  result["settings"] = changed;
+  result["round_limit"] = settings.RoundLimit;
+  result["changed"] = changed;
+  result["settings"] = SettingTexts(settings);
   result["measures"] = onRound.is_none() ? py::object(py::none()) : py::object(measures);
   return result;
 }
@@ -193,6 +177,35 @@ std::string RunCsv(const std::vector<SettingAssignment>& assignments, std::uint6
   return std::string(buffer, size);
 }
 
+// The settings as the command line takes them: name, default text, range and the kind of value,
+// from the model's own table, so that a setting added there shows up in Python's help and stubs.
+// The kind is read from the words of the range where the model says no more: "a whole number"
+// is an integer, "a decimal number" a float; anything else is a text.
+py::list SettingsTable() {
+  const ModelSettings defaults;
+  py::list table;
+  for (const std::string_view name : SettingNames) {
+    const std::string range = SettingRange(name);
+    std::string kind = "text";
+    if (name == "update") {
+      kind = "update";
+    } else if (name == "stop") {
+      kind = "stop";
+    } else if (range.rfind("a whole number", 0) == 0) {
+      kind = "int";
+    } else if (range.rfind("a decimal number", 0) == 0) {
+      kind = "float";
+    }
+    py::dict row;
+    row["name"] = std::string(name);
+    row["default"] = SettingText(defaults, name);
+    row["range"] = range;
+    row["kind"] = kind;
+    table.append(row);
+  }
+  return table;
+}
+
 }  // namespace
 
 void AddRunFunctions(py::module_& module) {
@@ -205,10 +218,9 @@ void AddRunFunctions(py::module_& module) {
   module.def(
       "check_settings",
       [](const std::vector<SettingAssignment>& assignments) {
-        const ModelSettings settings = SettingsFrom(assignments);
-        return settings.Start.Text();
+        return SettingTexts(SettingsFrom(assignments));
       },
-      py::arg("assignments"), "Checks settings as the command line does; the scenario's text.");
+      py::arg("assignments"), "Checks settings as the command line does; all of them as texts.");
   module.def(
       "parse_scenario", [](const std::string& text) { return studies::ParseScenario(text); },
       py::arg("text"), "A scenario's index from its name or index, as --scenario reads it.");
@@ -230,6 +242,22 @@ void AddRunFunctions(py::module_& module) {
   py::list names;
   for (const std::string_view name : SettingNames) names.append(std::string(name));
   module.attr("SETTING_NAMES") = names;
+  module.attr("SETTINGS") = SettingsTable();
+  py::list rules;
+  for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    if ((1u << bit) & OptionalStopRules) rules.append(std::string(StopRuleNames[bit]));
+  }
+  module.attr("STOP_RULE_NAMES") = rules;
+  py::list updates;
+  for (const std::string_view name : UpdateRuleNames) updates.append(std::string(name));
+  module.attr("UPDATE_RULE_NAMES") = updates;
+  module.def("progress_text", &cli::ProgressText, py::arg("total"), py::arg("done"),
+             py::arg("elapsed"), "A study's progress in the command line's words.");
+  module.def("progress_bar", &cli::ProgressBar, py::arg("total"), py::arg("done"),
+             py::arg("elapsed"), "The same after the command line's bar.");
+  module.attr("PROGRESS_INTERVALS") =
+      py::make_tuple(std::chrono::duration<double>(cli::Progress::TerminalInterval).count(),
+                     std::chrono::duration<double>(cli::Progress::PlainInterval).count());
   py::list scenarios;
   for (const std::string_view name : ScenarioNames) scenarios.append(std::string(name));
   module.attr("SCENARIO_NAMES") = scenarios;

@@ -7,20 +7,32 @@
 #include <unistd.h>
 #include <ext/stdio_filebuf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <istream>
+#include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
 #include "message_text.hpp"
 #include "outcome_reader.hpp"
 #include "python_signals.hpp"
+#include "round_fields.hpp"
+#include "round_view.hpp"
+#include "run_outcome.hpp"
+#include "share_interval.hpp"
 #include "study_coverage.hpp"
+#include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "summary_table.hpp"
 #include "sweep_table.hpp"
@@ -103,76 +115,296 @@ py::dict SweepSummary(const std::vector<PointSummary>& points) {
   return summary;
 }
 
-// A batch or a sweep run on `jobs` threads of this process with the GIL released; its rows and
-// trajectories as the CSV texts that the command line writes, and its summaries.
-py::dict RunStudyFromPython(bool sweep, const std::vector<SettingAssignment>& fixed,
-                            const std::vector<std::string>& varied,
-                            const std::optional<std::string>& experimentText,
-                            const std::string& experimentName, std::optional<std::int64_t> runs,
-                            std::optional<std::uint64_t> seed, int jobs, bool trajectories,
-                            const py::object& progress) {
-  StudyDesign given;
-  given.Fixed = fixed;
-  for (const std::string& text : varied) given.Varied.push_back(ParseVariation(text));
-  std::optional<Experiment> experiment;
-  if (experimentText) experiment = ParseExperiment(*experimentText, experimentName);
+// The long summary: per point and group the runs it won (held the largest count at the end,
+// ties included) with the 95 % Wilson interval that the tables print, the runs it took over,
+// its final counts and the rounds of the runs it won; per point the rounds run and the stop
+// rules. The varied settings as texts, for the Python layer to type.
+py::dict LongSummary(const std::vector<PointSummary>& points) {
+  const SweepTableData table = SweepTableOf(points);
+  py::list groups, rounds, stopped;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const PointSummary& point = points[k];
+    const StudyStatistics& statistics = point.Statistics;
+    py::dict values;
+    for (std::size_t v = 0; v < table.Varied.size(); ++v) {
+      values[table.Varied[v].c_str()] = table.Rows[k].Values[v];
+    }
+    const std::uint64_t runs = statistics.Runs();
+    for (int g = 1; g <= GroupTotal; ++g) {
+      py::dict row = runs ? Distribution(SummaryOf(statistics.FinalCount(g))) : py::dict();
+      const ShareInterval won = WilsonInterval(statistics.Most(g), runs);
+      const RoundsWonSummary roundsWon = RoundsWonOf(statistics.RoundsWon(g));
+      row["point"] = point.Point;
+      row["values"] = values;
+      row["group"] = GroupName(g);
+      row["runs"] = runs;
+      row["won"] = statistics.Most(g);
+      row["share"] = won.Share;
+      row["share_low"] = won.Low;
+      row["share_high"] = won.High;
+      row["all"] = statistics.All(g);
+      if (roundsWon.Runs > 0) {
+        row["rounds_won_mean"] = roundsWon.Mean;
+        row["rounds_won_q1"] = roundsWon.Q1;
+        row["rounds_won_q2"] = roundsWon.Q2;
+        row["rounds_won_q3"] = roundsWon.Q3;
+      }
+      groups.append(row);
+    }
+    py::dict roundsRow = runs ? Distribution(SummaryOf(statistics.Rounds())) : py::dict();
+    roundsRow["point"] = point.Point;
+    roundsRow["values"] = values;
+    roundsRow["runs"] = runs;
+    roundsRow["tied_for_most"] = statistics.TiedForMost();
+    rounds.append(roundsRow);
+    for (unsigned bit = 0; bit < std::size(StopRuleNames); ++bit) {
+      py::dict row;
+      row["point"] = point.Point;
+      row["values"] = values;
+      row["stopped_by"] = std::string(StopRuleNames[bit]);
+      row["runs"] = statistics.StoppedBy(bit);
+      row["share"] = runs ? static_cast<double>(statistics.StoppedBy(bit)) / runs : 0.0;
+      stopped.append(row);
+    }
+  }
+  py::dict summary;
+  summary["groups"] = groups;
+  summary["rounds"] = rounds;
+  summary["stopped_by"] = stopped;
+  summary["varied"] = table.Varied;
+  return summary;
+}
 
+// What a study was asked to do, as the Python layer fills it.
+struct PythonStudy {
+  bool Sweep = false;
+  std::vector<SettingAssignment> Fixed;
+  std::vector<std::string> Varied;
+  std::optional<std::string> ExperimentText;
+  std::string ExperimentName;
+  std::optional<std::int64_t> Runs;
+  std::optional<std::uint64_t> Seed;
+  int Jobs = 1;
+  bool Trajectories = false;
+  TrajectoryExtras Extras{};
+  std::string Output, TrajectoriesOutput;
+  bool Resume = false;
+};
+
+StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
+  StudyDesign given;
+  given.Fixed = request.Fixed;
+  for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  std::optional<Experiment> experiment;
+  if (request.ExperimentText) {
+    experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
+  }
   StudySpec study;
-  study.Sweep = sweep;
+  study.Sweep = request.Sweep;
   study.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
-  if (runs) {
-    study.Runs = *runs;
+  if (request.Runs) {
+    study.Runs = *request.Runs;
   } else if (experiment && experiment->Runs) {
     study.Runs = ParsePositive(*experiment->Runs, "runs");
   } else {
     throw StudyError("runs is required: how many runs each point of the sweep makes");
   }
+  seed = request.Seed;
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
-  study.Trajectories = trajectories;
+  study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
+  study.Extras = request.Extras;
+  return study;
+}
 
+// The first `size` bytes of a file, as a resumed study kept them.
+std::string KeptBytes(const std::string& path, std::uint64_t size) {
+  std::string text(size, '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
+    throw StudyError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
+  }
+  return text;
+}
+
+// Calls the caller's function at every round of every run, on the run's thread under the GIL,
+// with the run's point, number, seed and settings; keeps what it returns by job, so that the
+// values are handed over in the study's order whatever thread ran them.
+class RoundCalls {
+ public:
+  RoundCalls(const py::object& onRound, PythonSignals& signals, CancelToken& cancel)
+      : onRound_(onRound), signals_(signals), cancel_(cancel) {}
+
+  RunOutcome Run(const StudyPlan& plan, std::int64_t job) {
+    const std::int64_t point = plan.PointOf(job);
+    const ModelSettings settings = plan.Points.At(point);
+    // Made and let go of only under the GIL, however the run ends.
+    struct Held {
+      py::object Context, Values;
+      ~Held() {
+        if (!Context) return;
+        py::gil_scoped_acquire gil;
+        Context = py::object();
+        Values = py::object();
+      }
+    } held;
+    RoundRecorder rounds([&](const RoundView& view) {
+      const bool going = signals_.Poll([&] {
+        if (!held.Context) {
+          held.Values = py::list();
+          held.Context =
+              py::make_tuple(point, plan.RunOf(job), plan.SeedOf(job), Settings(point, settings));
+        }
+        py::reinterpret_borrow<py::list>(held.Values)
+            .append(onRound_(held.Context, *RoundFields(view)));
+      });
+      if (!going) {
+        cancel_.Request();
+        throw std::runtime_error("stopped");
+      }
+    });
+    RunOutcome outcome =
+        RunSeeded(settings, plan.SeedOf(job), &rounds, plan.Trajectories, plan.Extras);
+    py::gil_scoped_acquire gil;
+    kept_[job] = held.Context ? held.Values : py::object(py::list());
+    return outcome;
+  }
+
+  // With the GIL held: the values of the first `count` jobs of `jobs`, as (point, run, values).
+  py::list Delivered(const StudyPlan& plan, const JobSequence& jobs, std::int64_t count) {
+    py::list all;
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t job = jobs.Job(k);
+      all.append(py::make_tuple(plan.PointOf(job), plan.RunOf(job), kept_.at(job)));
+    }
+    return all;
+  }
+
+  // With the GIL held, before the object is gone.
+  void Release() {
+    kept_.clear();
+    settings_.clear();
+  }
+
+ private:
+  // With the GIL held: a point's settings, made once.
+  py::object Settings(std::int64_t point, const ModelSettings& settings) {
+    auto found = settings_.find(point);
+    if (found == settings_.end()) found = settings_.emplace(point, SettingTexts(settings)).first;
+    return found->second;
+  }
+
+  const py::object& onRound_;
+  PythonSignals& signals_;
+  CancelToken& cancel_;
+  std::map<std::int64_t, py::object> kept_;      // by job, under the GIL
+  std::map<std::int64_t, py::object> settings_;  // by point, under the GIL
+};
+
+// A batch or a sweep run on `jobs` threads of this process with the GIL released, its rows
+// written into the study's files as the command line writes them when they are named, and
+// resumed from them when asked to. Its rows and trajectories as the CSV texts that the command
+// line writes, with those resumed, and its summaries. An exception (Ctrl-C, one raised in the
+// caller's function, a failed run or write) ends it after the runs under way; what was done
+// until then is returned all the same, with the exception, so that nothing finished is lost.
+py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRound,
+                            const py::object& progress) {
+  std::optional<std::uint64_t> seed;
+  const StudySpec study = SpecOf(request, seed);
   StudySession session(study);
+  cli::StudyOutputs outputs({request.Output, request.TrajectoriesOutput,
+                             "output=", "trajectories_output=", "resume=True"},
+                            session, request.Resume, seed);
+  if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
   session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Runs), [] {
     return SeedFromSystem("give one with seed=");
   }));
   CheckSeedRange(session.Seed(), study.Runs, "seed", "runs");
 
-  std::string rows = session.Columns().Header() + '\n';
-  std::string trajectoryLines = TrajectoryHeader(sweep) + '\n';
+  std::string rows = outputs.RowsKept() ? KeptBytes(request.Output, outputs.RowsKept())
+                                        : session.Columns().Header() + '\n';
+  std::string trajectoryLines =
+      outputs.TrajectoriesKept() ? KeptBytes(request.TrajectoriesOutput, outputs.TrajectoriesKept())
+                                 : TrajectoryHeader(study.Sweep, study.Extras) + '\n';
+  outputs.Open(session);
+  const StudySession::Sink files = outputs.Sink();
+
   PythonSignals signals;
   CancelToken cancel;
-  const std::int64_t total = session.JobCount();
+  std::optional<RoundCalls> rounds;
+  if (!onRound.is_none()) rounds.emplace(onRound, signals, cancel);
+  const StudyPlan plan = session.Plan();
+  const JobSequence remaining = session.Remaining();
+  const std::int64_t total = remaining.Count;
   if (!progress.is_none()) progress(total, 0);
   std::int64_t shown = 0;
-  try {
+  std::optional<std::pair<std::string, std::string>> failure;  // an exception of C++: kind, text
+  {
     py::gil_scoped_release release;
-    session.Run(
-        StudySession::Threads(jobs),
-        {[&](const std::string& row) { rows += row; },
-         [&](const std::string& lines) { trajectoryLines += lines; }},
-        [&](std::int64_t finished) {
-          const bool going = signals.Poll([&] {
-            if (progress.is_none() || finished == shown) return;
-            progress(total, finished);
-            shown = finished;
-          });
-          if (!going) cancel.Request();
-        },
-        &cancel);
-  } catch (const StudyCancelled&) {
+    try {
+      session.Run(
+          StudySession::Threads(request.Jobs),
+          {[&](const std::string& row) {
+             files.Row(row);
+             rows += row;
+           },
+           [&](const std::string& lines) {
+             files.Trajectory(lines);
+             trajectoryLines += lines;
+           }},
+          [&](std::int64_t finished) {
+            const bool going = signals.Poll([&] {
+              if (progress.is_none() || finished == shown) return;
+              progress(total, finished);
+              shown = finished;
+            });
+            if (!going) cancel.Request();
+          },
+          &cancel,
+          rounds ? [&](const StudyPlan& at, std::int64_t job) { return rounds->Run(at, job); }
+                 : std::function<RunOutcome(const StudyPlan&, std::int64_t)>());
+    } catch (const StudyCancelled&) {
+    } catch (const std::exception& error) {
+      // A run stopped by an exception kept from Python is that exception, not a failure.
+      if (!signals.Raised()) {
+        const bool bad = dynamic_cast<const StudyError*>(&error) != nullptr ||
+                         dynamic_cast<const cli::UsageError*>(&error) != nullptr;
+        failure.emplace(bad ? "ValueError" : "RuntimeError", error.what());
+      }
+    }
+    try {
+      outputs.Close();
+    } catch (const std::exception& error) {
+      if (!failure) failure.emplace("RuntimeError", error.what());
+    }
   }
-  signals.RaiseKept();
 
+  const std::int64_t delivered = session.Delivered();
+  const bool complete = delivered == total && !failure && !signals.Raised();
+  if (complete && !progress.is_none() && shown != delivered) progress(total, delivered);
   py::dict result;
   result["rows"] = rows;
-  result["trajectories"] = trajectories ? py::object(py::str(trajectoryLines)) : py::none();
+  result["trajectories"] = study.Trajectories ? py::object(py::str(trajectoryLines)) : py::none();
   result["seed"] = session.Seed();
   result["seed_drawn"] = drawn;
   result["runs"] = study.Runs;
   result["points"] = session.Grid().Count();
+  result["resumed"] = session.Done();
   result["summary_text"] = session.SummaryText();
-  result["summary"] = sweep ? SweepSummary(session.Summaries())
-                            : BatchSummary(session.Summaries().front().Statistics);
+  const std::vector<PointSummary> summaries = session.Summaries();
+  result["summary"] = LongSummary(summaries);
+  result["summary_wide"] =
+      study.Sweep ? SweepSummary(summaries) : BatchSummary(summaries.front().Statistics);
+  result["measures"] =
+      rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
+  if (rounds) rounds->Release();
+  result["complete"] = complete;
+  result["kept"] =
+      MessageText(outputs.KeptText(session, delivered, "the same call with resume=True"));
+  result["raised"] = signals.TakeKept();
+  result["failure"] = failure
+                          ? py::object(py::make_tuple(failure->first, MessageText(failure->second)))
+                          : py::object(py::none());
   return result;
 }
 
@@ -227,6 +459,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
     }
   }
   if (read.empty()) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
+  // In the study's order, whatever the order of the files: shards interleave their runs.
+  std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
+    return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
+  });
   // Every row in the common layout, whatever layout its file has: one table for any files.
   const StudyColumns columns{};
   std::string text = columns.Header() + '\n';
@@ -245,11 +481,35 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
 }  // namespace
 
 void AddStudyFunctions(py::module_& module) {
-  module.def("run_study", &RunStudyFromPython, py::arg("sweep"), py::arg("fixed"),
-             py::arg("varied"), py::arg("experiment_text"), py::arg("experiment_name"),
-             py::arg("runs"), py::arg("seed"), py::arg("jobs"), py::arg("trajectories"),
-             py::arg("progress"),
-             "Runs a batch or a sweep; its rows, trajectories and summaries as a dict.");
+  module.def(
+      "run_study",
+      [](bool sweep, std::vector<SettingAssignment> fixed, std::vector<std::string> varied,
+         std::optional<std::string> experimentText, std::string experimentName,
+         std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
+         bool trajectories, bool measures, bool strategyCounts, std::string output,
+         std::string trajectoriesOutput, bool resume, const py::object& onRound,
+         const py::object& progress) {
+        return RunStudyFromPython({sweep,
+                                   std::move(fixed),
+                                   std::move(varied),
+                                   std::move(experimentText),
+                                   std::move(experimentName),
+                                   runs,
+                                   seed,
+                                   jobs,
+                                   trajectories,
+                                   {measures, strategyCounts},
+                                   std::move(output),
+                                   std::move(trajectoriesOutput),
+                                   resume},
+                                  onRound, progress);
+      },
+      py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
+      py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
+      py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
+      py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
+      "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),
              "Reads study CSVs with the library's reader; their rows as the CSV text and the runs "
              "missing or doubled.");

@@ -1,5 +1,6 @@
+# Written by python/tools/stubs.py from the settings table: write it again rather than edit it.
 import os
-from typing import Any, Callable, Mapping, NamedTuple, Optional, Sequence, Union
+from typing import Any, Callable, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
 
 import numpy as np
 import pandas as pd
@@ -8,8 +9,23 @@ __version__: str
 SETTING_NAMES: tuple[str, ...]
 SCENARIO_NAMES: tuple[str, ...]
 GROUP_NAMES: tuple[str, ...]
+STOP_RULE_NAMES: tuple[str, ...]
+UPDATE_RULE_NAMES: tuple[str, ...]
 
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+# A number may also be given as the command line's text ("0.123456789012345678901234").
+_Int = Union[int, np.integer[Any], str]
+_Float = Union[float, int, np.floating[Any], np.integer[Any], str]
+_Progress = Union[bool, Literal["text"], TextIO]
+_StopRule = Literal["steady", "uniform-group", "uniform-gift", "uniform-strategy"]
+
+class Setting(NamedTuple):
+    name: str
+    default: str
+    range: str
+    kind: str
+
+SETTINGS: tuple[Setting, ...]
 
 class RoundView(NamedTuple):
     round: int
@@ -21,14 +37,21 @@ class RoundView(NamedTuple):
     standing_level: np.ndarray
     strategy_counts: np.ndarray
     group_counts: np.ndarray
+    point: int
+    run: int
+    seed: int
+    settings: Mapping[str, Any]
 
 class Run:
     seed: int
     seed_drawn: bool
     rounds: int
+    round_limit: int
     stopped_by: tuple[str, ...]
     scenario: str
-    settings: dict[str, str]
+    settings: dict[str, Any]
+    changed_settings: dict[str, str]
+    version: str
     group_counts: np.ndarray
     strategy_counts: np.ndarray
     agent_strategies: Optional[np.ndarray]
@@ -40,26 +63,66 @@ class Study:
     sweep: bool
     runs: pd.DataFrame
     trajectories: Optional[pd.DataFrame]
+    measures: Optional[pd.DataFrame]
     summary: pd.DataFrame
-    stop_rules: Optional[pd.DataFrame]
+    rounds: pd.DataFrame
+    stop_rules: pd.DataFrame
     summary_text: str
     seed: int
     seed_drawn: bool
     points: int
     runs_per_point: int
+    complete: bool
+    resumed: int
+    version: str
+    def summary_wide(self) -> pd.DataFrame: ...
     def to_csv(self) -> str: ...
     def trajectories_csv(self) -> Optional[str]: ...
 
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
         seed: Optional[int] = ..., *, agent_strategies: bool = ..., payoffs: bool = ...,
-        on_round: Optional[Callable[[RoundView], Any]] = ..., **settings: Any) -> Run: ...
+        on_round: Optional[Callable[[RoundView], Any]] = ...,
+        agents: _Int = ...,
+        iterations: _Int = ...,
+        discount: _Float = ...,
+        benefit: _Float = ...,
+        selection: _Int = ...,
+        mutation: _Float = ...,
+        stop: Union[_StopRule, Literal["none"], Sequence[_StopRule]] = ...,
+        start: str = ...,
+        error: _Float = ...,
+        update: Literal["truncation", "imitation", "moran"] = ...,) -> Run: ...
 def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
-          trajectories: bool = ..., *, progress: bool = ...,
-          scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
-          **settings: Any) -> Study: ...
+        trajectories: bool = ..., *, measures: bool = ..., strategy_counts: bool = ...,
+        on_round: Optional[Callable[[RoundView], Any]] = ..., output: Optional[_Path] = ...,
+        trajectories_output: Optional[_Path] = ..., resume: bool = ...,
+        progress: _Progress = ..., scenario: Union[str, int, None] = ...,
+        rounds: Optional[int] = ...,
+        agents: _Int = ...,
+        iterations: _Int = ...,
+        discount: _Float = ...,
+        benefit: _Float = ...,
+        selection: _Int = ...,
+        mutation: _Float = ...,
+        stop: Union[_StopRule, Literal["none"], Sequence[_StopRule]] = ...,
+        start: str = ...,
+        error: _Float = ...,
+        update: Literal["truncation", "imitation", "moran"] = ...,) -> Study: ...
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
-          seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
-          experiment: Optional[_Path] = ..., progress: bool = ...,
-          scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
-          **settings: Any) -> Study: ...
+        seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
+        experiment: Optional[_Path] = ..., measures: bool = ..., strategy_counts: bool = ...,
+        on_round: Optional[Callable[[RoundView], Any]] = ..., output: Optional[_Path] = ...,
+        trajectories_output: Optional[_Path] = ..., resume: bool = ...,
+        progress: _Progress = ..., scenario: Union[str, int, None] = ...,
+        rounds: Optional[int] = ...,
+        agents: _Int = ...,
+        iterations: _Int = ...,
+        discount: _Float = ...,
+        benefit: _Float = ...,
+        selection: _Int = ...,
+        mutation: _Float = ...,
+        stop: Union[_StopRule, Literal["none"], Sequence[_StopRule]] = ...,
+        start: str = ...,
+        error: _Float = ...,
+        update: Literal["truncation", "imitation", "moran"] = ...,) -> Study: ...
 def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...

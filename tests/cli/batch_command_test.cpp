@@ -184,7 +184,8 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"bach --runs 2", "unknown command \"bach\": use run, batch, sweep, summarize or plot"},
+      {"bach --runs 2",
+       "unknown command \"bach\": use run, batch, sweep, invasion, summarize or plot"},
       {"batch", "--runs is required"},
       {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
       {"batch --runs many", "--runs must be a whole number from 1"},

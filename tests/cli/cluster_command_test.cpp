@@ -43,6 +43,9 @@ const struct {
     {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
     // The measures and strategy counts of every round travel between the ranks too.
     {"batch", "batch --runs 12 --seed 3 --rounds 8 --measures --strategy-counts"},
+    {"invasion",
+     "invasion --strategies 1,21,41 --runs 4 --seed 8 --rounds 40 --set agents=12 "
+     "--set iterations=5 --set update=moran"},
 };
 
 // The ranks write the rows, the trajectories and the summary that one process writes, byte for
@@ -107,7 +110,7 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
       {"-np 2 " + cli + " batch --runs 50 --seed 1 --rounds 2 --output /dev/full", 1,
        "zantrel-cli: writing the output file \"/dev/full\" failed"},
       {"-np 2 " + cli + " run --rounds 2", 2,
-       "zantrel-cli: only batch and sweep share their work among the ranks"},
+       "zantrel-cli: only batch, sweep and invasion share their work among the ranks"},
       {"-np 2 " + cli + " batch --runs 3 --output missing/out.csv", 2,
        "zantrel-cli: cannot write the output file \"missing/out.csv\": its folder"},
   };

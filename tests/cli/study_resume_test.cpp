@@ -45,6 +45,10 @@ const Study Studies[] = {
     {"batch", "batch --runs 6 --seed 5 --rounds 4 --scenario C_Alt --jobs 2", 1},
     {"sweep", "sweep --runs 3 --seed 21 --rounds 5 --scenario C_Alt --vary benefit=2,3 --jobs 2",
      2},
+    {"invasion",
+     "invasion --strategies 1,21,41 --runs 2 --seed 3 --rounds 30 --set agents=12 "
+     "--set iterations=5 --jobs 2",
+     2},
 };
 
 // A study stopped at any point, even inside a line, and then resumed ends with the files and the

@@ -3,11 +3,7 @@ values, bad input the same messages."""
 
 import io
 import os
-import signal
-import subprocess
-import sys
 import textwrap
-import time
 import warnings
 
 import numpy as np
@@ -15,16 +11,7 @@ import pandas as pd
 import pytest
 
 import zantrel
-
-CLI = os.environ["ZANTREL_CLI"]
-SOURCE = os.environ["ZANTREL_SOURCE_DIR"]
-
-
-def cli(*args, check=True):
-    done = subprocess.run([CLI, *args], capture_output=True, text=True)
-    if check and done.returncode != 0:
-        raise AssertionError(f"zantrel-cli {' '.join(args)} failed: {done.stderr}")
-    return done
+from command_line import cli, interrupted
 
 
 RUNS = [
@@ -136,22 +123,24 @@ def test_study_is_the_command_lines_study(tmp_path, name, function, kwargs, args
     for column in ["run", "rounds", "round_limit", *[f"g{g}" for g in range(1, 10)],
                    *[f"s{s}" for s in range(1, 46)]]:
         assert runs[column].dtype == np.int64, column
-    assert runs["scenario"].dtype == object and runs["stopped_by"].dtype == object
+    assert runs["scenario"].dtype == "string" and runs["stopped_by"].dtype == "string"
     assert study.trajectories.dtypes.map(lambda d: d == np.int64).all()
     assert len(study.trajectories) == (runs["rounds"] + 1).sum()
-    assert len(study.summary) == (study.points if study.sweep else 10)
+    assert len(study.summary) == study.points * len(zantrel.GROUP_NAMES)
 
 
 def test_summary_holds_the_numbers_printed():
     study = zantrel.batch(runs=30, seed=11, rounds=20, progress=False)
     final = study.runs[[f"g{g}" for g in range(1, 10)]]
+    wide = study.summary_wide()
     for g, name in enumerate(zantrel.GROUP_NAMES, start=1):
-        row = study.summary.loc[name]
+        row = wide.loc[name]
         assert row["mean"] == pytest.approx(final[f"g{g}"].mean())
         assert row["sd"] == pytest.approx(final[f"g{g}"].std())
         assert row["p50"] == int(np.sort(final[f"g{g}"])[14])  # nearest rank of 30
         assert row["all"] == (final[f"g{g}"] == 100).sum()
-    assert study.summary.loc["rounds run", "mean"] == pytest.approx(study.runs["rounds"].mean())
+    assert list(wide.index) == list(zantrel.GROUP_NAMES)
+    assert study.rounds.loc[0, "mean"] == pytest.approx(study.runs["rounds"].mean())
     assert study.stop_rules["runs"].sum() >= 30
 
 
@@ -275,15 +264,7 @@ except KeyboardInterrupt:
     "zantrel.run(seed=1, rounds=1000000, stop='none', iterations=30)",
 ])
 def test_ctrl_c_stops_with_no_thread_left(call):
-    process = subprocess.Popen([sys.executable, "-c", INTERRUPTED.format(call=call)],
-                               stdout=subprocess.PIPE, text=True, env=os.environ)
-    assert process.stdout.readline().strip() == "started"
-    time.sleep(1.0)
-    process.send_signal(signal.SIGINT)
-    try:
-        output, _ = process.communicate(timeout=20)
-    finally:
-        process.kill()
+    output = interrupted(INTERRUPTED.format(call=call))
     # one thread, the main one: every worker joined
     assert output.split() == ["interrupted", "1"]
 
@@ -351,8 +332,9 @@ def test_read_study_merges_shards_and_warns_of_missing_runs(tmp_path):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         merged = zantrel.read_study(parts)
-    merged = merged.sort_values(["point", "run"]).reset_index(drop=True)
     pd.testing.assert_frame_equal(merged, study.runs)
+    # in the study's order whatever the order of the parts
+    pd.testing.assert_frame_equal(zantrel.read_study(parts[::-1]), study.runs)
     with pytest.warns(UserWarning, match="misses 3 of its 10 runs"):
         zantrel.read_study(parts[:2])
     with pytest.warns(UserWarning, match="has 4 runs more than once"):

@@ -540,6 +540,13 @@ class ReferenceModel {
         if (giftLevelCount_[level] == n_) Finish(StopUniformGift);
       }
     }
+
+    // 11. Uniform strategy.
+    if (rules & StopUniformStrategy) {
+      for (int s = 1; s <= Strategies; ++s) {
+        if (strategyCount_[s] == n_) Finish(StopUniformStrategy);
+      }
+    }
   }
 
   void Finish(StopRule rule) {

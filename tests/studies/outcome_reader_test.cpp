@@ -211,12 +211,16 @@ TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
        "stopped_by round-limit cannot have ended a run of 37 rounds with round limit 50"},
       {edit(",37,", ", 37,"), "rounds must be a whole number"},
       {edit("steady+uniform-gift", "halted"),
-       "unknown stop rules \"halted\": use steady, round-limit, uniform-group and uniform-gift"},
+       "unknown stop rules \"halted\": use steady, round-limit, uniform-group, uniform-gift and "
+       "uniform-strategy"},
       {edit("steady+uniform-gift", ""), "unknown stop rules \"\""},
       // Only the texts that a run writes: each rule once, in the order of the rules.
       {edit("steady+uniform-gift", "steady+steady"),
-       "unknown stop rules \"steady+steady\": use steady, round-limit, uniform-group and "
-       "uniform-gift, each at most once, in this order, joined by '+'"},
+       "unknown stop rules \"steady+steady\": use steady, round-limit, uniform-group, "
+       "uniform-gift and uniform-strategy, each at most once, in this order, joined by '+'"},
+      // A rule the study did not set cannot have ended its run.
+      {edit("steady+uniform-gift", "steady+uniform-strategy"),
+       "stopped_by steady+uniform-strategy cannot have ended a run"},
       {edit("steady+uniform-gift", "uniform-gift+steady"),
        "unknown stop rules \"uniform-gift+steady\""},
       {edit("steady+uniform-gift", "steady+"), "unknown stop rules \"steady+\""},

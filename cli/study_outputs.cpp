@@ -1,0 +1,173 @@
+#include "study_outputs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "arguments.hpp"
+#include "output_file.hpp"
+
+namespace zantrel::cli {
+
+// One output, opened before the study may start but changed only once it starts, so that a
+// start refused after the opening (by another rank) leaves it as it was.
+class StudyOutputs::File {
+ public:
+  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
+  // starts the file.
+  File(const std::string& path, std::uint64_t keep, std::string header)
+      : path_(path), keep_(keep), header_(std::move(header)) {
+    if (path_.empty()) return;
+    ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
+    int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+      descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      created_ = descriptor >= 0;
+    }
+    if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
+      const int error = errno;
+      close(descriptor);
+      errno = error;
+    }
+    if (stream_ == nullptr) {
+      const int error = errno;
+      if (created_) unlink(path_.c_str());
+      throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
+    }
+  }
+
+  void Write(const std::string& text) {
+    if (stream_ == nullptr) return;
+    if (!begun_) Begin();
+    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() ||
+        std::fflush(stream_) != 0) {
+      Fail();
+    }
+  }
+
+  void Close() {
+    if (stream_ == nullptr) return;
+    if (!begun_) Begin();
+    const int result = std::fclose(stream_);
+    stream_ = nullptr;
+    if (result != 0) Fail();
+  }
+
+  ~File() {
+    if (stream_) std::fclose(stream_);
+    if (created_ && !begun_) unlink(path_.c_str());  // made for a study that never started
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+ private:
+  // Keeps the bytes to continue after and writes the header where there are none: with the
+  // study's first row, so that a failure here is one of the study, which every rank learns of.
+  void Begin() {
+    begun_ = true;
+    const std::uint64_t keep = keep_;
+    struct stat status {};
+    const int descriptor = fileno(stream_);
+    if (fstat(descriptor, &status) != 0) Fail();
+    // A device or a FIFO is written into as it is; only a file has bytes to drop.
+    if (S_ISREG(status.st_mode) && (ftruncate(descriptor, static_cast<off_t>(keep)) != 0 ||
+                                    lseek(descriptor, 0, SEEK_END) < 0)) {
+      Fail();
+    }
+    if (keep == 0) Write(header_);
+  }
+
+  [[noreturn]] void Fail() const {
+    throw std::runtime_error("writing the output file \"" + path_ +
+                             "\" failed: " + std::strerror(errno));
+  }
+
+  std::string path_;
+  std::uint64_t keep_;
+  std::string header_;
+  std::FILE* stream_ = nullptr;
+  bool created_ = false;  // by this start of the study
+  bool begun_ = false;
+};
+
+namespace {
+
+// An output of an earlier start, to resume from: none when the file does not exist yet.
+std::unique_ptr<std::istream> OpenToResume(const std::string& path) {
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) {
+    if (errno == ENOENT) return nullptr;
+    throw UsageError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
+  }
+  return file;
+}
+
+}  // namespace
+
+StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session, bool resume,
+                           std::optional<std::uint64_t> seed)
+    : names_(names) {
+  if (!names_.Rows.empty() && !names_.Trajectories.empty() &&
+      SameFile(ResolveOutput(names_.Rows, OutputWriting::InPlace),
+               ResolveOutput(names_.Trajectories, OutputWriting::InPlace))) {
+    throw UsageError(names_.RowsOption + " \"" + names_.Rows + "\" and " +
+                     names_.TrajectoriesOption + " \"" + names_.Trajectories +
+                     "\" name the same file: give each its own");
+  }
+  if (!resume) return;
+  for (const std::string* path : {&names_.Rows, &names_.Trajectories}) {
+    if (path->empty()) continue;
+    const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
+    if (target.Exists && !S_ISREG(target.Mode)) {
+      throw UsageError(names_.ResumeOption + " continues the files it wrote, so \"" + *path +
+                       "\" must be a regular file, not a device, pipe or socket");
+    }
+  }
+  const std::unique_ptr<std::istream> rows = OpenToResume(names_.Rows);
+  const std::unique_ptr<std::istream> trajectories =
+      names_.Trajectories.empty() ? nullptr : OpenToResume(names_.Trajectories);
+  const ResumeInput trajectoriesInput{trajectories.get(), names_.Trajectories};
+  const ResumePoint& resumed = session.Resume(
+      {rows.get(), names_.Rows}, names_.Trajectories.empty() ? nullptr : &trajectoriesInput, seed);
+  resumedSeed_ = resumed.Seed;
+  rowsKeep_ = resumed.RowsKeep;
+  trajectoriesKeep_ = resumed.TrajectoriesKeep;
+}
+
+StudyOutputs::~StudyOutputs() = default;
+
+void StudyOutputs::Open(const StudySession& session) {
+  rows_ = std::make_unique<File>(names_.Rows, rowsKeep_, session.Columns().Header() + '\n');
+  const StudySpec& study = session.Description();
+  trajectories_ = std::make_unique<File>(names_.Trajectories, trajectoriesKeep_,
+                                         TrajectoryHeader(study.Sweep, study.Extras) + '\n');
+}
+
+StudySession::Sink StudyOutputs::Sink() {
+  return {[this](const std::string& row) { rows_->Write(row); },
+          [this](const std::string& lines) { trajectories_->Write(lines); }};
+}
+
+void StudyOutputs::Close() {
+  if (rows_) rows_->Close();
+  if (trajectories_) trajectories_->Close();
+}
+
+std::string StudyOutputs::KeptText(const StudySession& session, std::int64_t delivered,
+                                   const std::string& resumeHint) const {
+  if (names_.Rows.empty()) {
+    return "the runs went to no " + names_.RowsOption + " file, so none is kept";
+  }
+  return Plural(session.Done() + delivered, "run") + " of " + std::to_string(session.Jobs().Count) +
+         " kept in " + names_.Rows +
+         (names_.Trajectories.empty() ? "" : " and " + names_.Trajectories) + "; " + resumeHint +
+         " continues the study";
+}
+
+}  // namespace zantrel::cli

@@ -1,0 +1,185 @@
+#include "invasion_table.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "small_mutation_limit.hpp"
+#include "text_fields.hpp"
+
+namespace zantrel::studies {
+
+namespace {
+
+template <class... Values>
+std::string Format(const char* format, Values... values) {
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, format, values...);
+  return buffer;
+}
+
+}  // namespace
+
+std::string StrategyLabel(int strategy) {
+  const int group = (strategy - 1) / 5 + 1;
+  const int variant = (strategy - 1) % 5 + 1;
+  return "s" + std::to_string(strategy) + " " + GroupName(group) + " v" + std::to_string(variant);
+}
+
+InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
+                                  const std::vector<InvasionPair>& pairs) {
+  InvasionTableData table;
+  if (points.empty()) return table;
+  const ModelSettings& first = points.front().Settings;
+  table.Agents = first.Agents;
+  table.Mutants = std::min(first.Start.Blocks[0].Count, first.Start.Blocks[1].Count);
+  table.Neutral = static_cast<double>(table.Mutants) / table.Agents;
+  ModelSettings shared = first;
+  shared.Start = {};
+  shared.Agents = ScenarioAgentCount;
+  table.Study = "agents=" + std::to_string(table.Agents) + ", " + StudyDescription(shared);
+  // The description names the default scenario that `shared` holds for the start: leave it out.
+  const std::string scenario = "scenario " + shared.Start.Text() + ", ";
+  if (const auto at = table.Study.find(scenario); at != std::string::npos) {
+    table.Study.erase(at, scenario.size());
+  }
+  for (const InvasionPair& pair : pairs) {
+    for (const int s : {pair.Resident, pair.Mutant}) {
+      if (std::find(table.Strategies.begin(), table.Strategies.end(), s) ==
+          table.Strategies.end()) {
+        table.Strategies.push_back(s);
+      }
+    }
+  }
+  std::sort(table.Strategies.begin(), table.Strategies.end());
+  const std::size_t count = table.Strategies.size();
+  std::map<int, std::size_t> index;
+  for (std::size_t k = 0; k < count; ++k) index[table.Strategies[k]] = k;
+
+  FixationCounts counts{
+      std::vector<std::vector<std::uint64_t>>(count, std::vector<std::uint64_t>(count)),
+      std::vector<std::vector<std::uint64_t>>(count, std::vector<std::uint64_t>(count))};
+  std::size_t pairsWithRuns = 0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const StudyStatistics& statistics = points[k].Statistics;
+    InvasionRow row;
+    row.Point = points[k].Point;
+    row.Resident = pairs[k].Resident;
+    row.Mutant = pairs[k].Mutant;
+    row.Runs = statistics.Runs();
+    row.Fixed = statistics.AllStrategy(row.Mutant);
+    row.Lost = statistics.AllStrategy(row.Resident);
+    row.Undecided = row.Runs - row.Fixed - row.Lost;
+    row.Fixation = WilsonInterval(row.Fixed, row.Runs);
+    row.Relative = row.Fixation.Share / table.Neutral;
+    row.RelativeLow = row.Fixation.Low / table.Neutral;
+    row.RelativeHigh = row.Fixation.High / table.Neutral;
+    row.RoundsToFixation = RoundsWonOf(statistics.RoundsAllStrategy(row.Mutant));
+    if (row.Runs > 0 && 100 * row.Undecided > row.Runs) {
+      table.Warnings.push_back(Format(
+          "%s invaded by %s: %llu of %llu runs (%.1f %%) reached the round limit undecided, more "
+          "than 1 %%; they count as not fixed, so its fixation may be low: a higher --rounds "
+          "decides them",
+          ("s" + std::to_string(row.Resident)).c_str(), ("s" + std::to_string(row.Mutant)).c_str(),
+          static_cast<unsigned long long>(row.Undecided), static_cast<unsigned long long>(row.Runs),
+          100.0 * row.Undecided / row.Runs));
+    }
+    const std::size_t r = index[row.Resident];
+    const std::size_t m = index[row.Mutant];
+    if (row.Runs > 0) ++pairsWithRuns;
+    counts.Fixed[r][m] = row.Fixed;
+    counts.Runs[r][m] = row.Runs;
+    table.Rows.push_back(row);
+  }
+  table.Complete = pairsWithRuns == count * (count - 1);
+  if (!table.Complete) return table;
+
+  std::vector<std::vector<double>> rho(count, std::vector<double>(count, 0.0));
+  for (std::size_t r = 0; r < count; ++r) {
+    for (std::size_t m = 0; m < count; ++m) {
+      if (m != r) rho[r][m] = static_cast<double>(counts.Fixed[r][m]) / counts.Runs[r][m];
+    }
+  }
+  const auto shares = StationaryDistribution(rho);
+  table.Unique = shares.has_value();
+  if (!shares) return table;
+  const StationaryBootstrap bootstrap =
+      BootstrapStationary(counts, StationaryResamples, StationarySeed);
+  table.Resamples = bootstrap.Resamples;
+  table.UsableResamples = bootstrap.Usable;
+  table.BootstrapSeed = StationarySeed;
+  for (std::size_t s = 0; s < count; ++s) {
+    table.Stationary.push_back(
+        {table.Strategies[s], (*shares)[s], bootstrap.Low[s], bootstrap.High[s]});
+  }
+  return table;
+}
+
+std::optional<InvasionTableData> InvasionTableIfAny(const std::vector<PointSummary>& points) {
+  std::vector<const ModelSettings*> settings;
+  for (const PointSummary& point : points) settings.push_back(&point.Settings);
+  const auto pairs = InvasionPairsOf(settings);
+  if (!pairs) return std::nullopt;
+  return InvasionTableOf(points, *pairs);
+}
+
+std::string InvasionTableText(const InvasionTableData& table) {
+  std::string text = "invasion study of " + std::to_string(table.Strategies.size()) +
+                     " strategies, " + Plural(static_cast<std::uint64_t>(table.Mutants), "mutant") +
+                     " among " + std::to_string(table.Agents) + " agents: " + table.Study + "\n";
+  for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
+  const std::string neutral = std::to_string(table.Mutants) + "/" + std::to_string(table.Agents);
+  text +=
+      "\nfixation: the runs in which the mutant took over every agent, its share rho with the "
+      "95 % Wilson interval,\nand rho over the neutral " +
+      neutral +
+      " (1 is neutral, above 1 favoured); rounds to fixation: mean and "
+      "nearest-rank quartiles q1/q2/q3\n";
+  text += Format("%-8s %-8s %6s %6s %6s %9s %8s %15s %6s %13s %9s %5s %5s %5s\n", "resident",
+                 "mutant", "runs", "fixed", "lost", "undecided", "rho", "rho interval", "x neut",
+                 "interval", "rounds", "q1", "q2", "q3");
+  for (const InvasionRow& row : table.Rows) {
+    const std::string interval = Format("%.4f..%.4f", row.Fixation.Low, row.Fixation.High);
+    const std::string relative = Format("%.2f..%.2f", row.RelativeLow, row.RelativeHigh);
+    text += Format(
+        "%-8s %-8s %6llu %6llu %6llu %9llu %8.4f %15s %6.2f %13s ",
+        ("s" + std::to_string(row.Resident)).c_str(), ("s" + std::to_string(row.Mutant)).c_str(),
+        static_cast<unsigned long long>(row.Runs), static_cast<unsigned long long>(row.Fixed),
+        static_cast<unsigned long long>(row.Lost), static_cast<unsigned long long>(row.Undecided),
+        row.Fixation.Share, interval.c_str(), row.Relative, relative.c_str());
+    const RoundsWonSummary& rounds = row.RoundsToFixation;
+    text += rounds.Runs == 0
+                ? Format("%9s %5s %5s %5s\n", "-", "-", "-", "-")
+                : Format("%9.1f %5d %5d %5d\n", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3);
+  }
+  text += "\nsmall-mutation limit: where a population spends its time when mutations are rare\n";
+  if (!table.Complete) {
+    text +=
+        "(not computed: it needs runs of every ordered pair of the strategies, and these "
+        "rows hold " +
+        std::to_string(table.Rows.size()) + " of " +
+        std::to_string(table.Strategies.size() * (table.Strategies.size() - 1)) + ")\n";
+  } else if (!table.Unique) {
+    text +=
+        "(no unique distribution: the strategies that no mutant took over fall into more than "
+        "one closed set,\nso where the population ends depends on where it starts)\n";
+  } else {
+    text += Format(
+        "stationary share (%%) with its 95 %% interval from a parametric bootstrap of %d "
+        "resamples (seed %llu)",
+        table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
+    if (table.UsableResamples < table.Resamples) {
+      text += Format(",\nof which the %d with a unique distribution", table.UsableResamples);
+    }
+    text += "\n";
+    text += Format("%-22s %8s %15s\n", "strategy", "share", "interval");
+    for (const StationaryShare& share : table.Stationary) {
+      const std::string interval = Format("%.1f..%.1f", 100.0 * share.Low, 100.0 * share.High);
+      text += Format("%-22s %8.1f %15s\n", StrategyLabel(share.Strategy).c_str(),
+                     100.0 * share.Share, interval.c_str());
+    }
+  }
+  return text;
+}
+
+}  // namespace zantrel::studies

@@ -1,0 +1,165 @@
+// `zantrel-cli invasion`: a sweep over the starts of every ordered pair, run and read back as
+// sweeps are.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_process.hpp"
+
+namespace zantrel::cli::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string Invasion =
+    "invasion --strategies 41,1,21 --runs 5 --seed 9 --rounds 60 --set agents=12 "
+    "--set iterations=5 --set update=imitation";
+
+// Its rows are those of the sweep over the same starts with stop=uniform-strategy and no
+// mutation, byte for byte, whatever the number of jobs; its table is the one summarize makes of
+// them.
+TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
+  const ScratchDir dir;
+  const CliResult invasion = RunCli(dir, Invasion + " --jobs 1 --output invasion.csv");
+  ASSERT_EQ(invasion.exitCode, 0) << invasion.err;
+  const CliResult sweep =
+      RunCli(dir,
+             "sweep --runs 5 --seed 9 --rounds 60 --set agents=12 --set iterations=5 "
+             "--set update=imitation --set stop=uniform-strategy --set mutation=0 --jobs 3 "
+             "--vary start=1:11+21:1,1:11+41:1,1:1+21:11,21:11+41:1,1:1+41:11,21:1+41:11 "
+             "--output sweep.csv");
+  ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+  const std::string rows = ReadText(dir / "invasion.csv");
+  EXPECT_EQ(ReadText(dir / "sweep.csv"), rows);
+  EXPECT_EQ(TextLines(rows).size(), 1u + 6u * 5u);
+  const CliResult jobs = RunCli(dir, Invasion + " --jobs 4 --output jobs.csv");
+  ASSERT_EQ(jobs.exitCode, 0) << jobs.err;
+  EXPECT_EQ(ReadText(dir / "jobs.csv"), rows);
+  EXPECT_EQ(jobs.out, invasion.out);
+  // The sweep's own command and summarize both know the study for what it is.
+  EXPECT_EQ(sweep.out, invasion.out);
+  const CliResult summary = RunCli(dir, "summarize invasion.csv");
+  ASSERT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_EQ(summary.out, invasion.out);
+  EXPECT_THAT(invasion.out, HasSubstr("resident mutant"));
+  EXPECT_THAT(invasion.err, HasSubstr("invasion: 6 ordered pairs x 5 runs (seeds 9..13"));
+  // Every row ran until one strategy held every agent, or to its round limit.
+  const std::vector<std::string> lines = TextLines(rows);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    const std::string stop = FieldsNamed(lines[0], line, {"stopped_by"});
+    EXPECT_TRUE(stop == "uniform-strategy" || stop == "round-limit" ||
+                stop == "round-limit+uniform-strategy")
+        << line;
+  }
+}
+
+// The tables of other studies show uniform-strategy where it ended a run, in line with the
+// other rules, and rows name it as they name the others.
+TEST(InvasionCommandTest, OtherStudiesNameTheRuleWhereItEndedARun) {
+  const ScratchDir dir;
+  const CliResult batch =
+      RunCli(dir,
+             "batch --runs 4 --seed 2 --rounds 80 --set start=1:11,21:1 --set iterations=5 "
+             "--set stop=steady,uniform-strategy --output b.csv");
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_THAT(batch.out, HasSubstr("\nuniform-strategy    4   100.0\n"));
+  EXPECT_THAT(batch.out, HasSubstr("\nsteady              0     0.0\n"));
+  EXPECT_THAT(ReadText(dir / "b.csv"), HasSubstr(",steady+uniform-strategy,"));
+  const CliResult without = RunCli(dir, "batch --runs 2 --seed 2 --rounds 3 --scenario C_Alt");
+  EXPECT_THAT(without.out, Not(HasSubstr("uniform-strategy")));
+}
+
+// Parts run apart summarize to the whole study's table.
+TEST(InvasionCommandTest, ShardsSummarizeToTheWholeStudy) {
+  const ScratchDir dir;
+  const CliResult whole = RunCli(dir, Invasion + " --output whole.csv");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  std::string parts;
+  for (const std::string part : {"1/3", "2/3", "3/3"}) {
+    const std::string file = "part" + part.substr(0, 1) + ".csv";
+    const CliResult result = RunCli(dir, Invasion + " --shard " + part + " --output " + file);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    parts += " " + file;
+  }
+  const CliResult merged = RunCli(dir, "summarize" + parts);
+  ASSERT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_EQ(merged.out, whole.out);
+  EXPECT_EQ(merged.err, "");
+  // One part alone is a table of its own runs, and the runs it lacks are named.
+  const CliResult one = RunCli(dir, "summarize part2.csv");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_THAT(one.out, HasSubstr("resident mutant"));
+  EXPECT_NE(one.out, whole.out);
+  EXPECT_THAT(one.err, HasSubstr("warning:"));
+}
+
+// An experiment file with an [invasion] table is the same study as the options.
+TEST(InvasionCommandTest, AnExperimentFileGivesTheSameStudy) {
+  const ScratchDir dir;
+  WriteText(dir / "study.toml",
+            "runs = 5\nseed = 9\nrounds = 60\n[set]\nagents = 12\niterations = 5\n"
+            "update = \"imitation\"\n[invasion]\nstrategies = [1, 21, 41]\nmutants = 1\n");
+  const CliResult file = RunCli(dir, "invasion study.toml --output file.csv");
+  ASSERT_EQ(file.exitCode, 0) << file.err;
+  ASSERT_EQ(RunCli(dir, Invasion + " --output options.csv").exitCode, 0);
+  EXPECT_EQ(ReadText(dir / "file.csv"), ReadText(dir / "options.csv"));
+  const CliResult sweep = RunCli(dir, "sweep study.toml");
+  EXPECT_EQ(sweep.exitCode, 2);
+  EXPECT_THAT(sweep.err, HasSubstr("run it with zantrel-cli invasion"));
+}
+
+// Pairs that the round limit leaves undecided are counted and warned of, never dropped.
+TEST(InvasionCommandTest, UndecidedRunsAreCountedAndWarnedOf) {
+  const ScratchDir dir;
+  const CliResult result = RunCli(dir,
+                                  "invasion --strategies 21,41 --runs 20 --seed 1 --rounds 2 "
+                                  "--set agents=12 --set iterations=5 --set update=moran");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("zantrel-cli: warning: s21 invaded by s41: "));
+  EXPECT_THAT(result.err, HasSubstr("reached the round limit undecided, more than 1 %"));
+  const auto lines = TextLines(result.out);
+  int pairs = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("s21 ", 0) == 0 || line.rfind("s41 ", 0) == 0) {
+      if (line.find("v1") != std::string::npos) continue;  // the stationary shares
+      ++pairs;
+      EXPECT_THAT(line, HasSubstr("    20 "));  // every run is in the row
+    }
+  }
+  EXPECT_EQ(pairs, 2);
+}
+
+TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::string base = "invasion --runs 2 --rounds 5 ";
+  for (const Case& c : std::vector<Case>{
+           {base + "--strategies 1,6 --set mutation=0.01",
+            "mutation=0.01 is not for it; leave it out or set it to 0"},
+           {base + "--strategies 1,6 --scenario C_Alt", "leave out --scenario"},
+           {base + "--strategies 1,6 --set stop=steady", "stop=steady is not for it"},
+           {base + "--strategies 1,1", "names strategy 1 twice"},
+           {base + "--strategies 1,46", "\"46\" is no strategy id; give two to 45 strategy ids"},
+           {base + "--strategies 3", "names one strategy"},
+           {base + "--strategies 1,6 --mutants 50", "at most 49 of 100 agents"},
+           {base, "--strategies is required"},
+           {base + "--strategies 1,6 --vary benefit=1,2", "--vary"},
+           {base + "--strategies 1,6 --design lhs:4", "--design"},
+       }) {
+    SCOPED_TRACE(c.arguments);
+    const ScratchDir dir;
+    const CliResult result = RunCli(dir, c.arguments + " --output never.csv");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(dir / "never.csv"));
+  }
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing

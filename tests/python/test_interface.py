@@ -1,0 +1,125 @@
+"""What a researcher sees of the module before and around the runs: numbers of every numpy
+width, help and type stubs from the command line's settings table, and progress that suits
+where it is shown."""
+
+import importlib.util
+import io
+import os
+import pydoc
+import re
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import zantrel
+from command_line import SOURCE, cli
+
+SCALARS = [
+    # keyword arguments with numpy scalars, the --set texts they stand for
+    (dict(discount=np.float32(0.1)), ["discount=0.100000001490116119384765625"]),
+    (dict(benefit=np.float64(2.5), error=np.float16(0.25)), ["benefit=2.5", "error=0.25"]),
+    (dict(mutation=np.longdouble(1) / 8), ["mutation=0.125"]),
+    (dict(agents=np.int16(30), selection=np.uint8(3), iterations=np.int64(20),
+          start="1:10,41:20"),
+     ["agents=30", "selection=3", "iterations=20", "start=1:10,41:20"]),
+]
+
+
+@pytest.mark.parametrize("kwargs,texts", SCALARS)
+def test_numpy_scalars_of_every_width_are_taken_by_their_exact_value(kwargs, texts):
+    result = zantrel.run(seed=np.uint64(2 ** 64 - 1), rounds=np.int8(4), **kwargs)
+    args = ["--seed", str(2 ** 64 - 1), "--rounds", "4"]
+    for text in texts:
+        args += ["--set", text]
+    assert result.to_csv() == cli("run", *args).stdout
+    assert result.changed_settings == dict(text.split("=", 1) for text in texts)
+
+
+def test_numpy_bools_are_refused_like_bools():
+    with pytest.raises(TypeError, match="bool"):
+        zantrel.run(seed=1, benefit=np.bool_(True))
+
+
+@pytest.mark.parametrize("function", [zantrel.run, zantrel.batch, zantrel.sweep])
+def test_help_lists_every_setting_with_its_default_and_range(function):
+    text = pydoc.render_doc(function, renderer=pydoc.plaintext)
+    for setting in zantrel.SETTINGS:
+        assert f"{setting.name}: default {setting.default}" in text, setting.name
+        assert " ".join(setting.range.split()) in " ".join(text.split()), setting.name
+    assert [setting.name for setting in zantrel.SETTINGS] == list(zantrel.SETTING_NAMES)
+
+
+def test_the_stubs_are_written_from_the_settings_table():
+    tools = os.path.join(SOURCE, "python", "tools")
+    written = subprocess.run([sys.executable, os.path.join(tools, "stubs.py")],
+                             capture_output=True, text=True, check=True).stdout
+    with open(os.path.join(SOURCE, "python", "zantrel", "__init__.pyi")) as stubs:
+        assert stubs.read() == written, "write the stubs again with python/tools/stubs.py"
+
+
+CHECKED = """\
+import numpy as np
+import zantrel
+zantrel.run(seed=1, eror=0.1)
+zantrel.batch(runs=2, update="fermi")
+zantrel.sweep(vary={"benefit": [1, 2]}, runs=2, stop=["steady"], update="moran",
+              discount=np.float32(0.9), agents=100, output="rows.csv")
+zantrel.batch(runs=2, stop="sometimes")
+"""
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None,
+                    reason="mypy (python3-mypy) not installed")
+def test_a_type_checker_flags_unknown_settings_and_rule_names(tmp_path):
+    program = tmp_path / "study.py"
+    program.write_text(CHECKED)
+    package = os.path.dirname(os.path.dirname(zantrel.__file__))
+    checked = subprocess.run(
+        [sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", os.devnull,
+         "--ignore-missing-imports", "--no-error-summary", str(program)],
+        capture_output=True, text=True, env={**os.environ, "MYPYPATH": package}, cwd=tmp_path)
+    flagged = [line for line in checked.stdout.splitlines() if ": error:" in line]
+    assert [line.split(":")[1] for line in flagged] == ["3", "4", "7"], checked.stdout
+    assert '"eror"' in flagged[0] and "fermi" in flagged[1]
+
+
+class Clock:
+    """time.monotonic for the progress, moved by hand."""
+
+    def __init__(self):
+        self.now = 100.0
+
+    def __call__(self):
+        return self.now
+
+
+def test_text_progress_writes_a_line_every_few_seconds_as_the_command_line(monkeypatch):
+    from zantrel import _progress
+
+    clock = Clock()
+    monkeypatch.setattr(_progress.time, "monotonic", clock)
+    stream = io.StringIO()
+    update, close = _progress.progress_for("batch", stream)
+    for finished in range(0, 2001):
+        clock.now += 0.01  # 2,000 runs in 20 s
+        update(2000, finished)
+    close()
+    lines = stream.getvalue().splitlines()
+    assert "\r" not in stream.getvalue()
+    # one line per 5 s and the closing one, in the words of zantrel-cli's log lines
+    assert len(lines) == 5
+    assert re.fullmatch(r"batch: (499|500)/2000 runs, 10\d\.\d\d runs/s, about 15s left", lines[0])
+    assert re.fullmatch(r"batch: 2000/2000 runs, 100\.\d\d runs/s, took 20s", lines[-1])
+
+
+def test_progress_outside_a_notebook_is_text_and_a_bad_stream_does_not_end_the_study():
+    class Broken(io.StringIO):
+        def write(self, text):
+            raise OSError("gone")
+
+    study = zantrel.batch(runs=3, seed=1, rounds=4, progress=Broken())
+    assert len(study.runs) == 3
+    with pytest.raises(TypeError, match="progress="):
+        zantrel.batch(runs=3, seed=1, rounds=4, progress="widget")
