@@ -53,13 +53,16 @@ class CMakeBuild(build_ext):
             "-DZANTREL_BUILD_TESTS=OFF", "-DZANTREL_BUILD_BENCH=OFF",
             "-DZANTREL_BUILD_EXAMPLES=OFF"])
         subprocess.check_call(["cmake", "--build", cmake_build, "--target",
-                               "zantrel_python_module"])
+                               "zantrel_python_module", "zantrel_python_stubs"])
         for extension in self.extensions:
             built = os.path.join(cmake_build, "python", "zantrel",
                                  os.path.basename(self.get_ext_filename(extension.name)))
             target = self.get_ext_fullpath(extension.name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copyfile(built, target)
+        # The type stubs, written by the build from the module's settings table.
+        shutil.copyfile(os.path.join(cmake_build, "python", "zantrel", "__init__.pyi"),
+                        os.path.join(os.path.dirname(target), "__init__.pyi"))
 
 
 setup(
@@ -68,7 +71,7 @@ setup(
     description="Zantrel Simulation: runs, batches and sweeps of the indirect giving game",
     packages=["zantrel"],
     package_dir={"": "python"},
-    package_data={"zantrel": ["py.typed", "__init__.pyi"]},
+    package_data={"zantrel": ["py.typed"]},
     ext_modules=[Extension("zantrel._zantrel", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     python_requires=">=3.9",

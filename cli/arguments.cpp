@@ -2,11 +2,14 @@
 
 #include <limits>
 
+#include "output_lock.hpp"
+
 namespace zantrel::cli {
 
 int ExitCodeOf(const std::exception& error) {
   const bool usage = dynamic_cast<const UsageError*>(&error) != nullptr ||
-                     dynamic_cast<const StudyError*>(&error) != nullptr;
+                     dynamic_cast<const StudyError*>(&error) != nullptr ||
+                     dynamic_cast<const OutputBusy*>(&error) != nullptr;
   return usage ? UsageExitCode : 1;
 }
 

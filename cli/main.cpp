@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -15,6 +16,7 @@
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "run_command.hpp"
+#include "sensitivity_command.hpp"
 #include "study_command.hpp"
 #include "summarize_command.hpp"
 #include "text_fields.hpp"
@@ -319,8 +321,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
     const CLI::Option* option = command.get_option_no_throw(name);
     return option != nullptr && option->count() > 0;
   };
-  if (sweep && hasValue("--design"))
-    given.Sampling = ParseSamplingDesign(arguments.Design);
+  if (sweep && hasValue("--design")) given.Sampling = ParseSamplingDesign(arguments.Design);
   if (sweep && hasValue("--design-seed")) {
     given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
   }
@@ -500,7 +501,9 @@ int Plot(const CLI::App& command, const PlotArguments& arguments) {
   std::vector<NamedPath> inputs;
   for (const std::string& file : options.Request.StudyPaths)
     inputs.emplace_back("the study CSV", file);
-  inputs.emplace_back("--trajectories", options.Request.TrajectoriesPath);
+  // A trajectory CSV named "-" is the file of that name, not stdin.
+  const std::string& trajectories = options.Request.TrajectoriesPath;
+  inputs.emplace_back("--trajectories", trajectories == "-" ? "./-" : trajectories);
   RefuseOutputsOverInputs({{"--output", options.OutputPath}}, inputs);
   if (command.count("--width") > 0) options.Width = ParseSide(arguments.Width, "--width");
   if (command.count("--height") > 0) options.Height = ParseSide(arguments.Height, "--height");
@@ -516,6 +519,66 @@ int Plot(const CLI::App& command, const PlotArguments& arguments) {
 #else
   PlotNotAvailable("plot");
 #endif
+}
+
+// The options of sensitivity.
+struct SensitivityArguments {
+  std::vector<std::string> Files;
+  std::string Trajectories;
+  std::vector<std::string> Outcomes;
+  std::string Output;
+  std::string Plot;
+};
+
+void AddSensitivityOptions(CLI::App& command, SensitivityArguments& arguments) {
+  command
+      .add_option("files", arguments.Files,
+                  "Study CSVs of a sweep --design saltelli:N (or its shards); - is stdin")
+      ->type_name("FILE")
+      ->check(NotAnOption("FILE"))
+      ->required();
+  AddValue(command, "--trajectories", arguments.Trajectories, "FILE",
+           "The sweep's --trajectories, written with --measures: adds each measure's value "
+           "after the last round as an outcome");
+  command
+      .add_option("--outcome", arguments.Outcomes,
+                  "An outcome, repeatable: a group (NonCoop, \"C_Alt 10.0\", g5: the share of "
+                  "runs it won), rounds (the rounds run), or a measure (given_total, "
+                  "payoff_g5, ...); default: every one whose value differs between points")
+      ->type_name("NAME")
+      ->check(NotAnOption("NAME"))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddValue(command, "--output", arguments.Output, "FILE",
+           "Write the indices as CSV: outcome,setting,first,first_low,first_high,total,"
+           "total_low,total_high,variance");
+  AddValue(command, "--plot", arguments.Plot, "FIGURE",
+           "Draw the indices, bars with their intervals per outcome, into FIGURE, .svg or .png");
+}
+
+int Sensitivity(const CLI::App& command, const SensitivityArguments& arguments) {
+  SensitivityOptions options;
+  for (const std::string& file : arguments.Files) {
+    options.Request.StudyPaths.push_back(file == "-" ? file : ParseFileName(file, "sensitivity"));
+  }
+  if (command.count("--trajectories") > 0) {
+    options.Request.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
+  }
+  options.Request.Outcomes = arguments.Outcomes;
+  if (command.count("--output") > 0)
+    options.OutputPath = ParseFileName(arguments.Output, "--output");
+  if (command.count("--plot") > 0) {
+    options.PlotPath = ParseFileName(arguments.Plot, "--plot");
+    FigureFormat(options.PlotPath, "--plot");
+  }
+  std::vector<NamedPath> inputs;
+  for (const std::string& file : options.Request.StudyPaths)
+    inputs.emplace_back("the study CSV", file);
+  inputs.emplace_back("--trajectories", options.Request.TrajectoriesPath);
+  RefuseOutputsOverInputs({{"--output", options.OutputPath}, {"--plot", options.PlotPath}}, inputs);
+  if (!options.OutputPath.empty() && options.OutputPath == options.PlotPath) {
+    throw UsageError("--output and --plot name the same file: give each its own");
+  }
+  return SensitivityCommand(options);
 }
 
 // `--plot FIGURE` of batch and sweep, checked before the study starts: the figure is drawn from
@@ -574,17 +637,17 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   return path;
 }
 
-// The figure of a finished study, drawn from its own CSV.
-int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep) {
+// The figure of a finished study, drawn from its own CSV; `held` its lock, taken at the start.
+int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep, OutputLock held) {
 #ifdef ZANTREL_CLI_PNG
   PlotOptions figure;
   figure.Request.StudyPaths = {options.OutputPath};
   // A sweep's figure shows its points' final counts; the rounds are drawn for a batch.
   if (!sweep) figure.Request.TrajectoriesPath = options.TrajectoriesPath;
   figure.OutputPath = plot;
-  return PlotCommand(figure);
+  return PlotCommand(figure, std::move(held));
 #else
-  (void)options, (void)plot, (void)sweep;
+  (void)options, (void)plot, (void)sweep, (void)held;
   return 0;
 #endif
 }
@@ -647,15 +710,22 @@ int main(int argc, char** argv) {
       app.add_subcommand("plot", "A figure of the CSVs of a batch or a sweep, as SVG or PNG");
   AddPlotOptions(*plot, plotArguments);
 
+  SensitivityArguments sensitivityArguments;
+  CLI::App* sensitivity = app.add_subcommand(
+      "sensitivity",
+      "First- and total-order Sobol indices of the outcomes of a sweep --design saltelli:N");
+  AddSensitivityOptions(*sensitivity, sensitivityArguments);
+
   // Set when the program ends before a command runs: its exit code and message.
   std::optional<SetupFailure> early;
   // CLI11 would only say that a command is required; name the one given and the valid ones.
   const auto isCommand = [&](const CLI::App* command) { return command->check_name(argv[1]); };
   if (argc > 1 && argv[1][0] != '-' && !isCommand(run) && !isCommand(batch) && !isCommand(sweep) &&
-      !isCommand(invasion) && !isCommand(summarize) && !isCommand(plot)) {
+      !isCommand(invasion) && !isCommand(summarize) && !isCommand(plot) &&
+      !isCommand(sensitivity)) {
     early = SetupFailure{UsageExitCode, "unknown command \"" + std::string(argv[1]) +
-                                            "\": use run, batch, sweep, invasion, summarize or "
-                                            "plot\nRun "
+                                            "\": use run, batch, sweep, invasion, summarize, "
+                                            "plot or sensitivity\nRun "
                                             "'zantrel-cli --help' for the commands."};
   }
 
@@ -673,9 +743,10 @@ int main(int argc, char** argv) {
                          : sweep->parsed() ? "sweep --help' for the options of a sweep"
                          : invasion->parsed()
                              ? "invasion --help' for the options of an invasion study"
-                         : summarize->parsed() ? "summarize --help' for what it reads"
-                         : plot->parsed()      ? "plot --help' for the options of a figure"
-                                               : "run --help' for the options of a run";
+                         : summarize->parsed()   ? "summarize --help' for what it reads"
+                         : plot->parsed()        ? "plot --help' for the options of a figure"
+                         : sensitivity->parsed() ? "sensitivity --help' for what it reads"
+                                                 : "run --help' for the options of a run";
       early = SetupFailure{UsageExitCode, std::string(error.what()) +
                                               "\nRun 'zantrel-cli --help' for the commands and "
                                               "'zantrel-cli " +
@@ -685,9 +756,10 @@ int main(int argc, char** argv) {
 
   StudyOptions study;
   std::optional<std::string> studyPlot;
+  OutputLock studyPlotLock;  // on an existing figure, held by rank 0 for the whole study
   if (!early) {
     try {
-      for (const CLI::App* command : {run, batch, sweep, invasion, summarize, plot}) {
+      for (const CLI::App* command : {run, batch, sweep, invasion, summarize, plot, sensitivity}) {
         if (command->parsed()) RefuseRepeatedOptions(*command);
       }
       if (batch->parsed()) {
@@ -702,10 +774,13 @@ int main(int argc, char** argv) {
         study = ToInvasionOptions(*invasion, invasionArguments);
         studyPlot = PlotPathOf(*invasion, invasionArguments, study);
       }
+      if (studyPlot && !quiet) {
+        studyPlotLock = OutputLock::Existing(ResolveOutput(*studyPlot).Resolved, *studyPlot);
+      }
       if (cluster->Shared() && !batch->parsed() && !sweep->parsed() && !invasion->parsed()) {
         throw UsageError(
             "only batch, sweep and invasion share their work among the ranks that mpirun or "
-            "srun starts: start run, summarize and plot as a single process");
+            "srun starts: start run, summarize, plot and sensitivity as a single process");
       }
     } catch (const std::exception& error) {
       early = SetupFailure{ExitCodeOf(error), error.what()};
@@ -727,10 +802,11 @@ int main(int argc, char** argv) {
       const int code = StudyCommand(study, *cluster);
       // Rank 0 alone holds the finished CSV, so it alone draws the figure.
       if (code != 0 || !studyPlot || quiet) return code;
-      return DrawStudy(study, *studyPlot, !batch->parsed());
+      return DrawStudy(study, *studyPlot, !batch->parsed(), std::move(studyPlotLock));
     }
     if (plot->parsed()) return Plot(*plot, plotArguments);
     if (summarize->parsed()) return SummarizeCommand(summarizePaths);
+    if (sensitivity->parsed()) return Sensitivity(*sensitivity, sensitivityArguments);
   } catch (const std::exception& error) {
     std::cerr << "zantrel-cli: " << error.what() << '\n';
     return ExitCodeOf(error);

@@ -184,9 +184,12 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b) {
 }
 
 bool Overwrites(const OutputTarget& output, const std::string& inputPath) {
+  if (!output.Exists) return false;
+  // "-" reads stdin, whatever file the shell opened there (`< b.csv`).
   struct stat input {};
-  return output.Exists && inputPath != "-" && stat(inputPath.c_str(), &input) == 0 &&
-         input.st_dev == output.Device && input.st_ino == output.Inode;
+  const int found =
+      inputPath == "-" ? fstat(STDIN_FILENO, &input) : stat(inputPath.c_str(), &input);
+  return found == 0 && input.st_dev == output.Device && input.st_ino == output.Inode;
 }
 
 void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
@@ -197,21 +200,25 @@ void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
     for (const auto& [inputOption, inputPath] : inputs) {
       if (Overwrites(target, inputPath)) {
         throw UsageError(outputOption + " \"" + outputPath + "\" is " + inputOption + " \"" +
-                         inputPath +
-                         "\", which the command reads: an output never replaces an input, so "
+                         inputPath + (inputPath == "-" ? "\" (stdin)" : "\"") +
+                         ", which the command reads: an output never replaces an input, so "
                          "give it another name");
       }
     }
   }
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, OutputLock held)
+    : path_(path), existing_(std::move(held)) {
   if (path_.empty()) {
     stream_ = stdout;
     return;
   }
   const OutputTarget target = ResolveOutput(path_);
   if (target.Replace) {
+    if (!existing_.Held() && target.Exists) {
+      existing_ = OutputLock::Existing(target.Resolved, path_);
+    }
     OpenTemporary(target);
   } else {
     OpenDirectly(target);
@@ -257,6 +264,16 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   }
   slot.Made.store(true);
   temporaryPath_ = slot.Path;
+  // Locked before it takes the file's name, and until the command is done with it.
+  try {
+    OutputLock::Lock(descriptor, path_);
+  } catch (...) {
+    close(descriptor);
+    unlink(temporaryPath_.c_str());
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    throw;
+  }
 
   // mkstemp makes the file private. A replaced file keeps its permissions; a new one gets those
   // any new file of the user gets.

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "output_lock.hpp"
+
 namespace zantrel::cli {
 
 // Where an output path leads, found out before anything is written.
@@ -41,8 +43,8 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b);
 // "--output", or "the experiment file".
 using NamedPath = std::pair<std::string, std::string>;
 
-// Whether writing `output` would replace the existing file `inputPath` ("-" is stdin, never a
-// file), whatever path, link or hard link leads there.
+// Whether writing `output` would replace the existing file `inputPath` ("-": the file open as
+// stdin), whatever path, link or hard link leads there.
 bool Overwrites(const OutputTarget& output, const std::string& inputPath);
 
 // Refuses, with a UsageError naming both, an output (empty: none) that leads to an input, so
@@ -58,11 +60,14 @@ std::string WriteFailure(const std::string& path, const std::string& reason);
 // all of it has been written, or a device or FIFO written into directly. A regular file's data
 // goes to a temporary file beside it until Commit; that file is removed if the command fails or
 // is stopped by SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ, so no partial file is ever left
-// behind.
+// behind. The file under its name and the one that replaces it are locked (OutputLock) from the
+// start until the end, so that a second writer is refused; two writers of a file still to be made
+// can both start, and the file is then one of theirs, whole.
 class OutputFile {
  public:
-  // An empty path means stdout. Throws UsageError when the output cannot be written.
-  explicit OutputFile(const std::string& path);
+  // An empty path means stdout. Throws UsageError when the output cannot be written, OutputBusy
+  // when another writer holds it. `held`: the file's lock, when the caller took it earlier.
+  explicit OutputFile(const std::string& path, OutputLock held = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -85,6 +90,7 @@ class OutputFile {
   int slot_ = -1;              // of the temporary file in the list the signal handler removes
   std::FILE* stream_ = nullptr;
   bool committed_ = false;
+  OutputLock existing_;  // of the file that this one replaces
 };
 
 }  // namespace zantrel::cli

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing_loader.hpp"
@@ -11,11 +12,11 @@
 
 namespace zantrel::cli {
 
-int PlotCommand(const PlotOptions& options) {
+int PlotCommand(const PlotOptions& options, OutputLock held) {
   const figure::Format format = FigureFormat(options.OutputPath, "--output");
   LoadDrawing();  // a missing plugin is reported before any file is made or read
   // Refused here, before the CSVs are read, when it cannot be written.
-  OutputFile output(options.OutputPath);
+  OutputFile output(options.OutputPath, std::move(held));
   std::vector<std::string> coverageProblems;
   InputFiles inputs;
   const figure::StudyFigure figure = StudyFigureOf(options.Request, inputs, &coverageProblems);

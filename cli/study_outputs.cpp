@@ -12,23 +12,31 @@
 
 #include "arguments.hpp"
 #include "output_file.hpp"
+#include "output_lock.hpp"
 
 namespace zantrel::cli {
 
-// One output, opened before the study may start but changed only once it starts, so that a
-// start refused after the opening (by another rank) leaves it as it was.
+// One output, opened and locked before it is read to resume and before the study may start, but
+// changed only once it starts, so that a start refused after the opening (by another rank)
+// leaves it as it was, and no other process writes it meanwhile.
 class StudyOutputs::File {
  public:
-  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
-  // starts the file.
-  File(const std::string& path, std::uint64_t keep, std::string header)
-      : path_(path), keep_(keep), header_(std::move(header)) {
+  explicit File(const std::string& path) : path_(path) {
     if (path_.empty()) return;
     ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
     int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
       descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       created_ = descriptor >= 0;
+    }
+    if (descriptor >= 0) {
+      try {
+        OutputLock::Lock(descriptor, path_);
+      } catch (...) {
+        // Made here, but another writer took it first: it is theirs now.
+        close(descriptor);
+        throw;
+      }
     }
     if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
       const int error = errno;
@@ -41,6 +49,16 @@ class StudyOutputs::File {
       throw UsageError("cannot write the output file \"" + path_ + "\": " + std::strerror(error));
     }
   }
+
+  // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
+  // starts the file.
+  void Prepare(std::uint64_t keep, std::string header) {
+    keep_ = keep;
+    header_ = std::move(header);
+  }
+  // Whether this start made the file, which then holds nothing to resume from.
+  bool Created() const { return created_; }
+  const std::string& Path() const { return path_; }
 
   void Write(const std::string& text) {
     if (stream_ == nullptr) return;
@@ -89,7 +107,7 @@ class StudyOutputs::File {
   }
 
   std::string path_;
-  std::uint64_t keep_;
+  std::uint64_t keep_ = 0;
   std::string header_;
   std::FILE* stream_ = nullptr;
   bool created_ = false;  // by this start of the study
@@ -98,11 +116,11 @@ class StudyOutputs::File {
 
 namespace {
 
-// An output of an earlier start, to resume from: none when the file does not exist yet.
-std::unique_ptr<std::istream> OpenToResume(const std::string& path) {
+// An output of an earlier start, to resume from: none when this start made the file.
+std::unique_ptr<std::istream> OpenToResume(const std::string& path, bool created) {
+  if (path.empty() || created) return nullptr;
   auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
   if (!*file) {
-    if (errno == ENOENT) return nullptr;
     throw UsageError("cannot read \"" + path + "\" to resume from it: " + std::strerror(errno));
   }
   return file;
@@ -120,18 +138,22 @@ StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session,
                      names_.TrajectoriesOption + " \"" + names_.Trajectories +
                      "\" name the same file: give each its own");
   }
-  if (!resume) return;
-  for (const std::string* path : {&names_.Rows, &names_.Trajectories}) {
-    if (path->empty()) continue;
-    const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
-    if (target.Exists && !S_ISREG(target.Mode)) {
-      throw UsageError(names_.ResumeOption + " continues the files it wrote, so \"" + *path +
-                       "\" must be a regular file, not a device, pipe or socket");
+  if (resume) {
+    for (const std::string* path : {&names_.Rows, &names_.Trajectories}) {
+      if (path->empty()) continue;
+      const OutputTarget target = ResolveOutput(*path, OutputWriting::InPlace);
+      if (target.Exists && !S_ISREG(target.Mode)) {
+        throw UsageError(names_.ResumeOption + " continues the files it wrote, so \"" + *path +
+                         "\" must be a regular file, not a device, pipe or socket");
+      }
     }
   }
-  const std::unique_ptr<std::istream> rows = OpenToResume(names_.Rows);
+  rows_ = std::make_unique<File>(names_.Rows);
+  trajectories_ = std::make_unique<File>(names_.Trajectories);
+  if (!resume) return;
+  const std::unique_ptr<std::istream> rows = OpenToResume(names_.Rows, rows_->Created());
   const std::unique_ptr<std::istream> trajectories =
-      names_.Trajectories.empty() ? nullptr : OpenToResume(names_.Trajectories);
+      OpenToResume(names_.Trajectories, trajectories_->Created());
   const ResumeInput trajectoriesInput{trajectories.get(), names_.Trajectories};
   const ResumePoint& resumed = session.Resume(
       {rows.get(), names_.Rows}, names_.Trajectories.empty() ? nullptr : &trajectoriesInput, seed);
@@ -143,10 +165,9 @@ StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session,
 StudyOutputs::~StudyOutputs() = default;
 
 void StudyOutputs::Open(const StudySession& session) {
-  rows_ = std::make_unique<File>(names_.Rows, rowsKeep_, session.Columns().Header() + '\n');
+  rows_->Prepare(rowsKeep_, session.Columns().Header() + '\n');
   const StudySpec& study = session.Description();
-  trajectories_ = std::make_unique<File>(names_.Trajectories, trajectoriesKeep_,
-                                         TrajectoryHeader(study.Sweep, study.Extras) + '\n');
+  trajectories_->Prepare(trajectoriesKeep_, TrajectoryHeader(study.Sweep, study.Extras) + '\n');
 }
 
 StudySession::Sink StudyOutputs::Sink() {

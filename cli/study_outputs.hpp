@@ -28,7 +28,9 @@ struct StudyOutputNames {
 class StudyOutputs {
  public:
   // Checks the paths (two names for one file, a folder, a missing folder; to resume, anything
-  // but a regular file, and the caller has made sure that there are rows to resume). With `resume`,
+  // but a regular file, and the caller has made sure that there are rows to resume) and opens
+  // and locks the files (OutputLock), so that another writer of one is refused with OutputBusy
+  // before anything is read or written. With `resume`,
   // reads what the files hold into `session` (see StudySession::Resume), checking every row against
   // the study; `seed` is the first seed when given. Throws UsageError or StudyError; nothing is
   // written yet.
@@ -44,7 +46,7 @@ class StudyOutputs {
   // The first seed that the resumed rows hold, if any.
   std::optional<std::uint64_t> ResumedSeed() const { return resumedSeed_; }
 
-  // Opens the files, once the session has its seed. They are changed only with the first write
+  // Readies the files, once the session has its seed. They are changed only with the first write
   // (the bytes after what is kept dropped, the header written where there is none), so that a
   // study refused after the opening leaves them as they were, and a file made here for a study
   // that never wrote is removed again.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -223,79 +224,107 @@ void StudyKind::Check(const std::string& file, const StudyRow& row, const char* 
   }
 }
 
-void ReadStudyRows(std::istream& in, const std::string& name,
-                   const std::function<void(const StudyRow&)>& take) {
-  std::string line;
-  LineReader lines(in);
+struct StudyLineReader::State {
   std::optional<Layout> layout;
   // Rows of one study come together; its identity is read once and shared by them.
   std::string lastIdentityText;
   std::shared_ptr<const StudyIdentity> identity;
-  const auto legacy = std::make_shared<StudyIdentity>();
-  legacy->Key = "unnamed";
-  legacy->Named = false;
-  while (lines.Next(line)) {
-    const RowReader reader(name, lines.Number());
-    if (lines.TooLong()) {
-      reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
-                  " bytes: not a row of a study CSV");
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
-    // A byte-order mark opens a file, or a file joined to another with cat.
-    if (line.starts_with(ByteOrderMark)) line.erase(0, ByteOrderMark.size());
-    if (line.empty()) continue;
-    // A row starts with a number (a point or a run) or a scenario; a header with a column name.
-    if (line.starts_with("point,") || line.starts_with("scenario,") || line.starts_with("run,") ||
-        (!layout && !line.empty())) {
-      layout = ParseHeader(line);
-      identity.reset();  // the same values may name other settings under other columns
-      if (!layout) {
-        reader.Fail("not a study CSV: expected the header " + HeaderOutline + ", found " +
-                    Quoted(line));
-      }
-      continue;
-    }
+  std::shared_ptr<StudyIdentity> legacy;
+  StudyRow row;
+};
+
+StudyLineReader::StudyLineReader(std::string name)
+    : name_(std::move(name)), state_(std::make_unique<State>()) {
+  state_->legacy = std::make_shared<StudyIdentity>();
+  state_->legacy->Key = "unnamed";
+  state_->legacy->Named = false;
+}
+
+StudyLineReader::~StudyLineReader() = default;
+
+bool StudyLineReader::HeaderRead() const { return state_->layout.has_value(); }
+
+const std::string& StudyLineReader::Header() const {
+  static const std::string none;
+  return state_->layout ? state_->layout->Header : none;
+}
+
+std::string_view StudyLineReader::Stripped(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+  // A byte-order mark opens a file, or a file joined to another with cat.
+  if (line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+  return line;
+}
+
+const StudyRow* StudyLineReader::Read(std::string_view whole, long long number, bool tooLong) {
+  State& state = *state_;
+  const RowReader reader(name_, number);
+  if (tooLong) {
+    reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
+                " bytes: not a row of a study CSV");
+  }
+  const std::string_view line = Stripped(whole);
+  if (line.empty()) return nullptr;
+  std::optional<Layout>& layout = state.layout;
+  // A row starts with a number (a point or a run) or a scenario; a header with a column name.
+  if (line.starts_with("point,") || line.starts_with("scenario,") || line.starts_with("run,") ||
+      !layout) {
+    layout = ParseHeader(line);
+    state.identity.reset();  // the same values may name other settings under other columns
     if (!layout) {
-      reader.Fail("not a study CSV: its first line must be the header " + HeaderOutline);
+      reader.Fail("not a study CSV: expected the header " + HeaderOutline + ", found " +
+                  Quoted(line));
     }
-    const auto fields = SplitFields(line);
-    if (fields.size() != layout->Fields) {
-      reader.Fail("expected " + std::to_string(layout->Fields) + " fields as the header " +
-                  Quoted(layout->Header) + " says, found " + std::to_string(fields.size()));
+    return nullptr;
+  }
+  const auto fields = SplitFields(line);
+  if (fields.size() != layout->Fields) {
+    reader.Fail("expected " + std::to_string(layout->Fields) + " fields as the header " +
+                Quoted(layout->Header) + " says, found " + std::to_string(fields.size()));
+  }
+  StudyRow& row = state.row;
+  row = StudyRow{};
+  row.Sweep = layout->Sweep;
+  std::size_t at = 0;
+  if (layout->Sweep) {
+    row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0, LargestPoint);
+    at = 1;
+  }
+  if (layout->Legacy) {
+    row.Study = state.legacy;
+  } else {
+    if (layout->Common) {
+      row.CommonLayout = true;
+      row.Point = reader.Whole<std::int64_t>(fields[2], "point", 0, LargestPoint);
     }
-    StudyRow row;
-    row.Sweep = layout->Sweep;
-    std::size_t at = 0;
-    if (layout->Sweep) {
-      row.Point = reader.Whole<std::int64_t>(fields[0], "point", 0, LargestPoint);
-      at = 1;
+    // The columns that name the study; in the common layout the point among them changes the
+    // text but not the study, which is only read again.
+    const std::size_t identityFields = (layout->Common ? 3 : 2) + layout->Settings.size();
+    const std::string_view text(
+        fields[at].data(),
+        static_cast<std::size_t>(fields[at + identityFields - 1].end() - fields[at].begin()));
+    if (!state.identity || text != state.lastIdentityText) {
+      state.identity = reader.ParseIdentity(*layout, fields, at);
+      state.lastIdentityText = std::string(text);
     }
-    if (layout->Legacy) {
-      row.Study = legacy;
-    } else {
-      if (layout->Common) {
-        row.CommonLayout = true;
-        row.Point = reader.Whole<std::int64_t>(fields[2], "point", 0, LargestPoint);
-      }
-      // The columns that name the study; in the common layout the point among them changes the
-      // text but not the study, which is only read again.
-      const std::size_t identityFields = (layout->Common ? 3 : 2) + layout->Settings.size();
-      const std::string_view text(
-          fields[at].data(),
-          static_cast<std::size_t>(fields[at + identityFields - 1].end() - fields[at].begin()));
-      if (!identity || text != lastIdentityText) {
-        identity = reader.ParseIdentity(*layout, fields, at);
-        lastIdentityText = std::string(text);
-      }
-      row.Study = identity;
-      at += identityFields;
-    }
-    row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
-    reader.CheckRun(row);
-    take(row);
+    row.Study = state.identity;
+    at += identityFields;
+  }
+  row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
+  reader.CheckRun(row);
+  return &row;
+}
+
+void ReadStudyRows(std::istream& in, const std::string& name,
+                   const std::function<void(const StudyRow&)>& take) {
+  std::string line;
+  LineReader lines(in);
+  StudyLineReader rows(name);
+  while (lines.Next(line)) {
+    if (const StudyRow* row = rows.Read(line, lines.Number(), lines.TooLong())) take(*row);
   }
   if (lines.Failed()) throw CsvError(name + ": cannot be read");
-  if (!layout) {
+  if (!rows.HeaderRead()) {
     throw CsvError(name + ": empty, not a study CSV with the header " + HeaderOutline);
   }
 }
@@ -374,8 +403,7 @@ bool TrajectoryReader::Next(TrajectoryRow& row) {
       reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
                   " bytes: not a row of a trajectory CSV");
     }
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (line_.starts_with(ByteOrderMark)) line_.erase(0, ByteOrderMark.size());
+    line_ = std::string(StudyLineReader::Stripped(line_));
     if (line_.empty()) continue;
     if (line_.starts_with("point,") || line_.starts_with("run,") || !layout_) {
       layout_ = TrajectoryLayoutOf(line_);

@@ -72,6 +72,33 @@ class StudyKind {
   std::string firstFile_;
 };
 
+// The one check of the lines of a study CSV, for every reader of them (summaries, figures,
+// resume, Python): given the lines one at a time, it reads the headers and checks every row, as
+// ReadStudyRows says. A line may end in "\r" (written on Windows) and begin with a UTF-8
+// byte-order mark: both are read past, by every reader alike.
+class StudyLineReader {
+ public:
+  explicit StudyLineReader(std::string name);
+  ~StudyLineReader();
+  StudyLineReader(const StudyLineReader&) = delete;
+  StudyLineReader& operator=(const StudyLineReader&) = delete;
+
+  // Reads line `number` (from 1, without its "\n"; `tooLong`: cut at LineReader's bound):
+  // the row it holds, valid until the next call, or null for a header or an empty line. Throws
+  // CsvError naming the input and line.
+  const StudyRow* Read(std::string_view line, long long number, bool tooLong = false);
+  bool HeaderRead() const;
+  // The last header read, without its line end and byte-order mark; empty before one.
+  const std::string& Header() const;
+  // `line` without a "\r" at its end and a byte-order mark at its start.
+  static std::string_view Stripped(std::string_view line);
+
+ private:
+  struct State;
+  std::string name_;
+  std::unique_ptr<State> state_;
+};
+
 // Reads the rows of a study CSV as `batch` and `sweep` write them, one at a time, and hands each
 // to `take`; nothing but the row at hand is held, whatever the size of the file. The first line
 // must be a header; a header can come again (CSVs joined with cat), and applies to the rows that

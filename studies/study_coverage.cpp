@@ -81,6 +81,9 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
           .try_emplace(row.Study->Key, static_cast<std::uint32_t>(study.SettingsIndex.size()))
           .first->second;
   const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
+  if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
+  // 1: only point 0 seen in the file; 2: some other point too.
+  filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
   study.Seen.push_back(
       {point, row.Run, static_cast<std::uint32_t>(study.Seen.size()), fileIndex, settings});
   study.Points = std::max<std::int64_t>(study.Points, point + 1);
@@ -120,12 +123,38 @@ std::string StudyCoverage::Report(Study study) const {
   std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
     return std::tie(a.Settings, a.Run, a.Order) < std::tie(b.Settings, b.Run, b.Order);
   });
+  // Two points of a sampling design may share their settings (a whole-number setting drawn
+  // alike): the same settings' run at two points of a sweep is doubled only when one of them is
+  // a batch's, from a file of point 0 alone.
+  const auto batchRow = [&](const Sighting& sighting) {
+    return sighting.Point == 0 && filePoints_[sighting.File] == 1;
+  };
   std::map<std::int64_t, std::uint16_t> doubledJobs;  // the job of its first sighting -> file
-  for (std::size_t k = 1; k < study.Seen.size(); ++k) {
-    const Sighting& first = study.Seen[k - 1];
-    if (study.Seen[k].Settings == first.Settings && study.Seen[k].Run == first.Run) {
-      doubledJobs.try_emplace(first.Point * runs + first.Run, first.File);
+  for (std::size_t k = 0; k < study.Seen.size();) {
+    std::size_t end = k + 1;
+    while (end < study.Seen.size() && study.Seen[end].Settings == study.Seen[k].Settings &&
+           study.Seen[end].Run == study.Seen[k].Run) {
+      ++end;
     }
+    // The sightings of one run of the same settings, in the order read: a point's run seen
+    // again, or a sweep's run beside a batch's, is doubled.
+    std::map<std::int64_t, std::uint16_t> points;  // point -> the file it was first seen in
+    std::optional<std::uint16_t> batch;            // the file of the batch's row
+    for (std::size_t j = k; j < end; ++j) {
+      const Sighting& sighting = study.Seen[j];
+      const std::int64_t job = sighting.Point * runs + sighting.Run;
+      const auto [seen, added] = points.try_emplace(sighting.Point, sighting.File);
+      if (!added) {
+        doubledJobs.try_emplace(job, seen->second);
+      } else if (batchRow(sighting) ? points.size() > 1 : batch.has_value()) {
+        const auto other = std::find_if(points.begin(), points.end(),
+                                        [&](const auto& p) { return p.first != sighting.Point; });
+        doubledJobs.try_emplace(batchRow(sighting) ? other->first * runs + sighting.Run : job,
+                                batchRow(sighting) ? other->second : *batch);
+      }
+      if (batchRow(sighting) && !batch) batch = sighting.File;
+    }
+    k = end;
   }
   for (const auto& [job, file] : doubledJobs) {
     if (doubled.Count() == 0) doubledWhere = files_[file];

@@ -48,6 +48,7 @@ class StudyCoverage {
 
   std::map<std::pair<std::string, std::uint64_t>, Study> studies_;
   std::vector<std::string> files_;
+  std::vector<std::uint8_t> filePoints_;  // by file: 1 when it holds point 0 alone
 };
 
 }  // namespace zantrel::studies

@@ -91,7 +91,20 @@ struct RunFigure {
   std::vector<MeasurePanel> Measures;
 };
 
-enum class Kind { Batch, Sweep, HeatMap, Run };
+// One setting's Sobol indices for one outcome, with their 95 % intervals (NaN: none).
+struct IndexBar {
+  std::string Setting;
+  double First = 0, FirstLow = 0, FirstHigh = 0;
+  double Total = 0, TotalLow = 0, TotalHigh = 0;
+};
+
+// An outcome's indices: a pair of bars per setting.
+struct SensitivityPanel {
+  std::string Title;
+  std::vector<IndexBar> Bars;
+};
+
+enum class Kind { Batch, Sweep, HeatMap, Run, Sensitivity };
 
 struct StudyFigure {
   Kind Type = Kind::Batch;
@@ -106,6 +119,7 @@ struct StudyFigure {
   std::vector<SweepPanel> Panels;
   HeatMap Heat;
   RunFigure Run;
+  std::vector<SensitivityPanel> Sensitivity;  // a panel per outcome
 };
 
 enum class Format { Png, Svg };

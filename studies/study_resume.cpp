@@ -48,6 +48,7 @@ class Lines {
     line = line_;
     return true;
   }
+  long long Number() const { return reader_ ? reader_->Number() : 0; }
   // Bytes up to the end of the last complete line read.
   std::uint64_t End() const { return reader_ ? reader_->End() : 0; }
   bool Cut() const { return cut_; }
@@ -69,47 +70,6 @@ class Lines {
 // A line as resume's messages quote it: long enough to show where a row differs.
 std::string Shown(std::string_view text) {
   return Quoted(text, 120);
-}
-
-// Reads the outcome at the end of a row, or nothing when a field is not a number of its kind.
-std::optional<RunOutcome> ParseOutcome(const std::vector<std::string_view>& fields, int agents,
-                                       std::int64_t& run) {
-  if (fields.size() < static_cast<std::size_t>(OutcomeFieldCount)) return std::nullopt;
-  const std::size_t at = fields.size() - OutcomeFieldCount;
-  RunOutcome outcome;
-  outcome.Agents = agents;
-  const auto stop = ParseStopRules(fields[at + 3]);
-  if (!ParseWhole(fields[at], run) || !ParseWhole(fields[at + 1], outcome.Seed) ||
-      !ParseWhole(fields[at + 2], outcome.Rounds) || !stop) {
-    return std::nullopt;
-  }
-  outcome.StopRules = *stop;
-  for (int g = 1; g <= GroupTotal; ++g) {
-    if (!ParseWhole(fields[at + 3 + g], outcome.GroupCount[g])) return std::nullopt;
-  }
-  for (int s = 1; s <= StrategyTotal; ++s) {
-    if (!ParseWhole(fields[at + 3 + GroupTotal + s], outcome.StrategyCount[s])) return std::nullopt;
-  }
-  return outcome;
-}
-
-// What a row's outcome must satisfy whatever the study: the counts add up.
-std::string CountProblem(const RunOutcome& outcome) {
-  int total = 0;
-  for (int g = 1; g <= GroupTotal; ++g) {
-    total += outcome.GroupCount[g];
-    int strategies = 0;
-    for (int s = 5 * g - 4; s <= 5 * g; ++s) strategies += outcome.StrategyCount[s];
-    if (strategies != outcome.GroupCount[g]) {
-      return "has g" + std::to_string(g) + " = " + std::to_string(outcome.GroupCount[g]) +
-             " but its strategies add up to " + std::to_string(strategies);
-    }
-  }
-  if (total != outcome.Agents) {
-    return "has group counts adding up to " + std::to_string(total) + ", not the study's " +
-           std::to_string(outcome.Agents) + " agents";
-  }
-  return {};
 }
 
 // The part of a row that names its study: the columns before the run.
@@ -151,19 +111,27 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   std::string_view line;
   if (!rows.Next(line)) {
     // Missing, empty or cut in its header: nothing was done.
-    if (rows.Cut() && !header.starts_with(rows.CutLine()) &&
-        !olderHeader.starts_with(rows.CutLine())) {
+    const std::string_view cut = StudyLineReader::Stripped(rows.CutLine());
+    if (rows.Cut() && !header.starts_with(cut) && !olderHeader.starts_with(cut)) {
       throw StudyError("cannot resume from \"" + rowsPath +
                        "\": it is not a study CSV of this study: it begins with " +
                        Shown(rows.CutLine()));
     }
     return point;
   }
+  // Every line is read and checked as summarize, plot and read_study read it (line ends of
+  // Windows and a byte-order mark included); only then is it compared with this study's.
+  StudyLineReader reader(rowsPath);
+  const auto readLine = [&]() -> const StudyRow* {
+    return reader.Read(line, rows.Number());
+  };
+  readLine();
+  const std::string& written = reader.Header();
   // A file begun by an earlier release goes on in its own layout: one file, one header.
-  point.Older = line == olderHeader && line != header;
-  if (line != header && !point.Older) {
+  point.Older = written == olderHeader && written != header;
+  if (written != header && !point.Older) {
     throw StudyError("cannot resume from \"" + rowsPath +
-                     "\": it holds another study, or no study: its header is " + Shown(line) +
+                     "\": it holds another study, or no study: its header is " + Shown(written) +
                      " where this study's is " + Shown(header) + " (or, as an earlier release " +
                      "wrote it, " + Shown(olderHeader) + ")");
   }
@@ -178,6 +146,14 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   std::vector<Row> found;
   std::optional<std::uint64_t> seed = study.Seed;
   while (rows.Next(line)) {
+    const StudyRow* read = readLine();
+    if (read == nullptr) {
+      if (StudyLineReader::Stripped(line).empty()) {
+        rows.Fail("is empty: a study's file holds none, so it cannot be continued");
+      }
+      rows.Fail("is a header again: the file holds CSVs joined together, which summarize reads but "
+                "a study cannot continue");
+    }
     const auto k = static_cast<std::int64_t>(found.size());
     if (k >= study.Jobs.Count) {
       rows.Fail("is one row more than the " + std::to_string(study.Jobs.Count) +
@@ -187,45 +163,45 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const std::int64_t job = study.Jobs.Job(k);
     const auto [pointIndex, run] = PlaceOfJob(job, study.Points.Count(), study.Runs, study.Order);
     const ModelSettings settings = study.Points.At(pointIndex);
-    const std::vector<std::string_view> fields = SplitFields(line);
-    std::int64_t rowRun = -1;
-    std::optional<RunOutcome> outcome = ParseOutcome(fields, settings.Agents, rowRun);
-    if (!outcome) rows.Fail("is not a row of a study CSV: " + Shown(line));
+    const std::int64_t rowRun = read->Run;
+    RunOutcome outcome = read->Outcome;
 
     if (!seed) {
-      if (rowRun != run || outcome->Seed < static_cast<std::uint64_t>(run)) {
+      if (rowRun != run) {
         rows.Fail("is run " + std::to_string(rowRun) + " where this study has run " +
-                  std::to_string(run) + ": it holds another study (other --shard?)");
+                  std::to_string(run) + ": it holds another study (other --shard?), or this "
+                  "study's rows in another order, which summarize reads but a study cannot "
+                  "continue");
       }
-      seed = outcome->Seed - static_cast<std::uint64_t>(run);
+      seed = outcome.Seed - static_cast<std::uint64_t>(run);
     }
     const std::uint64_t expectedSeed = *seed + static_cast<std::uint64_t>(run);
-    const std::string expected = columns.Row(pointIndex, settings, run, *outcome);
-    if (std::string_view(expected).substr(0, expected.size() - 1) != line) {
+    const std::string expected = columns.Row(pointIndex, settings, run, outcome);
+    const std::string_view given = StudyLineReader::Stripped(line);
+    if (std::string_view(expected).substr(0, expected.size() - 1) != given) {
       const std::string_view mine = StudyPart(std::string_view(expected));
       const std::string where =
           study.Points.Count() > 1 || study.Sweep
               ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
               : "run " + std::to_string(run);
-      if (StudyPart(line) != mine) {
-        rows.Fail("names another study: " + Shown(StudyPart(line)) + " where this study's " +
+      if (StudyPart(given) != mine) {
+        rows.Fail("names another study: " + Shown(StudyPart(given)) + " where this study's " +
                   where + " has " + Shown(mine));
       }
-      if (rowRun != run) {
-        rows.Fail("is run " + std::to_string(rowRun) + " where this study has " + where +
-                  ": it holds another study (other --runs, --vary or --shard?)");
+      if (rowRun != run || read->Point != pointIndex) {
+        rows.Fail("is run " + std::to_string(rowRun) + " of point " + std::to_string(read->Point) +
+                  " where this study has " + where +
+                  ": it holds another study (other --runs, --vary or --shard?), or this study's "
+                  "rows in another order, which summarize reads but a study cannot continue");
       }
-      rows.Fail("differs from this study's " + where + ": " + Shown(line));
+      rows.Fail("differs from this study's " + where + ": " + Shown(given));
     }
-    if (outcome->Seed != expectedSeed) {
-      rows.Fail("has seed " + std::to_string(outcome->Seed) + " where this study's run " +
+    if (outcome.Seed != expectedSeed) {
+      rows.Fail("has seed " + std::to_string(outcome.Seed) + " where this study's run " +
                 std::to_string(run) + " has seed " + std::to_string(expectedSeed) +
                 ": give the --seed of the study that wrote it, or leave --seed out");
     }
-    if (const std::string problem = CountProblem(*outcome); !problem.empty()) {
-      rows.Fail(problem);
-    }
-    found.push_back({pointIndex, std::move(*outcome), rows.End()});
+    found.push_back({pointIndex, std::move(outcome), rows.End()});
   }
   point.Seed = seed;
   auto done = static_cast<std::int64_t>(found.size());
@@ -237,6 +213,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const std::string trajectoryHeader = TrajectoryHeader(layout.Sweep, layout.Extras);
     std::int64_t complete = 0;
     if (trajectories.Next(line)) {
+      line = StudyLineReader::Stripped(line);
       const std::optional<TrajectoryLayout> written = TrajectoryLayoutOf(line);
       if (written && written->Sweep == layout.Sweep && !(written->Extras == layout.Extras)) {
         // The same study's trajectories with other columns: headers this long differ past what a
@@ -260,6 +237,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         for (int round = 0; round <= row.Outcome.Rounds; ++round) {
           whole = trajectories.Next(line);
           if (!whole) break;
+          line = StudyLineReader::Stripped(line);
           // Read as every trajectory is read, then written again: only a line exactly as this
           // study writes it is kept.
           const std::optional<TrajectoryRow> read = ReadTrajectory(line, layout);

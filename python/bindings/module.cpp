@@ -5,6 +5,7 @@
 #include "arguments.hpp"
 #include "message_text.hpp"
 #include "model_settings.hpp"
+#include "output_lock.hpp"
 #include "run_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
@@ -23,6 +24,9 @@ PYBIND11_MODULE(_zantrel, module) {
       PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
     } catch (const zantrel::SettingError& bad) {
       PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());
+    } catch (const zantrel::OutputBusy& busy) {
+      // The output's lock is held elsewhere: taking it would have to wait.
+      PyErr_SetObject(PyExc_BlockingIOError, zantrel::python::MessageText(busy.what()).ptr());
     } catch (const zantrel::cli::UsageError& bad) {
       // a study's output that cannot be written
       PyErr_SetObject(PyExc_ValueError, zantrel::python::MessageText(bad.what()).ptr());

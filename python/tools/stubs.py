@@ -1,15 +1,17 @@
-"""Writes the type stubs of the module `zantrel` (python/zantrel/__init__.pyi) from the settings
-table the command line checks settings by, so that each setting is typed by its kind: numbers,
-Literal names for the update and the stop rules. A test checks that the stubs are those this
-writes; after a setting is added, write them again:
+"""Writes the type stubs of the module `zantrel` (zantrel/__init__.pyi) from the settings table
+the command line checks settings by, so that each setting is typed by its kind: numbers, Literal
+names for the update and the stop rules. The build runs it on the module it has just built:
 
-    PYTHONPATH=build/python /usr/bin/python3 python/tools/stubs.py > python/zantrel/__init__.pyi
+    PYTHONPATH=build/python /usr/bin/python3 python/tools/stubs.py build/python/zantrel/__init__.pyi
 """
+
+import os
+import sys
 
 import zantrel
 
 _HEAD = '''\
-# Written by python/tools/stubs.py from the settings table: write it again rather than edit it.
+# Written by python/tools/stubs.py from the settings table when the module is built.
 import os
 from typing import Any, Callable, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
 
@@ -134,4 +136,8 @@ def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...
 
 
 if __name__ == "__main__":
-    print(stubs(), end="")
+    # Written beside and moved into place, so that a build stopped half-way leaves no half file.
+    target = sys.argv[1]
+    with open(target + ".part", "w") as file:
+        file.write(stubs())
+    os.replace(target + ".part", target)

@@ -185,7 +185,8 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   };
   const std::vector<Case> cases = {
       {"bach --runs 2",
-       "unknown command \"bach\": use run, batch, sweep, invasion, summarize or plot"},
+       "unknown command \"bach\": use run, batch, sweep, invasion, summarize, "
+       "plot or sensitivity"},
       {"batch", "--runs is required"},
       {"batch --runs 0", "--runs must be a whole number from 1 to 2147483647, not \"0\""},
       {"batch --runs many", "--runs must be a whole number from 1"},

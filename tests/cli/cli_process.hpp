@@ -2,6 +2,7 @@
 
 // Runs the zantrel-cli binary for the runner tests and reads what it wrote.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -96,5 +97,27 @@ inline CliResult RunInDir(const ScratchDir& dir, const std::string& command) {
 inline CliResult RunCli(const ScratchDir& dir, const std::string& arguments) {
   return RunInDir(dir, std::string(ZANTREL_CLI) + " " + arguments);
 }
+
+// Holds a write lock on a file as another writer of it would, until destroyed.
+class ForeignWriter {
+ public:
+  explicit ForeignWriter(const fs::path& path)
+      : descriptor_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    locked_ = descriptor_ >= 0 && fcntl(descriptor_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~ForeignWriter() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  ForeignWriter(const ForeignWriter&) = delete;
+  ForeignWriter& operator=(const ForeignWriter&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  int descriptor_;
+  bool locked_ = false;
+};
 
 }  // namespace zantrel::cli::testing

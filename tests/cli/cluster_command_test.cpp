@@ -144,6 +144,20 @@ TEST_F(ClusterCommandTest, ErrorsStopEveryRankWithOneMessage) {
   }
   EXPECT_EQ(ReadText(dir / "old.csv"), old);
   EXPECT_FALSE(fs::exists(dir / "new.csv"));
+
+  // Rank 0 holds the outputs' locks: a file that another process writes stops every rank.
+  for (const char* resume : {"", " --resume"}) {
+    SCOPED_TRACE(resume);
+    const ForeignWriter other(dir / "old.csv");
+    ASSERT_TRUE(other.Locked());
+    const CliResult busy =
+        RunInDir(dir, std::string(ZANTREL_MPIEXEC) + " -np 2 " + cli +
+                          " batch --runs 8 --seed 1 --rounds 2 --output old.csv" + resume);
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_THAT(busy.err, HasSubstr("zantrel-cli: cannot write the output file \"old.csv\": "
+                                    "another process is writing it"));
+    EXPECT_EQ(ReadText(dir / "old.csv"), old);
+  }
 }
 
 // A rank that falls silent (stopped here with SIGSTOP) stops the study after --rank-timeout, with

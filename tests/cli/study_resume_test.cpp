@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "cli_process.hpp"
@@ -188,15 +189,15 @@ TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {
        "300,0.95,2,5,0.015,steady+uniform-group+uniform-gift,0,truncation\""},
       {sweepOf("21", "C_Alt", "3,4") + " --output sweep.csv", "line 2 names another study"},
       {sweep + " --shard 2/2 --output sweep.csv",
-       "line 2 is run 0 where this study has run 1 of point 0"},
+       "line 2 is run 0 of point 0 where this study has run 1 of point 0"},
       // Batches and sweeps share their header; the rows tell them apart.
       {batch + " --output sweep.csv", "line 2 names another study"},
       {batchOf("3") + " --output batch.csv", "line 5 is one row more than the 3 runs"},
-      {batch + " --output edited.csv", "line 3 has g1 = " + std::to_string(std::stoi(fields[16])) +
-                                           " but its strategies add up "
-                                           "to " +
-                                           std::to_string(std::stoi(fields[16]) - 1)},
-      {batch + " --output other.txt", "it holds another study, or no study"},
+      // Every row is checked as summarize checks it, with the same message.
+      {batch + " --output edited.csv",
+       "edited.csv:3: the group counts g1..g9 add up to 101, not 100, the study's number of "
+       "agents"},
+      {batch + " --output other.txt", "other.txt:1: not a study CSV: expected the header"},
       {batch + " --output long.csv", "line 1 is longer than 65536 bytes: not a study CSV"},
       {batch + " --output batch.csv --trajectories sweep-t.csv",
        "\"sweep-t.csv\": it holds no trajectories of this study"},
@@ -282,6 +283,88 @@ TEST(StudyShardTest, PartsMergeIntoTheWholeStudyAndGapsAreNamed) {
       }
       EXPECT_NE(result.out, "");
     }
+  }
+}
+
+}  // namespace
+}  // namespace zantrel::cli::testing
+
+namespace zantrel::cli::testing {
+namespace {
+
+// A study CSV changed by hand is taken or refused alike by every reader of it, with the same
+// message: summarize, plot and --resume (and Python's read_study) check rows with one check.
+// Line ends of Windows and a byte-order mark are read everywhere, and resume continues such a
+// file to the rows of the whole study.
+TEST(StudyRowCheckTest, EveryReaderTakesOrRefusesAHandEditAlike) {
+  const std::string study = "batch --seed 5 --rounds 4 --scenario C_Alt --set stop=none --jobs 1";
+  struct Case {
+    std::string name;
+    std::function<std::string(std::string)> edit;  // of the whole file's text
+    std::string message;                           // empty: every reader takes it
+  };
+  // The first row's field `k`, set to `value`.
+  const auto field = [](int k, std::string value) {
+    return [k, value](std::string text) {
+      std::vector<std::string> lines = TextLines(text);
+      std::vector<std::string> fields = CsvFields(lines[1]);
+      fields[static_cast<std::size_t>(k)] = value;
+      std::string row = fields[0];
+      for (std::size_t f = 1; f < fields.size(); ++f) row += "," + fields[f];
+      std::string joined;
+      for (std::size_t l = 0; l < lines.size(); ++l) joined += (l == 1 ? row : lines[l]) + "\n";
+      return joined;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"rounds past the limit", field(14, "5"), ":2: rounds 5 is past the round limit 4"},
+      {"rounds lowered", field(14, "3"),
+       ":2: stopped_by round-limit cannot have ended a run of 3 rounds with round limit 4"},
+      {"a rule the settings cannot give", field(15, "steady+round-limit"),
+       ":2: stopped_by steady+round-limit cannot have ended a run of 4 rounds"},
+      {"Windows line ends",
+       [](std::string text) {
+         std::string crlf;
+         for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         return crlf;
+       },
+       ""},
+      {"a byte-order mark", [](std::string text) { return "\xEF\xBB\xBF" + text; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    ASSERT_EQ(RunCli(dir, study + " --runs 2 --output whole.csv").exitCode, 0);
+    ASSERT_EQ(RunCli(dir, study + " --runs 3 --output whole3.csv").exitCode, 0);
+    WriteText(dir / "b.csv", c.edit(ReadText(dir / "whole.csv")));
+    const std::string edited = ReadText(dir / "b.csv");
+    std::vector<std::pair<std::string, CliResult>> results = {
+        {"summarize", RunCli(dir, "summarize b.csv")},
+        {"summarize -", RunCli(dir, "summarize - < b.csv")},
+#ifdef ZANTREL_CLI_HAS_PNG
+        {"plot", RunCli(dir, "plot b.csv --output f.svg")},
+#endif
+    };
+    if (!c.message.empty())
+      results.emplace_back("resume", RunCli(dir, study + " --runs 3 --output b.csv --resume"));
+    for (const auto& [reader, result] : results) {
+      SCOPED_TRACE(reader);
+      if (c.message.empty()) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+      } else {
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+      }
+    }
+    if (!c.message.empty()) {
+      EXPECT_EQ(ReadText(dir / "b.csv"), edited);
+      continue;
+    }
+    // Taken: continued by resume to the rows of the whole study.
+    const CliResult resumed = RunCli(dir, study + " --runs 3 --output b.csv --resume");
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, RunCli(dir, "summarize whole3.csv").out);
+    EXPECT_EQ(RunCli(dir, "summarize b.csv").out, RunCli(dir, "summarize whole3.csv").out);
   }
 }
 

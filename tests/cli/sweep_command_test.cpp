@@ -336,5 +336,47 @@ TEST(SweepCommandTest, ADesignsRowsGiveTheirRunsBackThroughSet) {
   }
 }
 
+// The indices of a Saltelli design's sweep: a table, a CSV of a row per outcome and setting,
+// and a figure; rows of no such design get a message and exit code 2, and write nothing.
+TEST(SweepCommandTest, SensitivityReadsASaltelliDesignsRows) {
+  const ScratchDir dir;
+  const CliResult sweep =
+      RunCli(dir,
+             "sweep --runs 2 --rounds 20 --seed 4 --design saltelli:6 --vary benefit=1:3 "
+             "--vary selection=1:5 --output s.csv");
+  ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+  std::string plot;
+#ifdef ZANTREL_CLI_HAS_PNG
+  plot = " --plot f.svg";
+#endif
+  const CliResult indices =
+      RunCli(dir, "sensitivity s.csv --outcome rounds --outcome g5 --output i.csv" + plot);
+  ASSERT_EQ(indices.exitCode, 0) << indices.err;
+  EXPECT_THAT(indices.out, HasSubstr("6 base points x (2 + 2) = 24 points, 48 runs"));
+  const auto rows = TextLines(ReadText(dir / "i.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0],
+            "outcome,setting,first,first_low,first_high,total,total_low,total_high,variance");
+  EXPECT_THAT(rows[1], StartsWith("rounds,benefit,"));
+  EXPECT_THAT(rows[4], StartsWith("won C_Alt 10.0,selection,"));
+  if (!plot.empty()) {
+    EXPECT_THAT(ReadText(dir / "f.svg"), HasSubstr("won C_Alt 10.0"));
+  }
+
+  ASSERT_EQ(RunCli(dir, "sweep --runs 1 --rounds 2 --seed 1 --vary benefit=1,2,3,4 --output g.csv")
+                .exitCode,
+            0);
+  for (const std::string& arguments : {std::string("sensitivity g.csv --output o.csv"),
+                                       std::string("sensitivity s.csv "
+                                                   "--outcome bonus --output o.csv"),
+                                       std::string("sensitivity s.csv --output s.csv")}) {
+    SCOPED_TRACE(arguments);
+    const CliResult refused = RunCli(dir, arguments);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_THAT(refused.err, HasSubstr("zantrel-cli: "));
+    EXPECT_FALSE(fs::exists(dir / "o.csv"));
+  }
+}
+
 }  // namespace
 }  // namespace zantrel::cli::testing

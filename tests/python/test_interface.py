@@ -2,6 +2,7 @@
 width, help and type stubs from the command line's settings table, and progress that suits
 where it is shown."""
 
+import ast
 import importlib.util
 import io
 import os
@@ -14,7 +15,7 @@ import numpy as np
 import pytest
 
 import zantrel
-from command_line import SOURCE, cli
+from command_line import cli
 
 SCALARS = [
     # keyword arguments with numpy scalars, the --set texts they stand for
@@ -51,12 +52,19 @@ def test_help_lists_every_setting_with_its_default_and_range(function):
     assert [setting.name for setting in zantrel.SETTINGS] == list(zantrel.SETTING_NAMES)
 
 
-def test_the_stubs_are_written_from_the_settings_table():
-    tools = os.path.join(SOURCE, "python", "tools")
-    written = subprocess.run([sys.executable, os.path.join(tools, "stubs.py")],
-                             capture_output=True, text=True, check=True).stdout
-    with open(os.path.join(SOURCE, "python", "zantrel", "__init__.pyi")) as stubs:
-        assert stubs.read() == written, "write the stubs again with python/tools/stubs.py"
+def test_the_stubs_type_every_setting_of_the_table():
+    stubs = os.path.join(os.path.dirname(zantrel.__file__), "__init__.pyi")
+    with open(stubs) as file:
+        tree = ast.parse(file.read())
+    functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    for name in ("run", "batch", "sweep"):
+        typed = {argument.arg: ast.unparse(argument.annotation)
+                 for argument in functions[name].args.kwonlyargs}
+        assert functions[name].args.kwarg is None, name  # no **settings to hide a typo in
+        for setting in zantrel.SETTINGS:
+            assert setting.name in typed, (name, setting.name)
+        assert typed["update"] == "Literal[" + ", ".join(
+            repr(rule) for rule in zantrel.UPDATE_RULE_NAMES) + "]"
 
 
 CHECKED = """\
@@ -123,3 +131,42 @@ def test_progress_outside_a_notebook_is_text_and_a_bad_stream_does_not_end_the_s
     assert len(study.runs) == 3
     with pytest.raises(TypeError, match="progress="):
         zantrel.batch(runs=3, seed=1, rounds=4, progress="widget")
+
+
+class Widget:
+    """A stand-in for an ipywidgets widget: what it was made with and its value."""
+
+    made = []
+
+    def __init__(self, *children, **fields):
+        self.__dict__.update(fields)
+        Widget.made.append(self)
+
+
+@pytest.mark.parametrize("version,widgets", [("6.0.0", False), ("8.1.1", True)])
+def test_a_notebook_gets_a_widget_bar_only_from_ipywidgets_that_front_ends_draw(
+        monkeypatch, version, widgets):
+    from zantrel import _progress
+
+    fake = type(sys)("ipywidgets")
+    fake.__version__ = version
+    fake.IntProgress = fake.Label = fake.HBox = Widget
+    display = type(sys)("IPython.display")
+    display.display = lambda box: None
+    monkeypatch.setitem(sys.modules, "ipywidgets", fake)
+    monkeypatch.setitem(sys.modules, "IPython.display", display)
+    monkeypatch.setattr(_progress, "_in_kernel", lambda: True)
+    Widget.made.clear()
+    stream = io.StringIO()
+    monkeypatch.setattr(sys, "stderr", stream)
+    update, close = _progress.progress_for("batch", True)
+    update(4, 0)
+    update(4, 4)
+    close()
+    if widgets:
+        bar, label = Widget.made[:2]
+        assert bar.value == 4 and label.value.startswith("4/4 runs")
+        assert stream.getvalue() == ""
+    else:
+        assert not Widget.made
+        assert stream.getvalue().startswith("batch: 4/4 runs")

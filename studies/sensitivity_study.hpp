@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sobol_indices.hpp"
+#include "study_figure.hpp"
+#include "study_inputs.hpp"
+
+namespace zantrel::studies {
+
+// What `sensitivity` is asked for.
+struct SensitivityRequest {
+  std::vector<std::string> StudyPaths;  // the CSVs of a Saltelli design's sweep, or its shards
+  std::string TrajectoriesPath;         // written with --measures: adds their final values
+  // The outcomes: a group (NonCoop, "C_Alt 10.0", g5: the share of runs it won), "rounds" (the
+  // rounds run), or a measure (given_total, payoff_g5, ...). Empty: every one of them.
+  std::vector<std::string> Outcomes;
+};
+
+// The indices of one outcome: of the settings in the design's order.
+struct OutcomeSensitivity {
+  std::string Outcome;
+  SobolIndices Indices;
+};
+
+struct SensitivityResult {
+  std::string Description;            // the study's fixed settings
+  std::vector<std::string> Settings;  // the varied ones, in the design's order
+  std::int64_t BasePoints = 0;
+  std::int64_t Points = 0;
+  std::int64_t Runs = 0;                      // in all
+  std::vector<OutcomeSensitivity> Outcomes;   // those with a variance
+  std::vector<std::string> Constant;          // asked for or all, but the same at every point
+  std::vector<std::string> CoverageProblems;  // runs missing or given twice
+};
+
+// Reads the study CSVs of a sweep run with --design saltelli:N (its point and setting columns
+// tell the design's structure: which setting each block's A_B^i points take from B) and
+// estimates, for each outcome, its mean over each point's runs and from those the Sobol indices
+// (EstimateSobolIndices). What is kept grows with the points, not the runs. Throws StudyError
+// (CsvError with file and line) for rows that are not of one Saltelli design, or an unknown
+// outcome.
+SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs);
+
+// The indices as a table to print, and as a CSV: outcome,setting,first,first_low,first_high,
+// total,total_low,total_high,variance.
+std::string SensitivityTableText(const SensitivityResult& result);
+std::string SensitivityCsvText(const SensitivityResult& result);
+
+// The figure: a panel per outcome with each setting's two indices as bars and their intervals.
+figure::StudyFigure SensitivityFigure(const SensitivityResult& result);
+
+}  // namespace zantrel::studies

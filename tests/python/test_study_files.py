@@ -1,0 +1,65 @@
+"""Study CSVs and the module: the rows that read_study takes or refuses are those the command
+line's summarize and --resume take or refuse, with the same message."""
+
+import os
+import subprocess
+
+import pytest
+
+import zantrel
+
+CLI = os.environ["ZANTREL_CLI"]
+STUDY = ["batch", "--seed", "5", "--rounds", "4", "--scenario", "C_Alt", "--set", "stop=none",
+         "--jobs", "1", "--runs", "2"]
+
+
+def first_row_field(k, value):
+    def edit(text):
+        lines = text.split("\n")
+        fields = lines[1].split(",")
+        fields[k] = value
+        lines[1] = ",".join(fields)
+        return "\n".join(lines)
+    return edit
+
+
+@pytest.mark.parametrize("edit,message", [
+    (first_row_field(14, "5"), "b.csv:2: rounds 5 is past the round limit 4"),
+    (first_row_field(14, "3"), "b.csv:2: stopped_by round-limit cannot have ended a run of 3"),
+    (first_row_field(15, "steady+round-limit"), "b.csv:2: stopped_by steady+round-limit cannot"),
+    (lambda text: text.replace("\n", "\r\n"), None),
+    (lambda text: "\ufeff" + text, None),
+])
+def test_read_study_takes_and_refuses_what_summarize_does(tmp_path, edit, message):
+    whole = tmp_path / "whole.csv"
+    subprocess.run([CLI, *STUDY, "--output", str(whole)], check=True, capture_output=True)
+    path = tmp_path / "b.csv"
+    path.write_bytes(edit(whole.read_text()).encode())
+    summarized = subprocess.run([CLI, "summarize", "b.csv"], cwd=tmp_path, capture_output=True,
+                                text=True)
+    if message is None:
+        assert summarized.returncode == 0, summarized.stderr
+        assert zantrel.read_study(path).equals(zantrel.read_study(whole))
+        return
+    assert summarized.returncode == 2 and message in summarized.stderr
+    with pytest.raises(ValueError) as refused:
+        zantrel.read_study(str(path))
+    assert message in str(refused.value)
+
+
+@pytest.mark.parametrize("resume", [False, True])
+def test_an_output_another_writer_holds_is_refused_at_once(tmp_path, resume):
+    import fcntl
+
+    path = tmp_path / "d.csv"
+    zantrel.batch(2, seed=5, rounds=4, jobs=1, progress=False, output=path)
+    before = path.read_bytes()
+    with open(path, "r+b") as other:
+        # A lock of this process's own: the module's lock conflicts with it all the same, as it
+        # does with one of another thread or process.
+        fcntl.lockf(other, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        with pytest.raises(BlockingIOError) as busy:
+            zantrel.batch(3, seed=5, rounds=4, jobs=1, progress=False, output=path, resume=resume)
+    assert f'cannot write the output file "{path}": another process is writing it' in str(
+        busy.value)
+    assert path.read_bytes() == before
