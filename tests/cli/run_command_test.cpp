@@ -257,15 +257,23 @@ TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {
               HasSubstr("\nversion: zantrel-cli " ZANTREL_VERSION "\n"));
 }
 
-// A device node the test can write to, made as root can in a temporary folder: a copy of
-// /dev/full, whose writes fail, so that a run shows it wrote into the device. Empty where
-// nodes cannot be made or used (no privilege, a folder mounted nodev).
-std::string MakeFullDevice(const fs::path& path) {
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return std::strerror(errno);
+// /dev/full at `path`, whose writes fail, so that a run shows it wrote into the device: a node
+// of its own where one can be made and used (as root, in a folder not mounted nodev), so that a
+// run that wrongly replaced its output would do it here; elsewhere a link to /dev/full itself,
+// which only root could replace.
+void MakeFullDevice(const fs::path& path) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    const int descriptor = open(path.c_str(), O_WRONLY);
+    if (descriptor >= 0) {
+      close(descriptor);
+      return;
+    }
+    fs::remove(path);
+  }
+  fs::create_symlink("/dev/full", path);
   const int descriptor = open(path.c_str(), O_WRONLY);
-  if (descriptor < 0) return std::strerror(errno);
+  ASSERT_GE(descriptor, 0) << "/dev/full cannot be written: " << std::strerror(errno);
   close(descriptor);
-  return "";
 }
 
 // Where --output and --png lead: a regular file and a symbolic link's target are replaced by
@@ -293,7 +301,6 @@ TEST(RunCommandTest, OutputTargets) {
   };
   std::string fifoData;
   std::thread fifoReader;
-  std::string deviceProblem;
   const std::vector<Case> cases = {
       {"a new file", [] {}, "--output out/new.csv", 0, "",
        [&](const CliResult&) { onlyFile("new.csv", plain.out); }},
@@ -325,7 +332,7 @@ TEST(RunCommandTest, OutputTargets) {
          EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
          EXPECT_EQ(ReadText(out / "made.csv"), plain.out);
        }},
-      {"a device node", [&] { deviceProblem = MakeFullDevice(out / "full"); }, "--output out/full",
+      {"a device node", [&] { MakeFullDevice(out / "full"); }, "--output out/full",
        1, "No space left on device",
        [&](const CliResult&) {
          EXPECT_EQ(Entries(out), std::vector<std::string>{"full"});
@@ -379,12 +386,6 @@ TEST(RunCommandTest, OutputTargets) {
     fs::remove_all(out);
     fs::create_directory(out);
     c.make();
-    if (!deviceProblem.empty()) {
-      std::printf("skipped \"%s\": no device node can be used here (%s)\n", c.name.c_str(),
-                  deviceProblem.c_str());
-      deviceProblem.clear();
-      continue;
-    }
     const CliResult result = RunCli(dir, run + " " + c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_THAT(result.err, HasSubstr(c.message));
