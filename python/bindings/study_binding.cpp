@@ -24,7 +24,6 @@
 #include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
-#include "message_text.hpp"
 #include "outcome_reader.hpp"
 #include "python_signals.hpp"
 #include "round_fields.hpp"
@@ -38,6 +37,8 @@
 #include "sweep_table.hpp"
 #include "system_seed.hpp"
 #include "text_fields.hpp"
+#include "thread_limits.hpp"
+#include "thread_start.hpp"
 
 namespace zantrel::python {
 
@@ -364,18 +365,21 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
           rounds ? [&](const StudyPlan& at, std::int64_t job) { return rounds->Run(at, job); }
                  : std::function<RunOutcome(const StudyPlan&, std::int64_t)>());
     } catch (const StudyCancelled&) {
+    } catch (const ThreadStartError& refused) {
+      failure.emplace("RuntimeError", MessageText(JobsRefusal("jobs=", refused.Asked(),
+                                                              refused.Started(), refused.what())));
     } catch (const std::exception& error) {
       // A run stopped by an exception kept from Python is that exception, not a failure.
       if (!signals.Raised()) {
         const bool bad = dynamic_cast<const StudyError*>(&error) != nullptr ||
                          dynamic_cast<const cli::UsageError*>(&error) != nullptr;
-        failure.emplace(bad ? "ValueError" : "RuntimeError", error.what());
+        failure.emplace(bad ? "ValueError" : "RuntimeError", MessageText(error.what()));
       }
     }
     try {
       outputs.Close();
     } catch (const std::exception& error) {
-      if (!failure) failure.emplace("RuntimeError", error.what());
+      if (!failure) failure.emplace("RuntimeError", MessageText(error.what()));
     }
   }
 
@@ -402,9 +406,8 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
   result["kept"] =
       MessageText(outputs.KeptText(session, delivered, "the same call with resume=True"));
   result["raised"] = signals.TakeKept();
-  result["failure"] = failure
-                          ? py::object(py::make_tuple(failure->first, MessageText(failure->second)))
-                          : py::object(py::none());
+  result["failure"] = failure ? py::object(py::make_tuple(failure->first, failure->second))
+                              : py::object(py::none());
   return result;
 }
 
@@ -464,7 +467,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
     return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
   });
   // Every row in the common layout, whatever layout its file has: one table for any files.
-  const StudyColumns columns{};
+  StudyColumns columns{};
+  for (const StudyRow& row : read) {
+    columns.Sampling = columns.Sampling || row.Study->Settings.Draws != Sampling::Thinning;
+  }
   std::string text = columns.Header() + '\n';
   for (const StudyRow& row : read) {
     text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
