@@ -296,7 +296,7 @@ def test_read_study_takes_paths_as_the_file_system_names_them(tmp_path):
         file.write(study.read_bytes())
     for path in [os.fsencode(study), odd, [os.fsencode(study)]]:
         pd.testing.assert_frame_equal(zantrel.read_study(path), expected)
-    with pytest.warns(UserWarning, match=r"more than once.*h\\xff\.csv"):
+    with pytest.warns(UserWarning, match=r"more than once.*h\\xFF\.csv"):
         zantrel.read_study([odd, odd])
 
     fifo = tmp_path / "fifo.csv"
@@ -305,7 +305,7 @@ def test_read_study_takes_paths_as_the_file_system_names_them(tmp_path):
         # what the old reader took for h.csv
         (str(study) + "\0garbage", ValueError, "holds a NUL byte"),
         ([study, os.fsencode(study) + b"\0x"], ValueError, "holds a NUL byte"),
-        (os.fsencode(tmp_path) + b"/none\xff.csv", ValueError, r"none\\xff.csv.*No such file"),
+        (os.fsencode(tmp_path) + b"/none\xff.csv", ValueError, r"none\\xFF.csv.*No such file"),
         (fifo, ValueError, "not a regular file"),  # with no writer: refused, not waited on
         ("/dev/null", ValueError, "not a regular file"),
         (str(tmp_path) + "/h\ud800.csv", ValueError, "lone surrogate"),
