@@ -25,7 +25,7 @@ GROUP_NAMES: tuple[str, ...]
 STOP_RULE_NAMES: tuple[str, ...]
 UPDATE_RULE_NAMES: tuple[str, ...]
 
-_Path = Union[str, os.PathLike[str]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # A number may also be given as the command line's text ("0.123456789012345678901234").
 _Int = Union[int, np.integer[Any], str]
 _Float = Union[float, int, np.floating[Any], np.integer[Any], str]
@@ -38,6 +38,7 @@ class Setting(NamedTuple):
     default: str
     range: str
     kind: str
+    choices: tuple[str, ...]
 
 SETTINGS: tuple[Setting, ...]
 
@@ -126,11 +127,12 @@ def setting_types() -> list:
     types = {
         "int": "_Int",
         "float": "_Float",
-        "update": literal(zantrel.UPDATE_RULE_NAMES),
+
         "stop": 'Union[_StopRule, Literal["none"], Sequence[_StopRule]]',
         "text": "str",
     }
-    return [f"{setting.name}: {types[setting.kind]} = ..."
+    return [f"{setting.name}: "
+            f"{literal(setting.choices) if setting.kind == 'choice' else types[setting.kind]} = ..."
             for setting in zantrel.SETTINGS]
 
 
