@@ -6,6 +6,7 @@
 #include "model_settings.hpp"
 #include "output_lock.hpp"
 #include "run_binding.hpp"
+#include "sensitivity_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
 #include "version.hpp"
@@ -32,4 +33,5 @@ PYBIND11_MODULE(_zantrel, module) {
   });
   zantrel::python::AddRunFunctions(module);
   zantrel::python::AddStudyFunctions(module);
+  zantrel::python::AddSensitivityFunctions(module);
 }

@@ -13,7 +13,7 @@ import zantrel
 _HEAD = '''\
 # Written by python/tools/stubs.py from the settings table when the module is built.
 import os
-from typing import Any, Callable, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
+from typing import Any, Callable, List, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
 
 import numpy as np
 import pandas as pd
@@ -92,6 +92,16 @@ class Study:
     def summary_wide(self) -> pd.DataFrame: ...
     def to_csv(self) -> str: ...
     def trajectories_csv(self) -> Optional[str]: ...
+
+class Sensitivity:
+    indices: pd.DataFrame
+    settings: List[str]
+    constant: List[str]
+    base_points: int
+    points: int
+    runs: int
+    table: str
+    csv: str
 '''
 
 _STUDY_OPTIONS = '''\
@@ -130,8 +140,12 @@ def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
         trajectories: bool = ..., *, {_STUDY_OPTIONS}{settings}) -> Study: ...
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
-        experiment: Optional[_Path] = ..., {_STUDY_OPTIONS}{settings}) -> Study: ...
+        experiment: Optional[_Path] = ..., design: Optional[str] = ...,
+        design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
+        {_STUDY_OPTIONS}{settings}) -> Study: ...
 def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...
+def sensitivity(study: Union[Study, _Path, Sequence[_Path]], outcomes: Optional[Sequence[str]] = ...,
+        trajectories: Optional[_Path] = ...) -> Sensitivity: ...
 ''')
 
 
