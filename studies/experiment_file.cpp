@@ -64,13 +64,16 @@ class ExperimentReader {
         experiment.Seed = Text(node, name);
         Checked(node, [&] { ParseSeed(*experiment.Seed, name); });
       } else if (name == "design") {
+        // The text is read outside the lambdas: clang does not capture structured bindings.
+        const std::string text = Text(node, name);
         Checked(node, [&] {
           const auto seed = experiment.Design.Sampling.Seed;
-          experiment.Design.Sampling = ParseSamplingDesign(Text(node, name));
+          experiment.Design.Sampling = ParseSamplingDesign(text);
           experiment.Design.Sampling.Seed = seed;
         });
       } else if (name == "design_seed") {
-        Checked(node, [&] { experiment.Design.Sampling.Seed = ParseSeed(Text(node, name), name); });
+        const std::string text = Text(node, name);
+        Checked(node, [&] { experiment.Design.Sampling.Seed = ParseSeed(text, name); });
       } else if (name == "order") {
         experiment.Order = Text(node, name);
         Checked(node, [&] { ParseStudyOrder(*experiment.Order); });
