@@ -6,6 +6,10 @@ CMAKE_FLAGS ?=
 # The page and its tests in Node and Chromium come with the main build, not with the others
 # (sanitizers, portable builds), which would only build the same WebAssembly again.
 WEB ?= $(if $(filter build,$(BUILD_DIR)),ON,OFF)
+# The main build runs every suite: the Python module and MPI are asked for by name, so that a
+# folder configured before their packages were installed stops at configure and does not go on
+# without their tests.
+MAIN_OPTIONS = $(if $(filter build,$(BUILD_DIR)),-DZANTREL_BUILD_PYTHON=ON -DZANTREL_WITH_MPI=ON)
 SITE_PORT ?= 8000
 # Tests run side by side, one per core, as the portable check runs them.
 JOBS ?= $(shell nproc)
@@ -20,7 +24,7 @@ deps:
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZANTREL_WEB=$(WEB) \
-	  $(CMAKE_FLAGS)
+	  $(MAIN_OPTIONS) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -44,13 +48,14 @@ bench: build
 portable-check:
 	bash scripts/portable-check.sh
 
-# The studies library and the example in a build without Qt and MPI; the library's sources free
+# The studies library and the example in a build without Qt, MPI and Python; the library's sources free
 # of what only a front end may do (printing, the terminal, signals, exiting, the system seed).
 library-check: deps
 	! grep -nE 'std::(cout|cerr|cin|exit)|isatty|signal\(|sigaction|getrandom|<iostream>' \
 	  studies/*.hpp studies/*.cpp
 	cmake -S . -B build-library -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTREL_BUILD_UI=OFF \
-	  -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_TESTS=OFF -DZANTREL_BUILD_BENCH=OFF
+	  -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_PYTHON=OFF -DZANTREL_BUILD_TESTS=OFF \
+	  -DZANTREL_BUILD_BENCH=OFF
 	cmake --build build-library --target zantrel-sweep-example
 	./build-library/examples/zantrel-sweep-example > /dev/null
 

@@ -1,5 +1,5 @@
 """The Python module's cost: a batch from Python against `zantrel-cli batch` for the same study
-(the same runs, rows and summary), timed in turn so that a machine whose speed drifts affects both
+(the same runs, the same rows written into a file, the same summary), timed in turn so that a machine whose speed drifts affects both
 alike; and what on_round costs per round.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_batch.py build/cli/zantrel-cli [PAIRS]
@@ -28,7 +28,8 @@ seed = int(os.environ.get("SEED", 1))
 # work the wall time measures the others too.
 def python_batch() -> tuple:
     wall, cpu = time.perf_counter(), time.process_time()
-    zantrel.batch(runs=runs, seed=seed, jobs=jobs, rounds=rounds, progress=False)
+    zantrel.batch(runs=runs, seed=seed, jobs=jobs, rounds=rounds, progress=False,
+                  output=os.path.join(scratch, "python-rows.csv"))
     return time.perf_counter() - wall, time.process_time() - cpu
 
 

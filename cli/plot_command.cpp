@@ -9,6 +9,7 @@
 #include "drawing_loader.hpp"
 #include "input_files.hpp"
 #include "output_file.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::cli {
 
@@ -31,7 +32,7 @@ int PlotCommand(const PlotOptions& options, OutputLock held) {
             << ")\n";
   // As summarize says it: the figure is of the runs given, and parts of the study are not there.
   for (const std::string& problem : coverageProblems) {
-    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+    std::cerr << "zantrel-cli: warning: " << studies::MessageText(problem) << '\n';
   }
   return 0;
 }

@@ -20,6 +20,9 @@
 #include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
+#include "text_fields.hpp"
+#include "thread_limits.hpp"
+#include "thread_start.hpp"
 #include "version.hpp"
 
 namespace zantrel::cli {
@@ -252,6 +255,9 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
           progress.Update(static_cast<std::uint64_t>(finished), Progress::Clock::now());
         },
         &cancel);
+  } catch (const studies::ThreadStartError& refused) {
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    throw UsageError(JobsRefusal("--jobs", refused.Asked(), refused.Started(), refused.what()));
   } catch (const StudyCancelled& cancelled) {
     progress.Finish(static_cast<std::uint64_t>(cancelled.Delivered), Progress::Clock::now());
     outputs.Close();
@@ -259,7 +265,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     const int signal = interrupts->Received();
     interrupts.reset();
     std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
-              << outputs.KeptText(session, cancelled.Delivered, Resuming) << '\n'
+              << studies::MessageText(outputs.KeptText(session, cancelled.Delivered, Resuming))
+              << '\n'
               << std::flush;
     // Ended as the signal would have ended it, so that the caller sees 128 + signal.
     std::signal(signal, SIG_DFL);
@@ -278,7 +285,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   std::cout << session.SummaryText() << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   for (const std::string& warning : session.Warnings()) {
-    std::cerr << "zantrel-cli: warning: " << warning << '\n';
+    std::cerr << "zantrel-cli: warning: " << studies::MessageText(warning) << '\n';
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "arguments.hpp"
 #include "input_files.hpp"
 #include "study_summaries.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::cli {
 
@@ -20,7 +21,7 @@ int SummarizeCommand(const std::vector<std::string>& paths) {
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   // After the table, where it is seen last: parts of a study missing or given twice.
   for (const std::string& problem : summaries.Warnings()) {
-    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+    std::cerr << "zantrel-cli: warning: " << studies::MessageText(problem) << '\n';
   }
   return 0;
 }

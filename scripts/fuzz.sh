@@ -11,9 +11,17 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZANTREL_FUZZ=ON -DZANTREL_SANITIZE=ON -DZANTREL_BUILD_UI=OFF -DZANTREL_WITH_MPI=OFF \
-  -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF >/dev/null
+  -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF -DZANTREL_BUILD_PYTHON=OFF >/dev/null
 
-targets=$(sed -n '/^set(fuzz_targets/,/^)/{/^ /p}' tests/fuzz/CMakeLists.txt)
+# The targets as CMake read them, which must be those of the saved inputs, one folder each: a
+# list that came out empty or differs would fuzz less than it seems to.
+targets=$(<"$build/tests/fuzz/fuzz-targets.txt")
+folders=$(find tests/fuzz/corpus -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
+if [[ -z $targets || $(sort <<<"$targets") != "$folders" ]]; then
+  echo "fuzz.sh: the fuzz targets ($(xargs <<<"$targets")) are not the folders of" \
+    "tests/fuzz/corpus ($(xargs <<<"$folders")): each target needs its folder of saved inputs" >&2
+  exit 1
+fi
 for target in $targets; do
   cmake --build "$build" --target "${target}_fuzz"
 done

@@ -48,7 +48,7 @@ targets[halves]="${model_targets[*]}"
 options[ld64]="-DCMAKE_CXX_FLAGS=-mlong-double-64"
 targets[ld64]="${model_targets[*]}"
 options[aarch64]="-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/aarch64-linux-gnu.cmake
-  -DZANTREL_GTEST_SOURCE_DIR=/usr/src/googletest -DZANTREL_WITH_MPI=OFF"
+  -DZANTREL_GTEST_SOURCE_DIR=/usr/src/googletest -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_PYTHON=OFF"
 targets[aarch64]="${model_targets[*]}"
 builds=(native portable halves ld64 aarch64)
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "study_error.hpp"
+#include "thread_start.hpp"
 
 namespace zantrel::studies {
 
@@ -71,8 +72,7 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   // jthreads are asked to stop and joined before that state goes away.
   std::vector<std::jthread> workers;
   const auto count = static_cast<int>(std::clamp<std::int64_t>(threads, 1, jobs.Count));
-  workers.reserve(static_cast<std::size_t>(count));
-  for (int t = 0; t < count; ++t) workers.emplace_back(work);
+  StartThreads(workers, count, work);
 
   std::vector<std::pair<std::int64_t, RunOutcome>> ready;
   std::int64_t delivered = 0;

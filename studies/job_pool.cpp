@@ -2,14 +2,13 @@
 
 #include <exception>
 
+#include "thread_start.hpp"
+
 namespace zantrel::studies {
 
 JobPool::JobPool(int threads, std::function<RunOutcome(std::int64_t position)> run)
     : run_(std::move(run)) {
-  threads_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
-  for (int t = 0; t < threads; ++t) {
-    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
-  }
+  StartThreads(threads_, threads, [this](std::stop_token stop) { Work(stop); });
 }
 
 JobPool::~JobPool() {

@@ -45,7 +45,7 @@ class TrajectoryRecorder : public RunObserver {
 }  // namespace
 
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory, TrajectoryExtras extras) {
+                     bool trajectory, TrajectoryExtras extras, int threads) {
   RunOutcome outcome;
   Population population;
   Xoshiro256 random(seed);
@@ -58,6 +58,7 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
     reporting = &recorder;
   }
   Run run(population, random, reporting);
+  run.SetThreads(threads);
   run.Execute(settings);
   outcome.Seed = seed;
   outcome.Agents = population.Agents();

@@ -36,8 +36,9 @@ struct TrajectoryExtras {
 };
 
 // Runs one seeded run, reporting to `observer` (which may be null), and records the trajectory
-// of its group counts, with `extras`, if asked to.
+// of its group counts, with `extras`, if asked to. A run of direct sampling shares its
+// iterations among `threads` threads, with the same result for any number.
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
-                     bool trajectory = false, TrajectoryExtras extras = {});
+                     bool trajectory = false, TrajectoryExtras extras = {}, int threads = 1);
 
 }  // namespace zantrel::studies

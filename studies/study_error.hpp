@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "error_text.hpp"
+
 namespace zantrel::studies {
 
 // Input that a study cannot use: a setting, a grid, an experiment file or a study CSV. The
@@ -10,10 +12,10 @@ namespace zantrel::studies {
 // it as it is (the command line ends with its usage exit code).
 class StudyError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StudyError(const std::string& message) : std::runtime_error(NulEscaped(message)) {}
   // "name:line: message", for an error found at a line of a file.
   StudyError(const std::string& file, long long line, const std::string& message)
-      : std::runtime_error(file + ":" + std::to_string(line) + ": " + message),
+      : std::runtime_error(NulEscaped(file + ":" + std::to_string(line) + ": " + message)),
         file_(file),
         line_(line) {}
 

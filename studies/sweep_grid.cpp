@@ -114,20 +114,44 @@ int ParseRoundLimit(const std::string& value) {
   return ParsePositive(value, "rounds");
 }
 
-// Two values of one setting that are the same number (1 and 1.0) or the same text would make
-// two points of the same settings, their runs the same.
+// Two values of one setting that the model takes as the same (1 and 1.0, or decimals that
+// differ only past the precision the model keeps: 99.999999999999999999 is 100 as a double) would
+// make two points of the same settings, their runs the same. Values are compared as the model
+// holds them, written back as --set reads them; a value that is no valid setting on its own is
+// compared by its exact decimal, and refused later with its own message.
 void RefuseRepeatedValues(const Variation& variation) {
   std::map<std::string, std::string> seen;  // the value as compared -> as given
   for (const std::string& value : variation.Values) {
-    const auto decimal = ReadExactDecimal(value);
-    const std::string exact =
-        decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
-    const auto [earlier, added] = seen.try_emplace(exact, value);
+    std::string compared;
+    try {
+      const ModelSettings settings = SettingsOf({{variation.Name, value}});
+      // The discount keeps its text as given, and the model its extended value: compared by
+      // that value's bits, shown as the first text given.
+      if (variation.Name == "discount") {
+        const ExtendedBits bits = settings.Discount.Bits();
+        compared =
+            "model " + std::to_string(bits.SignExponent) + ":" + std::to_string(bits.Significand);
+      } else {
+        compared = "model " + VariableText(settings, variation.Name);
+      }
+    } catch (const StudyError&) {
+      const auto decimal = ReadExactDecimal(value);
+      compared = decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
+    }
+    const auto [earlier, added] = seen.try_emplace(compared, value);
     if (!added) {
+      const bool rounded =
+          compared.starts_with("model ") && ReadExactDecimal(value) &&
+          ReadExactDecimal(earlier->second) &&
+          ReadExactDecimal(value)->Plain != ReadExactDecimal(earlier->second)->Plain;
       throw StudyError("--vary " + variation.Name + ": the value " +
                        (earlier->second == value
                             ? Quoted(value) + " is given twice"
                             : Quoted(earlier->second) + " is given again as " + Quoted(value)) +
+                       (!rounded ? ""
+                        : variation.Name == "discount"
+                            ? " (the same number in the model's extended precision)"
+                            : " (the model holds both as " + compared.substr(6) + ")") +
                        ", which would make two points of the same settings: give each value once");
     }
   }

@@ -1,5 +1,6 @@
 #include "text_fields.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -102,6 +103,30 @@ std::string Printable(std::string_view text, std::size_t limit) {
   std::string shown;
   AppendEscaped(shown, text.substr(0, limit), false);
   if (text.size() > limit) shown += "...";
+  return shown;
+}
+
+std::string MessageText(std::string_view message) {
+  std::string shown;
+  shown.reserve(std::min(message.size(), std::size_t{4096}));
+  for (std::size_t at = 0; at < message.size();) {
+    if (message[at] == ' ' || message[at] == '\n') {
+      shown += message[at++];
+      continue;
+    }
+    std::size_t end = message.find_first_of(" \n", at);
+    if (end == std::string_view::npos) end = message.size();
+    std::string_view word = message.substr(at, end - at);
+    const std::size_t length = word.size();
+    if (length > MaxMessageWord) {
+      std::size_t cut = MaxMessageWord;
+      while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+      word = word.substr(0, cut);
+    }
+    AppendEscaped(shown, word, false);
+    if (word.size() < length) shown += "... (" + std::to_string(length) + " bytes)";
+    at = end;
+  }
   return shown;
 }
 

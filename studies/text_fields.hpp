@@ -23,6 +23,17 @@ std::string Quoted(std::string_view text, std::size_t limit = 40);
 // are not UTF-8 written as \xNN.
 std::string Printable(std::string_view text, std::size_t limit = 240);
 
+// The longest word (a run of bytes without a space or a line end) that a message shows whole:
+// a value given on the command line, in Python or on the page, a path, a field of a file.
+inline constexpr std::size_t MaxMessageWord = 200;
+
+// A message as every front end shows it (the command line's refusals and warnings, Python's
+// exceptions, the page's messages): control bytes, NUL and bytes that are not UTF-8 written as
+// \xNN, line ends kept; a word longer than MaxMessageWord bytes cut there (at a character
+// boundary) and followed by "... (N bytes)". So no refusal can set a terminal's title, be cut
+// short by a NUL, or flood a screen with a megabyte that it quotes.
+std::string MessageText(std::string_view message);
+
 // "1 run", "3 runs".
 std::string Plural(std::uint64_t count, std::string_view noun);
 

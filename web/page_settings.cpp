@@ -31,7 +31,7 @@ std::string SettingsMessage(const std::vector<SettingAssignment>& given) {
     PageSettings(given);
     return {};
   } catch (const std::exception& error) {
-    return error.what();
+    return MessageText(error.what());
   }
 }
 
@@ -40,7 +40,7 @@ std::string SeedMessage(const std::string& seed) {
     ParseSeed(seed, "seed");
     return {};
   } catch (const std::exception& error) {
-    return error.what();
+    return MessageText(error.what());
   }
 }
 
@@ -50,7 +50,7 @@ std::string ManyRunsMessage(const std::string& runs, const std::string& firstSee
     CheckSeedRange(ParseSeed(firstSeed, "seed"), count, "seed", "runs");
     return {};
   } catch (const std::exception& error) {
-    return error.what();
+    return MessageText(error.what());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "sensitivity_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
+#include "text_fields.hpp"
 #include "version.hpp"
 
 PYBIND11_MODULE(_zantrel, module) {
@@ -17,20 +18,32 @@ PYBIND11_MODULE(_zantrel, module) {
   module.attr("__version__") = ZANTREL_VERSION;
   // Bad input of any kind (a setting, a grid, an experiment file, a study CSV) is a ValueError
   // with the message the command line prints.
+  // Every message passes through the one helper the command line and the page use too.
   py::register_exception_translator([](std::exception_ptr error) {
+    const auto raise = [](PyObject* type, const char* message) {
+      PyErr_SetString(type, zantrel::studies::MessageText(message).c_str());
+    };
     try {
       if (error) std::rethrow_exception(error);
     } catch (const zantrel::studies::StudyError& bad) {
-      PyErr_SetString(PyExc_ValueError, bad.what());
+      raise(PyExc_ValueError, bad.what());
     } catch (const zantrel::SettingError& bad) {
-      PyErr_SetString(PyExc_ValueError, bad.what());
+      raise(PyExc_ValueError, bad.what());
     } catch (const zantrel::OutputBusy& busy) {
       // The output's lock is held elsewhere: taking it would have to wait.
-      PyErr_SetString(PyExc_BlockingIOError, busy.what());
+      raise(PyExc_BlockingIOError, busy.what());
     } catch (const zantrel::cli::UsageError& bad) {
-      PyErr_SetString(PyExc_ValueError, bad.what());  // a study's output that cannot be written
+      raise(PyExc_ValueError, bad.what());  // a study's output that cannot be written
+    } catch (const py::builtin_exception&) {
+      throw;  // pybind11's own, which it raises as they are
+    } catch (const std::runtime_error& failed) {
+      raise(PyExc_RuntimeError, failed.what());
     }
   });
+  module.def(
+      "message_text",
+      [](const py::bytes& text) { return zantrel::studies::MessageText(std::string(text)); },
+      py::arg("text"), "A message's text as every front end shows it (see MessageText).");
   zantrel::python::AddRunFunctions(module);
   zantrel::python::AddStudyFunctions(module);
   zantrel::python::AddSensitivityFunctions(module);

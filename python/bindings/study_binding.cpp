@@ -31,6 +31,8 @@
 #include "sweep_table.hpp"
 #include "system_seed.hpp"
 #include "text_fields.hpp"
+#include "thread_limits.hpp"
+#include "thread_start.hpp"
 
 namespace zantrel::python {
 
@@ -369,18 +371,21 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
           rounds ? [&](const StudyPlan& at, std::int64_t job) { return rounds->Run(at, job); }
                  : std::function<RunOutcome(const StudyPlan&, std::int64_t)>());
     } catch (const StudyCancelled&) {
+    } catch (const ThreadStartError& refused) {
+      failure.emplace("RuntimeError", MessageText(JobsRefusal("jobs=", refused.Asked(),
+                                                              refused.Started(), refused.what())));
     } catch (const std::exception& error) {
       // A run stopped by an exception kept from Python is that exception, not a failure.
       if (!signals.Raised()) {
         const bool bad = dynamic_cast<const StudyError*>(&error) != nullptr ||
                          dynamic_cast<const cli::UsageError*>(&error) != nullptr;
-        failure.emplace(bad ? "ValueError" : "RuntimeError", error.what());
+        failure.emplace(bad ? "ValueError" : "RuntimeError", MessageText(error.what()));
       }
     }
     try {
       outputs.Close();
     } catch (const std::exception& error) {
-      if (!failure) failure.emplace("RuntimeError", error.what());
+      if (!failure) failure.emplace("RuntimeError", MessageText(error.what()));
     }
   }
 
@@ -442,7 +447,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
     return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
   });
   // Every row in the common layout, whatever layout its file has: one table for any files.
-  const StudyColumns columns{};
+  StudyColumns columns{};
+  for (const StudyRow& row : read) {
+    columns.Sampling = columns.Sampling || row.Study->Settings.Draws != Sampling::Thinning;
+  }
   std::string text = columns.Header() + '\n';
   for (const StudyRow& row : read) {
     text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
@@ -450,7 +458,9 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   py::dict result;
   result["rows"] = text;
   result["sweep"] = kind.Sweep();
-  result["problems"] = coverage.Problems();
+  py::list problems;
+  for (const std::string& problem : coverage.Problems()) problems.append(MessageText(problem));
+  result["problems"] = problems;
   return result;
 }
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import fractions
 import operator
+import textwrap
 from typing import Any, Mapping, NamedTuple, Optional
 
 import numpy as np
@@ -87,9 +88,14 @@ def value_text(name: str, value: Any, separator: str = ",") -> str:
     raise TypeError(f"{name}= takes a number or a string, not {type(value).__name__}")
 
 
+def message(text: str) -> str:
+    """A message's text as every front end shows it: control bytes escaped, long values cut."""
+    return _zantrel.message_text(text.encode("utf-8", "surrogateescape"))
+
+
 def unknown_setting(function: str, name: str) -> TypeError:
-    return TypeError(f"{function}() got an unexpected keyword argument {name!r}: the settings "
-                     f"are {', '.join(SETTING_NAMES)}")
+    return TypeError(message(f"{function}() got an unexpected keyword argument {name!r}: the "
+                             f"settings are {', '.join(SETTING_NAMES)}"))
 
 
 def whole(value: Any, name: str) -> int:
@@ -154,5 +160,7 @@ def describe() -> str:
             default += " (the scenario's: 0.015 in C_Alt and C/I_Alt, else 0)"
         elif setting.name == "start":
             default += " (the scenario)"
-        lines.append(f"    {setting.name}: default {default}; {setting.range}.")
+        lines.append(textwrap.fill(f"{setting.name}: default {default}; {setting.range}.",
+                                   width=96, initial_indent="    ",
+                                   subsequent_indent="        ", break_on_hyphens=False))
     return "\n".join(lines)

@@ -62,13 +62,19 @@ def _typed_values(frame, varied: Sequence[str]):
     return frame
 
 
+def _column(name: str) -> str:
+    """A varied setting's column as the study CSV names it: the tables' "round limit" is
+    round_limit."""
+    return name.replace(" ", "_")
+
+
 def _long(rows: list, varied: Sequence[str], renames: Mapping[str, str], order: Sequence[str]):
     import pandas as pd
 
     records = []
     for row in rows:
         record = dict(row)
-        values = record.pop("values")
+        values = {_column(name): value for name, value in record.pop("values").items()}
         record = {"point": record.pop("point"), **values, **record}
         records.append(record)
     frame = pd.DataFrame.from_records(records, columns=["point", *varied, *order])
@@ -126,7 +132,7 @@ class Study:
         self.measures = None if result["measures"] is None else _measures(result["measures"])
 
         summary = result["summary"]
-        varied = list(summary["varied"])
+        varied = [_column(name) for name in summary["varied"]]
         # Points without runs (of an interrupted study) have nothing to summarize.
         groups = [row for row in summary["groups"] if row["runs"] > 0]
         distribution = ("mean", "sd", "p5", "p50", "p95")
@@ -154,8 +160,10 @@ class Study:
         import pandas as pd
 
         if self.sweep:
-            frame = pd.DataFrame(self._wide["rows"])
-            return _typed_values(frame, list(self._wide["varied"])).set_index("point")
+            names = {name: _column(name) for name in self._wide["varied"]}
+            frame = pd.DataFrame(self._wide["rows"]).rename(columns=names)
+            varied = list(names.values())
+            return _typed_values(frame, varied).set_index("point")
         rows = [row for row in self._wide["rows"] if row["group"] != "rounds run"]
         return pd.DataFrame(rows).astype({"most": np.int64, "all": np.int64}).set_index("group")
 
@@ -197,6 +205,18 @@ def _text_option(value: Any, name: str) -> Optional[str]:
     if value is None or isinstance(value, str):
         return value
     raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+
+
+# What the library's resume messages call the command line's options, in this module's words.
+_RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "measures=True"),
+                 ("--trajectories", "trajectories_output="), ("--runs", "runs="),
+                 ("--vary", "vary="), ("--seed", "seed="))
+
+
+def _in_python_words(message: str) -> str:
+    for option, argument in _RESUME_WORDS:
+        message = message.replace(option, argument)
+    return message
 
 
 def _jobs(jobs: Optional[int]) -> int:
@@ -260,6 +280,11 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
                                     update, _text_option(design, "design"),
                                     None if design_seed is None else _settings.seed(design_seed),
                                     _text_option(order, "order"))
+    except ValueError as error:
+        message = str(error)
+        if not message.startswith("cannot resume from"):
+            raise
+        raise ValueError(_in_python_words(message)) from None
     finally:
         close()
     study = Study(sweep, result)
@@ -271,7 +296,10 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         # What was done goes with the exception, and the files hold it too.
         error.partial = study
         if hasattr(error, "add_note"):
-            error.add_note(f"zantrel: {result['kept']}; the exception's .partial holds them")
+            kept = (result["kept"] if rows_path else
+                    f"{len(study.runs)} of {study.points * study.runs_per_point} runs done; "
+                    "with output=FILE they would be kept in a file to resume from too")
+            error.add_note(f"zantrel: {kept}; the exception's .partial holds the runs done")
         raise error
     return study
 
@@ -326,8 +354,9 @@ def _variations(vary: Mapping[str, Any]) -> list:
             texts.append(f"{name}={values}")
             continue
         if not isinstance(values, Iterable):
-            raise TypeError(f"vary={{{name!r}: ...}} takes a list of values or a text "
-                            f"V1,V2,... or FROM:STEP:TO, not {type(values).__name__}")
+            raise TypeError(_settings.message(
+                f"vary={{{name!r}: ...}} takes a list of values or a text V1,V2,... or "
+                f"FROM:STEP:TO, not {type(values).__name__}"))
         parts = [_settings.value_text(name, value, "+") for value in values]
         if name in ("stop", "start"):
             parts = [part.replace(",", "+") for part in parts]
@@ -341,7 +370,7 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     name = os.fspath(path)
 
     def refusal(reason: str) -> ValueError:
-        return ValueError(f"cannot read the experiment file \"{name}\": {reason}")
+        return ValueError(_settings.message(f"cannot read the experiment file \"{name}\": {reason}"))
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
@@ -355,8 +384,7 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     with os.fdopen(descriptor, "rb") as file:
         data = file.read(limit + 1)
     if len(data) > limit:
-        raise ValueError(f"cannot read the experiment file \"{name}\": it is larger than 1 MiB, "
-                         "too large for an experiment file")
+        raise refusal("it is larger than 1 MiB, too large for an experiment file")
     return data.decode("utf-8", errors="surrogateescape"), name
 
 

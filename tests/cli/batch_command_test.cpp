@@ -244,6 +244,61 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   }
 }
 
+// Values that hold control bytes, NUL or a megabyte are shown escaped and cut in every refusal,
+// so that no message can set the terminal's title or flood it.
+TEST(BatchCommandTest, RefusalsShowValuesEscapedAndCut) {
+  const ScratchDir dir;
+  // For the shell: 1, ESC ]0;pwned BEL, which would set a terminal's title.
+  const std::string title = "\"$(printf '1\\033]0;pwned\\007')\"";
+  WriteText(dir / "e.toml", "runs = 2\n[set]\nbenefit = \"2\\u0000junk\\u001b]0;x\"\n");
+  WriteText(dir / "long", "benefit=" + std::string(100000, '9'));
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"batch --runs 2 --seed " + title,
+       "--seed must be a whole number from 0 to "
+       "18446744073709551615, not \"1\\x1B]0;pwned\\x07\""},
+      {"batch --runs 2 --rounds " + title, "not \"1\\x1B]0;pwned\\x07\""},
+      {"batch --runs 2 --jobs " + title, "not \"1\\x1B]0;pwned\\x07\""},
+      {"batch --runs " + title, "not \"1\\x1B]0;pwned\\x07\""},
+      {"batch --runs 2 --set benefit=" + title, "setting benefit=1\\x1B]0;pwned\\x07: a decimal"},
+      {"batch --runs 2 --set \"$(printf 'bene\\033fit=2')\"", "unknown setting \"bene\\x1Bfit\""},
+      {"sweep e.toml", "setting benefit=2\\x00junk\\x1B]0;x: a decimal number"},
+      {"batch --runs 2 --set \"$(cat long)\"",
+       "setting benefit=" + std::string(192, '9') + "... (100009 bytes) a decimal number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(dir, c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_LT(result.err.size(), 1000u);
+    for (const char byte : result.err) {
+      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << int{byte};
+    }
+  }
+}
+
+// Worker threads that the system will not start (here: each would need a stack larger than the
+// memory there is) refuse the study before any run, naming the threads asked for, the failure and
+// the limits that may have been met; no file is left.
+TEST(BatchCommandTest, JobsTheSystemCannotStartAreRefusedNamingItsLimits) {
+#ifdef ZANTREL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own stacks do not take a stack limit this large";
+#endif
+  const ScratchDir dir;
+  const CliResult result = RunInDir(dir, "ulimit -s 100000000 && " + std::string(ZANTREL_CLI) +
+                                             " batch --runs 20 --jobs 8 --rounds 2 --seed 1 "
+                                             "--output j.csv");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, HasSubstr("zantrel-cli: --jobs 8: cannot start worker thread 1 of 8: "));
+  EXPECT_THAT(result.err, HasSubstr("the system's limits: "));
+  EXPECT_THAT(result.err, HasSubstr("97656 MiB of stack per thread (ulimit -s)"));
+  EXPECT_FALSE(fs::exists(dir / "j.csv"));
+}
+
 // A study stopped part-way keeps each run it finished, as whole rows that summarize reads, and
 // says how many it kept where and how to go on; it ends by the signal, as a shell expects.
 TEST(BatchCommandTest, AStudyCutShortKeepsItsFinishedRuns) {

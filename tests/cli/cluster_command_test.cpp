@@ -168,11 +168,19 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
   // Long enough (a few seconds) that the study cannot end before rank 1 is stopped.
   const std::string study = "batch --runs 300 --seed 7 --rounds 3 --set stop=none";
   ASSERT_EQ(RunCli(dir, study + " --jobs 2 --output whole.csv").exitCode, 0);
+  // 40 heartbeats: a healthy rank starved beside the rest of the suite, in the sanitizer build,
+  // is not silent for that long, so only the stopped rank can be judged lost.
+  const std::string timeout = "10";
+  // Rank 0 through a shell that keeps its exit code; the others are the runner itself.
+  WriteText(dir / "rank.sh",
+            "if [ \"$OMPI_COMM_WORLD_RANK\" = 0 ]; then \"$@\"; status=$?; "
+            "echo $status > rank0-exit; exit $status; fi\n"
+            "exec \"$@\"\n");
   // Rank 1, a child of mpirun found by its environment, is stopped once rows are written.
   WriteText(
       dir / "stop-rank.sh",
-      std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe " + ZANTREL_CLI + " " + study +
-          " --jobs 1 --output cut.csv --rank-timeout 2 &\n"
+      std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe sh rank.sh " + ZANTREL_CLI + " " +
+          study + " --jobs 1 --output cut.csv --rank-timeout " + timeout + " &\n"
           "job=$!\n"
           "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
           "do sleep 0.02; done\n"
@@ -187,13 +195,14 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
           "kill -KILL $stopped\n"
           "exit $status\n");
   const CliResult stopped = RunInDir(dir, "sh stop-rank.sh");
-  // Rank 0 ends with 1 and mpirun with it; OpenMPI 4.1's mpirun now and then crashes in its own
-  // clean-up after a job with a stopped process (exit 139), which is its own affair.
-  EXPECT_NE(stopped.exitCode, 0) << stopped.err;
+  // The study itself ends with 1, and mpirun with it; OpenMPI 4.1's mpirun now and then crashes
+  // in its own clean-up after a job with a stopped process (exit 139), which is its own affair.
+  EXPECT_EQ(ReadText(dir / "rank0-exit"), "1\n") << stopped.err;
+  EXPECT_TRUE(stopped.exitCode == 1 || stopped.exitCode == 139) << stopped.exitCode;
   char host[256] = {};
   gethostname(host, sizeof host - 1);
   EXPECT_THAT(stopped.err, HasSubstr("zantrel-cli: rank 1 (" + std::string(host) +
-                                     ") of 3 has sent nothing for 2 s"));
+                                     ") of 3 has sent nothing for " + timeout + " s"));
   EXPECT_THAT(stopped.err, HasSubstr(" kept in cut.csv; the same command with --resume continues"));
   const std::string whole = ReadText(dir / "whole.csv");
   const std::string cut = ReadText(dir / "cut.csv");

@@ -228,6 +228,9 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --seed 1 --seed 2", "--seed is given 2 times: give it once"},
       {"run --output a.csv --rounds 3 --output b.csv", "--output is given 2 times: give it once"},
       {"run --agents --payoffs --agents", "--agents is given 2 times: give it once"},
+      {"run --threads 0", "--threads must be a whole number from 1"},
+      {"run --set start=1:10001", "sampling=thinning takes at most 10000 agents"},
+      {"run --set sampling=sparse", "sampling=sparse: use thinning or direct"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);
@@ -237,6 +240,23 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   }
   // Nothing was written under a name taken from an option, nor anywhere else.
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"stderr", "stdout"}));
+}
+
+// Under direct sampling a run's iterations are shared among threads, at least 20,000 agents
+// each: 60,000 agents give three threads, and the CSV is the same for one, two and three.
+TEST(RunCommandTest, ADirectRunIsTheSameForAnyNumberOfThreads) {
+  const ScratchDir dir;
+  const std::string run =
+      "run --seed 3 --rounds 2 --set start=1:30000,21:20000,41:10000 --set iterations=3 "
+      "--set sampling=direct --payoffs --threads ";
+  const CliResult one = RunCli(dir, run + "1");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_THAT(one.err, HasSubstr("sampling=direct"));
+  for (const char* threads : {"2", "3"}) {
+    const CliResult more = RunCli(dir, run + threads);
+    ASSERT_EQ(more.exitCode, 0) << more.err;
+    EXPECT_TRUE(more.out == one.out) << threads << " threads";
+  }
 }
 
 TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {
@@ -257,15 +277,23 @@ TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {
               HasSubstr("\nversion: zantrel-cli " ZANTREL_VERSION "\n"));
 }
 
-// A device node the test can write to, made as root can in a temporary folder: a copy of
-// /dev/full, whose writes fail, so that a run shows it wrote into the device. Empty where
-// nodes cannot be made or used (no privilege, a folder mounted nodev).
-std::string MakeFullDevice(const fs::path& path) {
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return std::strerror(errno);
+// /dev/full at `path`, whose writes fail, so that a run shows it wrote into the device: a node
+// of its own where one can be made and used (as root, in a folder not mounted nodev), so that a
+// run that wrongly replaced its output would do it here; elsewhere a link to /dev/full itself,
+// which only root could replace.
+void MakeFullDevice(const fs::path& path) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    const int descriptor = open(path.c_str(), O_WRONLY);
+    if (descriptor >= 0) {
+      close(descriptor);
+      return;
+    }
+    fs::remove(path);
+  }
+  fs::create_symlink("/dev/full", path);
   const int descriptor = open(path.c_str(), O_WRONLY);
-  if (descriptor < 0) return std::strerror(errno);
+  ASSERT_GE(descriptor, 0) << "/dev/full cannot be written: " << std::strerror(errno);
   close(descriptor);
-  return "";
 }
 
 // Where --output and --png lead: a regular file and a symbolic link's target are replaced by
@@ -293,7 +321,6 @@ TEST(RunCommandTest, OutputTargets) {
   };
   std::string fifoData;
   std::thread fifoReader;
-  std::string deviceProblem;
   const std::vector<Case> cases = {
       {"a new file", [] {}, "--output out/new.csv", 0, "",
        [&](const CliResult&) { onlyFile("new.csv", plain.out); }},
@@ -325,7 +352,7 @@ TEST(RunCommandTest, OutputTargets) {
          EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
          EXPECT_EQ(ReadText(out / "made.csv"), plain.out);
        }},
-      {"a device node", [&] { deviceProblem = MakeFullDevice(out / "full"); }, "--output out/full",
+      {"a device node", [&] { MakeFullDevice(out / "full"); }, "--output out/full",
        1, "No space left on device",
        [&](const CliResult&) {
          EXPECT_EQ(Entries(out), std::vector<std::string>{"full"});
@@ -379,12 +406,6 @@ TEST(RunCommandTest, OutputTargets) {
     fs::remove_all(out);
     fs::create_directory(out);
     c.make();
-    if (!deviceProblem.empty()) {
-      std::printf("skipped \"%s\": no device node can be used here (%s)\n", c.name.c_str(),
-                  deviceProblem.c_str());
-      deviceProblem.clear();
-      continue;
-    }
     const CliResult result = RunCli(dir, run + " " + c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_THAT(result.err, HasSubstr(c.message));

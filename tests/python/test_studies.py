@@ -161,6 +161,7 @@ def test_study_files_refusals(tmp_path):
     cases = [
         (dict(resume=True), ValueError, "resume=True continues the rows of output="),
         (dict(output=rows, resume=True, benefit=3), ValueError, "rows.csv"),
+        (dict(output=rows, resume=True, seed=2), ValueError, "give the seed= of the study"),
         (dict(output=rows, trajectories_output=rows), ValueError, "name the same file"),
         (dict(output=tmp_path), ValueError, str(tmp_path)),
         (dict(measures=True), ValueError, "trajectories=True or trajectories_output="),
@@ -227,6 +228,10 @@ def test_setting_columns_keep_one_dtype_whatever_their_values(tmp_path):
                         ("scenario", "string"), ("seed", np.uint64)]:
         for frame in frames:
             assert frame[name].dtype == dtype, (name, frame[name].dtype)
+    # the round limit varied: named and typed as in the rows
+    limits = zantrel.sweep(vary={"rounds": [4, 6]}, runs=2, seed=1, progress=False)
+    for frame in (limits.summary, limits.rounds, limits.stop_rules, limits.summary_wide()):
+        assert frame["round_limit"].dtype == np.int64
     single = zantrel.run(seed=1, rounds=5).settings
     assert {name: type(value) for name, value in single.items()} == {
         setting.name: {"int": int, "float": float}.get(setting.kind, str)

@@ -3,6 +3,7 @@ line's summarize and --resume take or refuse, with the same message."""
 
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -63,3 +64,44 @@ def test_an_output_another_writer_holds_is_refused_at_once(tmp_path, resume):
     assert f'cannot write the output file "{path}": another process is writing it' in str(
         busy.value)
     assert path.read_bytes() == before
+
+
+@pytest.mark.parametrize("vary,message", [
+    ({"benefit": ["99.999999999999999999", 100.0]},
+     'the value "99.999999999999999999" is given again as "100.0" (the model holds both as 100)'),
+    ({"discount": [0.9, "0.90000000000000000000000000001"]},
+     "(the same number in the model's extended precision)"),
+])
+def test_sweep_values_the_model_holds_as_one_are_refused(vary, message):
+    with pytest.raises(ValueError) as refused:
+        zantrel.sweep(vary, runs=1, seed=1, rounds=2, progress=False)
+    assert message in str(refused.value)
+
+
+@pytest.mark.parametrize("settings,error,shown", [
+    (dict(benefit="2\x00junk"), ValueError, "setting benefit=2\\x00junk: a decimal number"),
+    (dict(benefit="2\x1b]0;x\x07"), ValueError, "setting benefit=2\\x1B]0;x\\x07: a decimal"),
+    (dict(benefit="9" * 1_000_000), ValueError,
+     "setting benefit=" + "9" * 192 + "... (1000009 bytes) a decimal number"),
+    ({"bene\x1bfit" * 100: 2}, TypeError, "... (1103 bytes) the settings are agents"),
+])
+def test_messages_show_values_escaped_and_cut(settings, error, shown):
+    with pytest.raises(error) as refused:
+        zantrel.batch(2, seed=1, progress=False, **settings)
+    message = str(refused.value)
+    assert shown in message
+    assert len(message) < 1000
+    assert all(c == "\n" or ord(c) >= 0x20 for c in message)
+
+
+def test_jobs_the_system_cannot_start_name_its_limits():
+    # Each thread would need a stack larger than the memory there is.
+    script = ("import zantrel\n"
+              "try:\n"
+              "    zantrel.batch(20, seed=1, rounds=2, jobs=8, progress=False)\n"
+              "except RuntimeError as error:\n"
+              "    print(error)\n")
+    done = subprocess.run(["/bin/sh", "-c", f'ulimit -s 100000000 && exec "$0" -c "$1"',
+                           sys.executable, script], capture_output=True, text=True)
+    assert "jobs=8: cannot start worker thread 1 of 8: " in done.stdout, done.stderr
+    assert "(ulimit -s)" in done.stdout

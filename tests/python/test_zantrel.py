@@ -141,7 +141,13 @@ def test_summary_holds_the_numbers_printed():
         assert row["all"] == (final[f"g{g}"] == 100).sum()
     assert list(wide.index) == list(zantrel.GROUP_NAMES)
     assert study.rounds.loc[0, "mean"] == pytest.approx(study.runs["rounds"].mean())
-    assert study.stop_rules["runs"].sum() >= 30
+    # A run that several rules ended at once counts for each of them.
+    ended = study.runs["stopped_by"].str.split("+")
+    rules = study.stop_rules.set_index("stopped_by")
+    assert set().union(*ended) <= set(rules.index)
+    for rule, row in rules.iterrows():
+        assert row["runs"] == ended.map(lambda names: rule in names).sum(), rule
+        assert row["share"] == pytest.approx(row["runs"] / 30), rule
 
 
 REFUSALS = [

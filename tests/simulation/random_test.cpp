@@ -35,6 +35,18 @@ TEST(Xoshiro256Test, BoundedIntegersAndRealsFromKnownOutputs) {
   EXPECT_EQ(reals.UniformReal(), 0.5741057000197225);
 }
 
+// A bounded integer is drawn again while the low word of x * n is below 2^64 mod n, which the
+// model's small ranges almost never meet: a case found by search. For seed 21435247 the 12th
+// output times n = 2147380029 has the low word 1375943910, below 2147368093, so the draw takes
+// the 13th output instead, and the 14th comes next (worked out with exact integers from the
+// generator's definition).
+TEST(Xoshiro256Test, ABoundedIntegerBelowTheThresholdIsDrawnAgain) {
+  Xoshiro256 random(21435247);
+  for (int k = 0; k < 11; ++k) random.Next();
+  EXPECT_EQ(random.UniformInt(2147380029), 1754379299);  // 898575051 from the 12th output
+  EXPECT_EQ(random.Next(), 0x35e8a133da70e605ULL);
+}
+
 TEST(Xoshiro256Test, BoundedIntegersStayInRangeAndReachBothEnds) {
   Xoshiro256 random(42);
   for (int n : {1, 2, 9, 25, 99, 100}) {

@@ -88,6 +88,7 @@ TEST(EndRoundTest, AllPayoffsEqualDrawBothListsFromEveryoneAndAnAgentCanBeInBoth
   for (int r : {9, 19, 29, 39, 49}) random.Int(100, r);
   for (int r : {80, 40, 30, 20, 10}) random.Int(100, r);  // listed from agent 100 down
   EndRound(f.population, f.state, random);
+  EXPECT_TRUE(random.Exhausted());
   // Agent 20 first takes agent 10's id 6, then passes it on to agent 60.
   EXPECT_EQ(f.population.AgentStrategy[20], 6);
   EXPECT_EQ(f.population.AgentStrategy[60], 6);
@@ -123,6 +124,7 @@ TEST(EndRoundTest, SteadyRuleNeedsTwoUnchangedRoundEndsInARow) {
       ScriptedRandom random;
       random.Int(1, 0).Int(1, 0);
       EndRound(population, state, random);
+      EXPECT_TRUE(random.Exhausted()) << "round end " << k + 1;
       EXPECT_EQ(state.Finished, c.finished[k]) << "round end " << k + 1;
     }
     EXPECT_EQ(state.StopRules, c.finished.back() ? unsigned{StopSteady} : 0u);
@@ -155,6 +157,7 @@ TEST(EndRoundTest, RoundLimitUniformGroupAndUniformGiftEndTheRun) {
     random.Int(1, 0).Int(1, 0);
     EndRound(population, state, random);
     SCOPED_TRACE(c.secondId);
+    EXPECT_TRUE(random.Exhausted());
     EXPECT_EQ(state.Finished, c.rules != 0);
     EXPECT_EQ(state.StopRules, c.rules);
   }

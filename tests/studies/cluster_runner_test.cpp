@@ -1,12 +1,17 @@
 // RunStudyOnCluster across the ranks that mpirun starts (ctest runs this program as 3 ranks):
 // every rank runs each test, rank 0 checks what it was delivered and what it caught.
+//
+//   mpirun -np N cluster_runner_tests --ranks=N     (N of 2 or more)
 #include "cluster_study.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,12 +47,7 @@ StudyCallbacks Collect(Delivered& delivered) {
   return callbacks;
 }
 
-class ClusterRunnerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!cluster->Shared()) GTEST_SKIP() << "start this program with mpirun -np 2 or more";
-  }
-};
+class ClusterRunnerTest : public ::testing::Test {};
 
 // Whatever rank ran a job and whenever it finished, rank 0 delivers every job of the sequence
 // once, in sequence order, with the outcome that running it alone gives. Runs on rank 1 are
@@ -159,6 +159,21 @@ int main(int argc, char** argv) {
   const zantrel::studies::Cluster cluster(argc, argv);
   zantrel::studies::cluster = &cluster;
   ::testing::InitGoogleTest(&argc, argv);
+  // A launcher that does not belong to the linked MPI starts N processes that each see a job of
+  // their own: that fails here rather than passing with nothing shared.
+  int expected = 0;
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    if (argument.starts_with("--ranks=")) expected = std::atoi(argument.c_str() + 8);
+  }
+  if (expected < 2 || cluster.Size() != expected) {
+    std::fprintf(stderr,
+                 "rank %d of %d: this program must run as the N ranks of `mpirun -np N %s "
+                 "--ranks=N`, with N of 2 or more%s\n",
+                 cluster.Rank(), cluster.Size(), argv[0],
+                 expected == 0 ? " (no --ranks given)" : "");
+    return 1;
+  }
   // One report, from rank 0; the others still fail the job through their exit code.
   if (!cluster.Leader()) {
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();

@@ -171,12 +171,35 @@ TEST(GridTest, RefusesRepeatedConflictingAndInvalidPoints) {
       {{}, {"benefit=0,-0"}, "the value \"0\" is given again as \"-0\""},
       {{}, {"stop=none,steady,none"}, "the value \"none\" is given twice"},
       {{}, {"rounds=5,05"}, "the value \"5\" is given again as \"05\""},
+      // Different decimals that the model holds as one number: a double, or the discount's
+      // extended value.
+      {{},
+       {"benefit=99.999999999999999999,100"},
+       "--vary benefit: the value \"99.999999999999999999\" is given again as \"100\" (the "
+       "model holds both as 100)"},
+      {{}, {"mutation=0.01,0.0100000000000000000001"}, "(the model holds both as 0.01)"},
+      {{}, {"error=0.05,0.0500000000000000000000001"}, "(the model holds both as 0.05)"},
+      {{},
+       {"discount=0.9,0.90000000000000000000000000001"},
+       "the value \"0.9\" is given again as \"0.90000000000000000000000000001\" (the same "
+       "number in the model's extended precision)"},
   };
   for (const Case& c : cases) {
     StudyDesign design;
     design.Fixed = c.fixed;
     for (const char* text : c.varied) design.Varied.push_back(ParseVariation(text));
     EXPECT_THAT(UsageMessage([&] { ExpandGrid(design); }), HasSubstr(c.message)) << c.message;
+  }
+}
+
+// Values the model tells apart, however close, are two points.
+TEST(GridTest, ValuesThatDifferInTheModelAreTwoPoints) {
+  for (const char* varied : {"benefit=1,1.0000000000000002", "discount=0.9,0.9000000000000000001",
+                             "error=0,1e-300"}) {
+    SCOPED_TRACE(varied);
+    StudyDesign design;
+    design.Varied.push_back(ParseVariation(varied));
+    EXPECT_EQ(ExpandGrid(design).size(), 2u);
   }
 }
 

@@ -33,5 +33,29 @@ TEST(TextFieldsTest, QuotedAndPrintableEscapeControlAndNonUtf8Bytes) {
   }
 }
 
+// A message of any front end: every control byte and NUL escaped, its line ends kept, and a
+// word longer than MaxMessageWord cut there, saying how long it was.
+TEST(TextFieldsTest, MessageTextEscapesAndCutsLongWords) {
+  const std::string longWord(300, '9');
+  const std::string euros = std::string(199, 'x') + "\xE2\x82\xAC";  // 202 bytes, € at 199
+  struct Case {
+    std::string message, shown;
+  };
+  const Case cases[] = {
+      {"--seed must be a whole number, not \"1\x1B]0;pwned\a\"",
+       "--seed must be a whole number, not \"1\\x1B]0;pwned\\x07\""},
+      {std::string("setting benefit=2\0junk: a decimal", 33),
+       "setting benefit=2\\x00junk: a decimal"},
+      {"one\ntwo\r\tthree \xE9", "one\ntwo\\x0D\\x09three \\xE9"},
+      {"benefit=" + longWord + " is too large",
+       "benefit=" + std::string(192, '9') + "... (308 bytes) is too large"},
+      // Cut at a character boundary, never inside the euro sign.
+      {euros, std::string(199, 'x') + "... (202 bytes)"},
+      {std::string(200, 'y'), std::string(200, 'y')},
+      {"caf\xC3\xA9 is fine", "caf\xC3\xA9 is fine"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageText(c.message), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace zantrel::studies

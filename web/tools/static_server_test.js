@@ -79,9 +79,10 @@ async function startServer(site) {
 
 // One raw request; its status, headers and body once the answer is complete, or {status: 0}
 // when the connection closed without an answer. A request that the server still waits on (cut
-// short by the fuzzer) is ended from this side after a moment. Fails after two seconds: the
-// server must answer or close every connection.
-function send(port, bytes) {
+// short by the fuzzer) is ended from this side after a moment; a whole request is not, since a
+// server that is slow under load would then close before it answers. Fails after ten seconds:
+// the server must answer or close every connection.
+function send(port, bytes, { whole = false } = {}) {
   return new Promise((resolve) => {
     const chunks = [];
     const socket = net.connect(port, '127.0.0.1');
@@ -104,8 +105,8 @@ function send(port, bytes) {
         body: split >= 0 ? text.slice(split + 4) : '',
       };
     };
-    const timer = setTimeout(() => finish({ status: -1, head: '', body: '' }), 2000);
-    const ending = setTimeout(() => socket.end(), 100);
+    const timer = setTimeout(() => finish({ status: -1, head: '', body: '' }), 10000);
+    const ending = whole ? undefined : setTimeout(() => socket.end(), 100);
     socket.on('data', (data) => {
       chunks.push(data);
       const answer = parse();
@@ -154,7 +155,7 @@ async function namedRequests(port) {
     ['OPTIONS', 'OPTIONS', '*', 405],
   ];
   for (const [label, method, target, status, body] of cases) {
-    const answer = await send(port, request(method, target));
+    const answer = await send(port, request(method, target), { whole: true });
     const problems = [];
     if (answer.status !== status) problems.push(`status ${answer.status}, not ${status}`);
     if (body !== undefined && answer.body !== body) problems.push(`body ${JSON.stringify(answer.body)}`);
@@ -165,7 +166,7 @@ async function namedRequests(port) {
     check(`${label}: ${method} ${target} gives ${status}`, problems.length === 0, problems.join('; '));
   }
   // Four at once for the FIFO, which held the old server for good.
-  const fifo = await Promise.all([1, 2, 3, 4].map(() => send(port, request('GET', '/fifo'))));
+  const fifo = await Promise.all([1, 2, 3, 4].map(() => send(port, request('GET', '/fifo'), { whole: true })));
   check('four requests for the FIFO at once are answered', fifo.every((a) => a.status === 403),
     fifo.map((a) => a.status).join(' '));
 }
@@ -251,7 +252,7 @@ async function main() {
   try {
     await namedRequests(port);
     await fuzz(port, texts);
-    const still = await send(port, request('GET', '/'));
+    const still = await send(port, request('GET', '/'), { whole: true });
     const ended = await Promise.race([child.exited, new Promise((resolve) => setTimeout(() => resolve(null), 100))]);
     check('the server still serves after every request', ended === null && still.status === 200,
       ended ? `it ended: ${JSON.stringify(ended)} ${child.stderrText}` : `status ${still.status}`);
