@@ -53,7 +53,7 @@ cases=(
   'sweep-plot-png|$Z sweep --rounds 10 --runs 2 --seed 17 --jobs 2 --vary benefit=1,2 --vary selection=3,5 --output rows.csv --plot fig.png'
   'sweep-plot-point|$Z sweep --rounds 10 --runs 3 --seed 18 --vary benefit=2 --output rows.csv --trajectories traj.csv --plot fig.svg'
   # invasion: every ordered pair of three strategies, until one strategy holds every agent
-  'invasion|$Z invasion --strategies 1,21,41 --runs 3 --seed 19 --rounds 40 --jobs 2 --set agents=12 --set iterations=5 --output rows.csv'
+  'invasion|$Z invasion --strategies 1,21,41 --runs 3 --seed 19 --rounds 40 --jobs 2 --set agents=12 --set iterations=5 --output rows.csv --plot fig.svg'
   # summarize and plot
   'summarize-batch|$Z summarize ../batch-1/rows.csv'
   'summarize-sweep|$Z summarize ../sweep-1/rows.csv'

@@ -93,6 +93,21 @@ class Study:
     def to_csv(self) -> str: ...
     def trajectories_csv(self) -> Optional[str]: ...
 
+class Invasion:
+    runs: pd.DataFrame
+    pairs: pd.DataFrame
+    stationary: pd.DataFrame
+    stationary_note: str
+    summary_text: str
+    resamples: int
+    bootstrap_seed: int
+    agents: int
+    mutants: int
+    warnings: list[str]
+    study: Optional[Study]
+    seed: Optional[int]
+    def to_csv(self) -> str: ...
+
 class Sensitivity:
     indices: pd.DataFrame
     settings: List[str]
@@ -143,7 +158,11 @@ def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int]
         experiment: Optional[_Path] = ..., design: Optional[str] = ...,
         design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
         {_STUDY_OPTIONS}{settings}) -> Study: ...
-def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...
+def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
+        runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
+        jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
+        output: Optional[_Path] = ..., resume: bool = ..., progress: _Progress = ...,{settings}) -> Invasion: ...
+def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
 def sensitivity(study: Union[Study, _Path, Sequence[_Path]], outcomes: Optional[Sequence[str]] = ...,
         trajectories: Optional[_Path] = ...) -> Sensitivity: ...
 ''')

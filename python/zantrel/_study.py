@@ -256,9 +256,12 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
            seed: Any, jobs: Optional[int], trajectories: bool, measures: bool,
            strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
            resume: bool, progress: Any, scenario: Any, rounds: Any,
-           settings: Mapping[str, Any], design: Optional[str] = None,
-           design_seed: Optional[int] = None, order: Optional[str] = None) -> Study:
-    fixed = _settings.assignments(function, scenario, rounds, settings)
+           settings: Mapping[str, Any], fixed: Optional[list] = None,
+           design: Optional[str] = None, design_seed: Optional[int] = None,
+           order: Optional[str] = None) -> Study:
+    # A study that makes its own design (invasion) gives its fixed settings whole.
+    if fixed is None:
+        fixed = _settings.assignments(function, scenario, rounds, settings)
     runs_given = None if runs is None else _settings.positive(runs, "runs")
     _run.check_on_round(on_round)
     rows_path = _path(output, "output")
@@ -427,14 +430,17 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings, design, design_seed, order)
+                  scenario, rounds, settings, design=design, design_seed=design_seed,
+                  order=order)
 
 
 def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
     """The rows of study CSVs written by ``batch`` or ``sweep`` (``--output``) as a DataFrame,
     read and checked by the library's reader, in the study's order (point, run) whatever the
     order of the files, with the dtypes of Study.runs. Several files (the parts of a sharded
-    study) are merged; runs that they leave out or hold twice are reported with a warning.
+    study) are merged; runs that they leave out or hold twice are reported with a warning. The
+    rows of an invasion study give an Invasion, with .pairs, .stationary and .runs as
+    invasion() gives them.
 
     Raises:
         ValueError: a file that cannot be read or is not a study CSV, naming the file and line.
@@ -443,4 +449,10 @@ def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]])
     result = _zantrel.read_study([os.fspath(p) for p in paths])
     for problem in result["problems"]:
         warnings.warn(problem, UserWarning, stacklevel=2)
+    # An invasion study's rows come with its tables, as invasion() gives them.
+    from . import _invasion
+
+    tables = _invasion.tables_of(result["rows"])
+    if tables is not None:
+        return _invasion.Invasion(result["rows"], tables)
     return _frame(result["rows"])
