@@ -6,6 +6,8 @@
 #   scripts/golden-check.sh BUILD_DIR            compare (exit 1 and a diff when anything differs)
 #   scripts/golden-check.sh BUILD_DIR --record   write the manifest afresh
 #
+# Figures count by what they show rather than their bytes (see the manifest's first lines).
+#
 # The commands run in a temporary folder, one sub-folder per command with relative names, so that
 # paths in messages are the same on every machine. What legitimately varies is fixed by flags (every
 # seed is given) or masked: the rate and time of the closing progress line.
@@ -147,7 +149,13 @@ mask_cores() {  # command
 }
 
 out="$work/manifest.txt"
-: > "$out"
+cat > "$out" <<'NOTE'
+# Figures (.png, .svg) are compared by what they show (scripts/figure-digest.py: a PNG's pixels,
+# an SVG's shapes, texts and styles), not by their bytes, so that another zlib, PNG writer or Qt
+# SVG writer keeps them. Their text is still drawn, and laid out, with Qt's font engine and the
+# fonts of fonts-liberation and fonts-lato: an update of those can move them with no fault of the
+# project. Then look at the figures and record the manifest afresh.
+NOTE
 for entry in "${cases[@]}"; do
   name="${entry%%|*}"
   command="${entry#*|}"
@@ -169,7 +177,11 @@ for entry in "${cases[@]}"; do
     describe stdout "$work/stdout"
     describe stderr "$work/stderr"
     (cd "$dir" && find . -type f | LC_ALL=C sort) | while read -r file; do
-      echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+      if [[ $file == *.png || $file == *.svg ]]; then
+        echo "file ${file#./} $(/usr/bin/python3 "$root/scripts/figure-digest.py" "$dir/$file")"
+      else
+        echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+      fi
     done
   } >> "$out"
 done
