@@ -2,11 +2,17 @@
 
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <ext/stdio_filebuf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <map>
 #include <optional>
 #include <set>
@@ -409,12 +415,44 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
       rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
   if (rounds) rounds->Release();
   result["complete"] = complete;
-  result["kept"] = outputs.KeptText(session, delivered, "the same call with resume=True");
+  result["kept"] =
+      MessageText(outputs.KeptText(session, delivered, "the same call with resume=True"));
   result["raised"] = signals.TakeKept();
   result["failure"] = failure ? py::object(py::make_tuple(failure->first, failure->second))
                               : py::object(py::none());
   return result;
 }
+
+// A study CSV open for reading, refused unless it is a regular file: opened without waiting, so
+// that a FIFO without a writer is refused rather than waited on for good, and checked on the
+// open descriptor, so that what is read is what was checked.
+class StudyCsvFile {
+ public:
+  explicit StudyCsvFile(const std::string& path) {
+    const auto refusal = [&](const std::string& reason) {
+      return StudyError("cannot read the study CSV \"" + path + "\": " + reason);
+    };
+    // The C library would read only the name before it.
+    if (path.find('\0') != std::string::npos) throw refusal("its name holds a NUL byte");
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) throw refusal(std::strerror(errno));
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+      const int error = errno;
+      close(descriptor);
+      throw refusal(std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+      close(descriptor);
+      throw refusal(S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
+    buffer_.emplace(descriptor, std::ios::in);  // closes the descriptor when it goes
+  }
+  std::streambuf& Buffer() { return *buffer_; }
+
+ private:
+  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
+};
 
 // Study CSVs read by the library's reader, every row checked; the rows written again by the
 // library's row writer, with the columns that the study's rows call for, and the runs that the
@@ -426,14 +464,8 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   {
     py::gil_scoped_release release;
     for (const std::string& path : paths) {
-      // A folder opens like a file and fails only once read; name it for what it is.
-      if (std::filesystem::is_directory(path)) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
-      }
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
-      }
+      StudyCsvFile file(path);
+      std::istream in(&file.Buffer());
       ReadStudyRows(in, path, [&](const StudyRow& row) {
         kind.Check(path, row, "read_study");
         coverage.Add(path, row);

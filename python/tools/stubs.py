@@ -25,7 +25,7 @@ GROUP_NAMES: tuple[str, ...]
 STOP_RULE_NAMES: tuple[str, ...]
 UPDATE_RULE_NAMES: tuple[str, ...]
 
-_Path = Union[str, os.PathLike[str]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # A number may also be given as the command line's text ("0.123456789012345678901234").
 _Int = Union[int, np.integer[Any], str]
 _Float = Union[float, int, np.floating[Any], np.integer[Any], str]

@@ -225,15 +225,37 @@ def _jobs(jobs: Optional[int]) -> int:
     return _settings.positive(jobs, "jobs")
 
 
-def _path(value: Any, name: str) -> str:
+def _file_name(value: Any, what: str) -> str:
+    """A path given as str, bytes (read as the file system names files, os.fsdecode) or
+    os.PathLike, as a str; a NUL byte, which the C library would take for the name's end, and a
+    lone surrogate, which no file name holds, are refused."""
+    try:
+        name = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{what} takes a path (str, bytes or os.PathLike), not "
+                        f"{type(value).__name__}") from None
+    if isinstance(name, bytes):
+        name = os.fsdecode(name)
+    if "\0" in name:
+        raise ValueError(f"{what}: the path {name!r:.200} holds a NUL byte, which no file name "
+                         "can")
+    try:
+        os.fsencode(name)
+    except UnicodeEncodeError:
+        raise ValueError(f"{what}: the path {name!r:.200} holds a lone surrogate, which no file "
+                         "name can") from None
+    return name
+
+
+def _path(value: Any, name: str) -> bytes:
+    """An output's path as the file system's bytes, so that any name a folder can hold is
+    written; empty for none."""
     if value is None:
-        return ""
-    if not isinstance(value, (str, os.PathLike)):
-        raise TypeError(f"{name}= takes a file's path, not {type(value).__name__}")
-    path = os.fspath(value)
-    if not isinstance(path, str) or not path:
+        return b""
+    path = _file_name(value, f"{name}=")
+    if not path:
         raise ValueError(f"{name}= takes a file's path, not an empty one")
-    return path
+    return os.fsencode(path)
 
 
 def _round_calls(on_round: Optional[Callable]) -> Optional[Callable]:
@@ -353,8 +375,9 @@ def _variations(vary: Mapping[str, Any]) -> list:
     for name, values in vary.items():
         if not isinstance(name, str):
             raise TypeError(f"vary= takes setting names as keys, not {type(name).__name__}")
+        _settings.text(name, "vary")
         if isinstance(values, str):
-            texts.append(f"{name}={values}")
+            texts.append(f"{name}={_settings.text(values, name)}")
             continue
         if not isinstance(values, Iterable):
             raise TypeError(_settings.message(
@@ -370,14 +393,15 @@ def _variations(vary: Mapping[str, Any]) -> list:
 def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     """An experiment file's text and name, read with the bound the command line keeps."""
     limit = 1 << 20
-    name = os.fspath(path)
+    name = _file_name(path, "experiment=")
 
     def refusal(reason: str) -> ValueError:
         return ValueError(_settings.message(f"cannot read the experiment file \"{name}\": {reason}"))
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
-        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+        descriptor = os.open(os.fsencode(name),
+                             os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except OSError as error:
         raise refusal(error.strerror) from None
     mode = os.fstat(descriptor).st_mode
@@ -419,7 +443,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
     """
-    if isinstance(vary, (str, os.PathLike)):
+    if isinstance(vary, (str, bytes, os.PathLike)):
         if experiment is not None:
             raise TypeError("sweep() got an experiment file twice: as vary= and experiment=")
         vary, experiment = None, vary
@@ -434,7 +458,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
                   order=order)
 
 
-def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
+def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):
     """The rows of study CSVs written by ``batch`` or ``sweep`` (``--output``) as a DataFrame,
     read and checked by the library's reader, in the study's order (point, run) whatever the
     order of the files, with the dtypes of Study.runs. Several files (the parts of a sharded
@@ -442,11 +466,23 @@ def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]])
     rows of an invasion study give an Invasion, with .pairs, .stationary and .runs as
     invasion() gives them.
 
+    A path is a str, bytes (named as the file system does, os.fsdecode) or os.PathLike; only
+    a regular file is read (a FIFO, a device or a folder is refused, never waited on).
+
     Raises:
-        ValueError: a file that cannot be read or is not a study CSV, naming the file and line.
+        ValueError: a file that cannot be read or is not a study CSV, naming the file and line,
+            or a path that holds a NUL byte.
+        TypeError: a path of another type.
     """
-    paths = [path] if isinstance(path, (str, os.PathLike)) else list(path)
-    result = _zantrel.read_study([os.fspath(p) for p in paths])
+    if isinstance(path, (str, bytes, os.PathLike)):
+        paths = [path]
+    elif isinstance(path, Iterable):
+        paths = list(path)
+    else:
+        raise TypeError("read_study() takes a path (str, bytes or os.PathLike) or a list of "
+                        f"them, not {type(path).__name__}")
+    # The file system's bytes of each name, so that any name a folder can hold is read.
+    result = _zantrel.read_study([os.fsencode(_file_name(p, "read_study()")) for p in paths])
     for problem in result["problems"]:
         warnings.warn(problem, UserWarning, stacklevel=2)
     # An invasion study's rows come with its tables, as invasion() gives them.
