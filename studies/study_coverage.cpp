@@ -118,6 +118,22 @@ std::string StudyCoverage::Report(Study study) const {
     k = end;
   }
   missing.AddRange(next, jobs);
+  // A study of interleaved order (a design's) numbers its jobs run by run: the missing runs of
+  // one of its shards are every N-th job in that numbering.
+  RunSet missingInterleaved;
+  if (missing.Count() > 0 && !missing.Shard(jobs)) {
+    std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
+      return std::tie(a.Run, a.Point, a.Order) < std::tie(b.Run, b.Point, b.Order);
+    });
+    std::int64_t following = 0;
+    for (const Sighting& sighting : study.Seen) {
+      const std::int64_t job = sighting.Run * points + sighting.Point;
+      if (job < following) continue;
+      missingInterleaved.AddRange(following, job);
+      following = job + 1;
+    }
+    missingInterleaved.AddRange(following, jobs);
+  }
   // A run given twice is one of the same settings and run, at whichever point it was given: a
   // batch's rows stacked on a sweep's point of its settings are that point's runs again.
   std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
@@ -180,6 +196,9 @@ std::string StudyCoverage::Report(Study study) const {
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
+    } else if (const auto interleaved = missingInterleaved.Shard(jobs)) {
+      text += " (these are the runs of --shard " + std::to_string(interleaved->first) + "/" +
+              std::to_string(interleaved->second) + " of a study in interleaved order)";
     }
   }
   if (doubled.Count() > 0) {
