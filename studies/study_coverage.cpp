@@ -16,9 +16,10 @@ namespace {
 class RunSet {
  public:
   // Jobs from..to-1, each after the one before: the first few one by one, so that the examples
-  // and the stride are those of adding every job, the rest counted at once.
+  // and the stride are those of adding every job, the rest of a longer range counted at once (a
+  // single job is added as itself, so that every N-th job keeps its stride).
   void AddRange(std::int64_t from, std::int64_t to) {
-    for (; from < to && (count_ < 2 || examples_.size() < 5); ++from) Add(from);
+    for (; from < to && (count_ < 2 || examples_.size() < 5 || to - from == 1); ++from) Add(from);
     if (from == to) return;
     if (stride_ != 1) stride_ = 0;
     count_ += to - from;

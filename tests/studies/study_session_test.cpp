@@ -267,7 +267,7 @@ TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
 TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
   for (const StudyOrder order : {StudyOrder::ByPoint, StudyOrder::Interleaved}) {
     SCOPED_TRACE(order == StudyOrder::ByPoint ? "by point" : "interleaved");
-    StudySpec study = SmallSweep(3, false);
+    StudySpec study = SmallSweep(12, false);  // parts of more runs than examples named
     study.Order = order;
     std::vector<std::string> parts;
     for (int part = 1; part <= 3; ++part) {
@@ -296,7 +296,7 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
 
     const std::vector<std::string> missing = summarize({0, 2}).CoverageProblems();
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_THAT(missing[0], HasSubstr("misses 2 of its 6 runs"));
+    EXPECT_THAT(missing[0], HasSubstr("misses 8 of its 24 runs"));
     EXPECT_THAT(missing[0], HasSubstr("--shard 2/3"));
     const std::vector<std::string> doubled = summarize({0, 1, 1, 2}).CoverageProblems();
     ASSERT_EQ(doubled.size(), 1u);
