@@ -190,12 +190,17 @@ struct PythonStudy {
   TrajectoryExtras Extras{};
   std::string Output, TrajectoriesOutput;
   bool Resume = false;
+  std::optional<std::string> Design;  // lhs:N, sobol:N, saltelli:N
+  std::optional<std::uint64_t> DesignSeed;
+  std::optional<std::string> Order;  // by-point, interleaved
 };
 
 StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
   StudyDesign given;
   given.Fixed = request.Fixed;
   for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
+  if (request.DesignSeed) given.Sampling.Seed = request.DesignSeed;
   std::optional<Experiment> experiment;
   if (request.ExperimentText) {
     experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
@@ -212,6 +217,13 @@ StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed)
   }
   seed = request.Seed;
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
+  // A design's points come from the study's seed unless it has its own.
+  if (!study.Design.Sampling.Seed) study.Design.Sampling.Seed = seed;
+  if (request.Order) {
+    study.Order = ParseStudyOrder(*request.Order);
+  } else if (experiment && experiment->Order) {
+    study.Order = ParseStudyOrder(*experiment->Order);
+  }
   study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
   study.Extras = request.Extras;
   return study;
@@ -494,7 +506,8 @@ void AddStudyFunctions(py::module_& module) {
          std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
          bool trajectories, bool measures, bool strategyCounts, std::string output,
          std::string trajectoriesOutput, bool resume, const py::object& onRound,
-         const py::object& progress) {
+         const py::object& progress, std::optional<std::string> design,
+         std::optional<std::uint64_t> designSeed, std::optional<std::string> order) {
         return RunStudyFromPython({sweep,
                                    std::move(fixed),
                                    std::move(varied),
@@ -507,13 +520,18 @@ void AddStudyFunctions(py::module_& module) {
                                    {measures, strategyCounts},
                                    std::move(output),
                                    std::move(trajectoriesOutput),
-                                   resume},
+                                   resume,
+                                   std::move(design),
+                                   designSeed,
+                                   std::move(order)},
                                   onRound, progress);
       },
       py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
+      py::arg("order") = py::none(),
       "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
       "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),
