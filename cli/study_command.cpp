@@ -130,12 +130,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   }
   // Counted before the session checks every point, so that a sweep too large is refused at once.
   const std::int64_t pointCount = GridPointCount(options.Design);
-  if (options.Sweep && !options.Yes &&
-      (options.Runs > MaxSweepRuns || pointCount > MaxSweepRuns / options.Runs)) {
-    throw UsageError("the sweep has " + Plural(pointCount, "point") + " x " +
-                     Plural(options.Runs, "run") + ", more than " + std::to_string(MaxSweepRuns) +
-                     " runs in all: add --yes to run it anyway, or vary fewer values");
-  }
+  if (options.Sweep) CheckSweepSize(pointCount, options.Runs, options.Yes, "add --yes");
   Setup setup;
   setup.Session = std::make_unique<StudySession>(
       StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty(),

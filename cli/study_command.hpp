@@ -36,9 +36,6 @@ struct StudyOptions {
   std::chrono::milliseconds RankTimeout = studies::DefaultRankTimeout;
 };
 
-// The largest sweep (points x runs) that runs without --yes.
-inline constexpr std::int64_t MaxSweepRuns = 1'000'000;
-
 // `zantrel-cli batch` and `zantrel-cli sweep`: the runs of every point spread over the worker
 // threads, one CSV row per run into the output file in order as soon as every earlier run has
 // finished, progress on stderr, the summary on stdout. Returns the exit code.

@@ -184,6 +184,7 @@ struct PythonStudy {
   TrajectoryExtras Extras{};
   std::string Output, TrajectoriesOutput;
   bool Resume = false;
+  bool Yes = false;  // a sweep of more than MaxSweepRuns runs is meant
 };
 
 StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
@@ -203,6 +204,10 @@ StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed)
     study.Runs = ParsePositive(*experiment->Runs, "runs");
   } else {
     throw StudyError("runs is required: how many runs each point of the sweep makes");
+  }
+  // Before the grid's points are checked one by one, so that a sweep too large is refused at once.
+  if (study.Sweep) {
+    CheckSweepSize(GridPointCount(study.Design), study.Runs, request.Yes, "give yes=True");
   }
   seed = request.Seed;
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
@@ -458,7 +463,7 @@ void AddStudyFunctions(py::module_& module) {
          std::optional<std::string> experimentText, std::string experimentName,
          std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
          bool trajectories, bool measures, bool strategyCounts, std::string output,
-         std::string trajectoriesOutput, bool resume, const py::object& onRound,
+         std::string trajectoriesOutput, bool resume, bool yes, const py::object& onRound,
          const py::object& progress) {
         return RunStudyFromPython({sweep,
                                    std::move(fixed),
@@ -472,13 +477,15 @@ void AddStudyFunctions(py::module_& module) {
                                    {measures, strategyCounts},
                                    std::move(output),
                                    std::move(trajectoriesOutput),
-                                   resume},
+                                   resume,
+                                   yes},
                                   onRound, progress);
       },
       py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
-      py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      py::arg("trajectories_output"), py::arg("resume"), py::arg("yes"), py::arg("on_round"),
+      py::arg("progress"),
       "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
       "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -238,7 +238,7 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
            seed: Any, jobs: Optional[int], trajectories: bool, measures: bool,
            strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
            resume: bool, progress: Any, scenario: Any, rounds: Any,
-           settings: Mapping[str, Any]) -> Study:
+           settings: Mapping[str, Any], yes: bool = False) -> Study:
     fixed = _settings.assignments(function, scenario, rounds, settings)
     runs_given = None if runs is None else _settings.positive(runs, "runs")
     _run.check_on_round(on_round)
@@ -257,8 +257,8 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         result = _zantrel.run_study(sweep, fixed, varied, text, name, runs_given,
                                     _settings.seed(seed), _jobs(jobs), keep_trajectories,
                                     bool(measures), bool(strategy_counts), rows_path,
-                                    trajectories_path, bool(resume), _round_calls(on_round),
-                                    update)
+                                    trajectories_path, bool(resume), bool(yes),
+                                    _round_calls(on_round), update)
     finally:
         close()
     study = Study(sweep, result)
@@ -369,7 +369,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, scenario: Union[str, int, None] = None,
+          progress: Any = True, yes: bool = False, scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
     seed..seed+runs-1.
@@ -380,6 +380,8 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             varying fastest. Or the path of a TOML experiment file (as experiment=).
         runs: runs per point (from the experiment file when it gives them).
         experiment: a TOML experiment file, as ``zantrel-cli sweep FILE`` reads it.
+        yes: run a sweep of more than 1,000,000 runs in all, which is refused without it (as
+            the command line's --yes).
         seed, jobs, trajectories, measures, strategy_counts, on_round, output,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
@@ -395,7 +397,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings)
+                  scenario, rounds, settings, yes=yes)
 
 
 def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
