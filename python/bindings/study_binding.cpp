@@ -412,41 +412,66 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
 // Study CSVs read by the library's reader, every row checked; the rows written again by the
 // library's row writer, with the columns that the study's rows call for, and the runs that the
 // files leave out or hold twice.
+// Reads every row of the study CSVs `paths` with the library's reader, in the order of the files,
+// handing each to `take` with its file.
+void ReadStudyFiles(const std::vector<std::string>& paths,
+                    const std::function<void(const std::string&, const StudyRow&)>& take) {
+  for (const std::string& path : paths) {
+    // A folder opens like a file and fails only once read; name it for what it is.
+    if (std::filesystem::is_directory(path)) {
+      throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
+    }
+    ReadStudyRows(in, path, [&](const StudyRow& row) { take(path, row); });
+  }
+}
+
+// Study CSVs read and checked by the library's reader; the rows written again by the library's
+// row writer in the common layout, in the study's order (point, run), with the runs that the
+// files leave out or hold twice. Rows already in that order (one file of a study, or its parts
+// given in order) are written as they are read, holding no row; others are read a second time
+// and sorted, holding every row (about 300 bytes each) for as long as that takes.
 py::dict ReadStudy(const std::vector<std::string>& paths) {
-  std::vector<StudyRow> read;
   StudyKind kind;
   StudyCoverage coverage;
-  {
-    py::gil_scoped_release release;
-    for (const std::string& path : paths) {
-      // A folder opens like a file and fails only once read; name it for what it is.
-      if (std::filesystem::is_directory(path)) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
-      }
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
-      }
-      ReadStudyRows(in, path, [&](const StudyRow& row) {
-        kind.Check(path, row, "read_study");
-        coverage.Add(path, row);
-        read.push_back(row);
-      });
-    }
-  }
-  if (read.empty()) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
-  // In the study's order, whatever the order of the files: shards interleave their runs.
-  std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
-    return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
-  });
-  // Every row in the common layout, whatever layout its file has: one table for any files.
   const StudyColumns columns{};
   std::string text = columns.Header() + '\n';
-  for (const StudyRow& row : read) {
-    text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+  std::int64_t rows = 0;
+  bool ordered = true;
+  {
+    py::gil_scoped_release release;
+    std::pair<std::int64_t, std::int64_t> last{-1, -1};
+    ReadStudyFiles(paths, [&](const std::string& path, const StudyRow& row) {
+      kind.Check(path, row, "read_study");
+      coverage.Add(path, row);
+      ++rows;
+      const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
+      ordered = ordered && last < at;
+      last = at;
+      if (ordered) text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+    });
+    if (!ordered) {
+      // In the study's order, whatever the order of the files: shards interleave their runs.
+      std::vector<StudyRow> read;
+      read.reserve(static_cast<std::size_t>(rows));
+      ReadStudyFiles(paths, [&](const std::string&, const StudyRow& row) { read.push_back(row); });
+      std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
+        return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
+      });
+      text.resize(columns.Header().size() + 1);
+      for (const StudyRow& row : read) {
+        text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+      }
+    }
   }
+  if (rows == 0) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
   py::dict result;
-  result["rows"] = text;
+  // As bytes, which pandas parses as they are, rather than a copy as a Python string.
+  result["rows"] = py::bytes(text);
+  text = {};
   result["sweep"] = kind.Sweep();
   py::list problems;
   for (const std::string& problem : coverage.Problems()) problems.append(MessageText(problem));

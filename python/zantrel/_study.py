@@ -34,17 +34,19 @@ def _dtype(column: str):
     return np.int64
 
 
-def _frame(text: str):
+def _frame(text: Union[str, bytes]):
     """A study CSV's or a trajectory CSV's text as a DataFrame, its columns as they are, each of
     one dtype. Floats are read to the nearest double, exactly as written."""
     import pandas as pd
 
-    header = text.split("\n", 1)[0].split(",")
+    first = text[:text.index(b"\n" if isinstance(text, bytes) else "\n")]
+    header = (first.decode() if isinstance(first, bytes) else first).split(",")
     dtypes = {column: _dtype(column) for column in header}
     # Only a measure may be empty (a mean over no agents); no other field is ever missing, and
     # "none" is a stop rule.
     missing = {column: [""] for column in header if column in _MEASURES}
-    return pd.read_csv(io.StringIO(text), dtype=dtypes, keep_default_na=False,
+    source = io.BytesIO(text) if isinstance(text, bytes) else io.StringIO(text)
+    return pd.read_csv(source, dtype=dtypes, keep_default_na=False,
                        na_values=missing, float_precision="round_trip")
 
 
