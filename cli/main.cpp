@@ -51,6 +51,7 @@ struct RunArguments {
   std::string Output;
   std::string Png;
   std::string Plot;
+  std::string Threads;
 };
 
 // A value that starts with "--" is an option whose value was left out before it, as in
@@ -88,8 +89,8 @@ void AddModelOptions(CLI::App& command, ModelArguments& arguments) {
   command
       .add_option("--set", arguments.Set,
                   "A setting of the model, repeatable: agents, iterations, discount, benefit, "
-                  "selection, mutation, stop, start, error or update (see the README's "
-                  "Experiments)")
+                  "selection, mutation, stop, start, error, update or sampling (see the "
+                  "README's Experiments)")
       ->type_name("NAME=VALUE")
       ->check(NotAnOption("NAME=VALUE"))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -147,6 +148,9 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
   AddValue(command, "--plot", arguments.Plot, "FIGURE",
            "Also draw the whole run, its group counts and its measures over all its rounds, into "
            "FIGURE, .svg or .png, as plot draws a study");
+  AddValue(command, "--threads", arguments.Threads, "T",
+           "Threads that share the run under sampling=direct, at least 20000 agents each; the "
+           "result is the same for any T; default: every core");
 }
 
 RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) {
@@ -156,6 +160,8 @@ RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) 
   options.Agents = arguments.Agents;
   options.Payoffs = arguments.Payoffs;
   options.Measures = arguments.Measures;
+  options.Threads = command.count("--threads") > 0 ? ParsePositive(arguments.Threads, "--threads")
+                                                   : DefaultJobs();
   if (command.count("--output") > 0)
     options.OutputPath = ParseFileName(arguments.Output, "--output");
   if (command.count("--png") > 0) {

@@ -29,7 +29,7 @@ int RunCommand(const RunOptions& options) {
   CsvRecorder recorder(output.Stream(), options.Agents, options.Payoffs, options.Measures);
   RunOutcome outcome;
   try {
-    outcome = RunSeeded(options.Settings, seed, &recorder);
+    outcome = RunSeeded(options.Settings, seed, &recorder, false, {}, options.Threads);
   } catch (const CsvWriteError& error) {
     output.Failed(error.Error());
   }

@@ -21,6 +21,7 @@ struct RunOptions {
   std::string OutputPath;             // stdout when empty
   std::string PngPath;                // no picture when empty
   std::string PlotPath;               // no figure of the whole run when empty
+  int Threads = 1;                    // that share the run under direct sampling
 };
 
 // The seed of a run, given or from the system's entropy source, printed on stderr before the run

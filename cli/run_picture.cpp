@@ -36,7 +36,7 @@ int RunCommandWithPicture(const RunOptions& options) {
   try {
     outcome =
         RunSeeded(options.Settings, seed, png ? static_cast<RunObserver*>(&observers) : &recorder,
-                  plot.has_value(), {plot.has_value(), false});
+                  plot.has_value(), {plot.has_value(), false}, options.Threads);
   } catch (const CsvWriteError& error) {
     output.Failed(error.Error());
   }

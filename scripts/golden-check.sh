@@ -6,6 +6,8 @@
 #   scripts/golden-check.sh BUILD_DIR            compare (exit 1 and a diff when anything differs)
 #   scripts/golden-check.sh BUILD_DIR --record   write the manifest afresh
 #
+# Figures count by what they show rather than their bytes (see the manifest's first lines).
+#
 # The commands run in a temporary folder, one sub-folder per command with relative names, so that
 # paths in messages are the same on every machine. What legitimately varies is fixed by flags (every
 # seed is given) or masked: the rate and time of the closing progress line.
@@ -53,7 +55,7 @@ cases=(
   'sweep-plot-png|$Z sweep --rounds 10 --runs 2 --seed 17 --jobs 2 --vary benefit=1,2 --vary selection=3,5 --output rows.csv --plot fig.png'
   'sweep-plot-point|$Z sweep --rounds 10 --runs 3 --seed 18 --vary benefit=2 --output rows.csv --trajectories traj.csv --plot fig.svg'
   # invasion: every ordered pair of three strategies, until one strategy holds every agent
-  'invasion|$Z invasion --strategies 1,21,41 --runs 3 --seed 19 --rounds 40 --jobs 2 --set agents=12 --set iterations=5 --output rows.csv'
+  'invasion|$Z invasion --strategies 1,21,41 --runs 3 --seed 19 --rounds 40 --jobs 2 --set agents=12 --set iterations=5 --output rows.csv --plot fig.svg'
   # summarize and plot
   'summarize-batch|$Z summarize ../batch-1/rows.csv'
   'summarize-sweep|$Z summarize ../sweep-1/rows.csv'
@@ -147,7 +149,13 @@ mask_cores() {  # command
 }
 
 out="$work/manifest.txt"
-: > "$out"
+cat > "$out" <<'NOTE'
+# Figures (.png, .svg) are compared by what they show (scripts/figure-digest.py: a PNG's pixels,
+# an SVG's shapes, texts and styles), not by their bytes, so that another zlib, PNG writer or Qt
+# SVG writer keeps them. Their text is still drawn, and laid out, with Qt's font engine and the
+# fonts of fonts-liberation and fonts-lato: an update of those can move them with no fault of the
+# project. Then look at the figures and record the manifest afresh.
+NOTE
 for entry in "${cases[@]}"; do
   name="${entry%%|*}"
   command="${entry#*|}"
@@ -169,7 +177,11 @@ for entry in "${cases[@]}"; do
     describe stdout "$work/stdout"
     describe stderr "$work/stderr"
     (cd "$dir" && find . -type f | LC_ALL=C sort) | while read -r file; do
-      echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+      if [[ $file == *.png || $file == *.svg ]]; then
+        echo "file ${file#./} $(/usr/bin/python3 "$root/scripts/figure-digest.py" "$dir/$file")"
+      else
+        echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+      fi
     done
   } >> "$out"
 done

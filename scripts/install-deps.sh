@@ -16,6 +16,8 @@ packages=(
   # The Python module (pybind11, Debian's Python and numpy), its tests, examples and pip install.
   pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-venv
   python3-setuptools python3-wheel python3-matplotlib
+  # The golden check reads the figures' pixels.
+  python3-pil
   # The example notebook executed headless (nbconvert, a kernel, the widgets a notebook may
   # have), and the type checker that the stubs are tested with.
   jupyter-nbconvert python3-ipykernel python3-ipywidgets python3-mypy

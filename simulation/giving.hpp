@@ -17,7 +17,7 @@ namespace zantrel {
 // giver of a variant looks at the same agents but itself, so the lists are built once per
 // iteration instead of once per giver.
 struct CandidatePool {
-  static constexpr AgentIndex Absent = 0xffff;
+  static constexpr AgentIndex Absent = 0xffffffffu;
   std::vector<AgentIndex> Agent;       // [0..Size-1]
   std::vector<AgentIndex> PositionOf;  // [1..N]: Absent for agents not in the pool
   int Size = 0;
@@ -64,6 +64,13 @@ struct CandidatePools {
     if (index == 0) return Everyone;
     if (!built_[index]) Build(index, state);
     return Pool[index];
+  }
+
+  // The pool of a strategy that has been built this iteration: the lookup of givers that share
+  // the work of an iteration, which must not build.
+  const CandidatePool& Built(int group, int variant) const {
+    const int index = PoolIndex(group, variant);
+    return index == 0 ? Everyone : Pool[index];
   }
 
  private:
@@ -203,11 +210,12 @@ void OpeningDraw(RunState& state, Random& random, int agent, const GiftShares& e
   do {
     const int j = random.UniformInt(agents) + 1;
     bool chosen = (j == agent);
-    for (int k = 0; k < count && !chosen; ++k) chosen = (recipients[k] == j);
+    for (int k = 0; k < count && !chosen; ++k) chosen = (static_cast<int>(recipients[k]) == j);
     if (!chosen) {
       // Insert in ascending order: recipients are written from the lowest index up.
       int k = count++;
-      for (; k > 0 && recipients[k - 1] > j; --k) recipients[k] = recipients[k - 1];
+      for (; k > 0 && static_cast<int>(recipients[k - 1]) > j; --k)
+        recipients[k] = recipients[k - 1];
       recipients[k] = static_cast<AgentIndex>(j);
       sum = ExtendedAdd(sum, eighths.Unit);
     }
@@ -373,9 +381,11 @@ class ThinningPipeline {
   Thinning held_;  // a giver with steps left when the giver after it had no more draws
 };
 
-// What the givers of an iteration share; made once per run, for its number of agents.
+// What the givers of an iteration share; made once per run, for its number of agents. Direct
+// sampling thins nothing, so it needs no room for removals.
 struct GivingContext {
-  explicit GivingContext(int agents) : Pools(agents), Thinning(agents) {}
+  explicit GivingContext(int agents, bool thinning = true)
+      : Pools(agents), Thinning(thinning ? agents : 0) {}
   CandidatePools Pools;
   ThinningPipeline Thinning;
 };

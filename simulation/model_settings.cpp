@@ -198,6 +198,13 @@ StartPopulation ParseStartSetting(std::string_view value) {
   return start;
 }
 
+Sampling ParseSamplingSetting(std::string_view value) {
+  for (std::size_t k = 0; k < SamplingNames.size(); ++k) {
+    if (SamplingNames[k] == value) return static_cast<Sampling>(k);
+  }
+  Refuse("sampling", value, SettingRange("sampling"));
+}
+
 UpdateRule ParseUpdateSetting(std::string_view value) {
   for (std::size_t k = 0; k < UpdateRuleNames.size(); ++k) {
     if (UpdateRuleNames[k] == value) return static_cast<UpdateRule>(k);
@@ -214,7 +221,9 @@ UpdateRule ParseUpdateSetting(std::string_view value) {
 }
 
 std::string RangeOfAgents() {
-  return "a whole number from " + std::to_string(MinAgents) + " to " + std::to_string(MaxAgents);
+  return "a whole number from " + std::to_string(MinAgents) + " to " +
+         std::to_string(MaxThinningAgents) + ", or to " + std::to_string(MaxAgents) +
+         " with sampling=direct";
 }
 
 }  // namespace
@@ -287,7 +296,8 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
   return a.Agents == b.Agents && a.Iterations == b.Iterations && a.Discount == b.Discount &&
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
-         a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update;
+         a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update &&
+         a.Draws == b.Draws;
 }
 
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
@@ -326,6 +336,8 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Error = DecimalSetting(name, value, 0.0, 1.0, SettingRange(name));
   } else if (name == "update") {
     settings.Update = ParseUpdateSetting(value);
+  } else if (name == "sampling") {
+    settings.Draws = ParseSamplingSetting(value);
   } else {
     RefuseUnknownSetting(name);
   }
@@ -343,6 +355,7 @@ std::string SettingRange(std::string_view name) {
   if (name == "start") return StartRange();
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
   if (name == "update") return "use truncation, imitation or moran";
+  if (name == "sampling") return "use thinning or direct";
   RefuseUnknownSetting(name);
 }
 
@@ -368,6 +381,13 @@ void ValidateSettings(const ModelSettings& settings) {
   const int agents = settings.Agents;
   if (agents < MinAgents || agents > MaxAgents) {
     Refuse("agents", std::to_string(agents), RangeOfAgents());
+  }
+  if (settings.Draws == Sampling::Thinning && agents > MaxThinningAgents) {
+    Refuse("agents", std::to_string(agents),
+           "sampling=thinning takes at most " + std::to_string(MaxThinningAgents) +
+               " agents, as it draws once for every candidate of every giver; set "
+               "sampling=direct for up to " +
+               std::to_string(MaxAgents));
   }
   if (settings.Selection < 1 || settings.Selection > agents / 2) {
     Refuse("selection", std::to_string(settings.Selection),
@@ -407,6 +427,8 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   if (name == "error") return DecimalText(settings.Error);
   if (name == "update")
     return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
+  if (name == "sampling")
+    return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");
 }
 
@@ -422,6 +444,7 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
       settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
       settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
       settings.Error != defaults.Error,         settings.Update != defaults.Update,
+      settings.Draws != defaults.Draws,
   };
   static_assert(std::extent_v<decltype(differs)> == SettingNames.size());
   std::vector<std::pair<std::string, std::string>> result;

@@ -28,6 +28,15 @@ enum class UpdateRule { Truncation, Imitation, Moran };
 inline constexpr std::array<std::string_view, 3> UpdateRuleNames = {"truncation", "imitation",
                                                                     "moran"};
 
+// How a giver's eight recipients are drawn: by thinning its candidates one random removal at a
+// time from the run's one sequential source (the model as designed), or as a uniform set of eight
+// drawn directly, from a source of its own for each giver and iteration.
+enum class Sampling { Thinning, Direct };
+inline constexpr std::array<std::string_view, 2> SamplingNames = {"thinning", "direct"};
+
+// The number of agents each sampling takes at most: thinning costs a draw per candidate.
+inline constexpr int MaxThinningAgents = 10000;
+
 // Looks up a scenario by its item text or its index written as a number.
 std::optional<int> FindScenario(std::string_view nameOrIndex);
 
@@ -74,6 +83,7 @@ struct ModelSettings {
   int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
   double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails
   UpdateRule Update = UpdateRule::Truncation;
+  Sampling Draws = Sampling::Thinning;
 
   // The mutation chance in effect: the one set, or 0.015 in "C_Alt" and "C/I_Alt" and 0 in the
   // other scenarios and in explicit populations.
@@ -95,9 +105,9 @@ class SettingError : public std::invalid_argument {
 };
 
 // The names `--set` takes, in the order they are shown.
-inline constexpr std::array<std::string_view, 10> SettingNames = {
-    "agents",   "iterations", "discount", "benefit", "selection",
-    "mutation", "stop",       "start",    "error",   "update"};
+inline constexpr std::array<std::string_view, 11> SettingNames = {
+    "agents", "iterations", "discount", "benefit", "selection", "mutation",
+    "stop",   "start",      "error",    "update",  "sampling"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are

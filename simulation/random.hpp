@@ -30,10 +30,13 @@ constexpr std::uint64_t SplitMix64(std::uint64_t& state) {
 
 class Xoshiro256 {
  public:
-  explicit constexpr Xoshiro256(std::uint64_t seed) {
+  explicit constexpr Xoshiro256(std::uint64_t seed) : seed_(seed) {
     std::uint64_t sm = seed;
     for (auto& word : state_) word = SplitMix64(sm);
   }
+
+  // The seed the source was made with: direct sampling keys the givers' own sources by it.
+  constexpr std::uint64_t Seed() const { return seed_; }
 
   constexpr std::uint64_t Next() {
     const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
@@ -69,6 +72,7 @@ class Xoshiro256 {
   }
 
   std::uint64_t state_[4]{};
+  std::uint64_t seed_;
 };
 
 // Passes requests on to another source and counts them.

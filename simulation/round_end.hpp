@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange_ranking.hpp"
 #include "extended.hpp"
 #include "population.hpp"
 #include "random.hpp"
@@ -12,22 +13,17 @@
 
 namespace zantrel {
 
-struct RankEntry {
-  double Payoff;
-  int Agent;
-};
-
 // The agents ranked by round payoff, highest first, at positions 1..N. The exchange sort fixes
-// the order of equal payoffs, which decides who is paired with whom.
+// the order of equal payoffs, which decides who is paired with whom; above a thousand agents the
+// same order is found in N log N steps rather than N^2.
 inline std::vector<RankEntry> RankByPayoff(const RunState& state) {
   const int agents = state.Agents;
   std::vector<RankEntry> ranking(static_cast<std::size_t>(agents) + 1);
   for (int k = 1; k <= agents; ++k) ranking[k] = {state.Payoff[k], k};
-  RankEntry* entry = ranking.data();
-  for (int i = 1; i < agents; ++i) {
-    for (int j = i + 1; j <= agents; ++j) {
-      if (entry[j].Payoff > entry[i].Payoff) std::swap(entry[i], entry[j]);
-    }
+  if (agents <= 1000) {
+    ExchangeSort(ranking);
+  } else {
+    ExchangeRanking().Sort(ranking);
   }
   return ranking;
 }

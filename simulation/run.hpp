@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "direct_giving.hpp"
 #include "giving.hpp"
 #include "population.hpp"
 #include "random.hpp"
@@ -10,6 +11,7 @@
 #include "run_observer.hpp"
 #include "run_state.hpp"
 #include "settling.hpp"
+#include "worker_team.hpp"
 
 namespace zantrel {
 
@@ -21,6 +23,20 @@ class Run {
   Run(Population& population, Random& random, RunObserver* observer = nullptr)
       : population_(population), random_(random), observer_(observer) {}
 
+  // Under direct sampling the givers' own sources are keyed by the run's seed: the seed of the
+  // sequential source where it keeps one, else the one given here.
+  void SetGiverSeed(std::uint64_t seed) { giverSeed_ = seed; }
+
+  // How many threads share an iteration under direct sampling (thinning draws every number from
+  // the one sequential source, in order, and runs on one). The result does not depend on it. Each
+  // thread takes at least `agentsPerThread` agents, so that a small run starts no thread that
+  // would cost more than it saves.
+  static constexpr int MinAgentsPerThread = 20000;
+  void SetThreads(int threads, int agentsPerThread = MinAgentsPerThread) {
+    threads_ = std::max(threads, 1);
+    agentsPerThread_ = std::max(agentsPerThread, 1);
+  }
+
   // A complete run: rounds of the set number of iterations until a stop rule holds. The
   // settings must have passed ValidateSettings.
   void Execute(const ModelSettings& settings) {
@@ -29,9 +45,7 @@ class Run {
       BeginRound();
       do {
         BeginIteration();
-        GiveAll(population_, *state_, random_, *giving_);
-        SettleIteration(*state_);
-        if (observer_) observer_->IterationSettled(population_, *state_);
+        GiveAndSettle();
       } while (state_->Iteration < settings.Iterations);
       EndRound(population_, *state_, random_);
       Mutate(population_, *state_, random_);
@@ -40,16 +54,50 @@ class Run {
     ShowFinal();
   }
 
+  // The same run one iteration at a time, for a front end that sets the pace itself (pauses,
+  // steps, slows it): after BeginRun, each call plays one iteration and, after a round's last,
+  // that round's end, exactly as Execute does. Returns false once the run has ended.
+  bool StepIteration(const ModelSettings& settings) {
+    RunState& state = *state_;
+    if (state.Finished && !inRound_) return false;
+    if (!inRound_) {
+      BeginRound();
+      inRound_ = true;
+    }
+    BeginIteration();
+    GiveAndSettle();
+    if (state.Iteration < settings.Iterations) return true;
+    EndRound(population_, state, random_);
+    Mutate(population_, state, random_);
+    ShowRound();
+    inRound_ = false;
+    if (!state.Finished) return true;
+    ShowFinal();
+    return false;
+  }
+  // Within a round: its first iteration has been played and its end has not.
+  bool InRound() const { return inRound_; }
+
   void BeginRun(const ModelSettings& settings) {
     population_.DefaultValues(settings);
     state_ = std::make_unique<RunState>(settings);
-    if (!giving_ || givingAgents_ != settings.Agents) {
-      giving_ = std::make_unique<giving_detail::GivingContext>(settings.Agents);
+    const bool direct = settings.Draws == Sampling::Direct;
+    if (!giving_ || givingAgents_ != settings.Agents || givingDirect_ != direct) {
+      giving_.reset();
+      giving_ = std::make_unique<giving_detail::GivingContext>(settings.Agents, !direct);
       givingAgents_ = settings.Agents;
+      givingDirect_ = direct;
+    }
+    team_.reset();
+    if (direct) {
+      if constexpr (requires { random_.Seed(); }) giverSeed_ = random_.Seed();
+      const int threads = std::clamp(settings.Agents / agentsPerThread_, 1, threads_);
+      team_ = std::make_unique<WorkerTeam>(threads);
     }
     state_->Round = 0;
     state_->Finished = false;
     state_->SteadyOnce = false;
+    inRound_ = false;
     if (observer_) observer_->RunBegun(population_, *state_);
   }
 
@@ -67,6 +115,18 @@ class Run {
     ++state.Iteration;
     state.GiftMatrix.Clear();
     if (observer_) observer_->IterationBegun(population_, state);
+  }
+
+  // The iteration's gifts, settled and reported.
+  void GiveAndSettle() {
+    if (team_) {
+      GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
+      SettleIteration(*state_, *team_);
+    } else {
+      GiveAll(population_, *state_, random_, *giving_);
+      SettleIteration(*state_);
+    }
+    if (observer_) observer_->IterationSettled(population_, *state_);
   }
 
   void ShowRound() {
@@ -87,6 +147,12 @@ class Run {
   std::unique_ptr<RunState> state_;
   std::unique_ptr<giving_detail::GivingContext> giving_;  // working space, kept between runs
   int givingAgents_ = 0;
+  bool givingDirect_ = false;
+  std::uint64_t giverSeed_ = 0;
+  int threads_ = 1;
+  int agentsPerThread_ = MinAgentsPerThread;
+  std::unique_ptr<WorkerTeam> team_;  // direct sampling only
+  bool inRound_ = false;
 };
 
 }  // namespace zantrel

@@ -82,7 +82,7 @@ class GiftTable {
     const GiftRow& row = rows_[giver];
     if (giver == receiver) return row.Kept;
     for (int k = 0; k < row.Count; ++k) {
-      if (row.Receiver[k] == receiver) return row.Unit;
+      if (static_cast<int>(row.Receiver[k]) == receiver) return row.Unit;
     }
     return 0.0;
   }

@@ -10,11 +10,21 @@ namespace zantrel {
 
 namespace {
 
-void SetFirstIterationStanding(RunState& state) {
+// What each giver of first..last-1 gave, and the levels that reaches.
+void SetGivenTotals(RunState& state, int first, int last) {
+  std::uint32_t* reached = state.Reached.data();
+  for (int i = first; i < last; ++i) {
+    const GiftRow& row = state.GiftMatrix.Row(i);
+    state.GivenTotal[i] = row.RunningTotal[row.Count];
+    reached[i] = row.Reached;
+  }
+}
+
+void SetFirstIterationStanding(RunState& state, int first, int last) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = FirstIterationThreshold[level];
     bool* flags = state.StandingFlags[level].Data();
-    for (int j = 1; j <= state.Agents; ++j) {
+    for (int j = first; j < last; ++j) {
       flags[j] = state.GivenTotal[j] >= threshold;
     }
   }
@@ -26,16 +36,15 @@ void SetFirstIterationStanding(RunState& state) {
 // Adding these words over a giver's recipients counts how many of them reach each level, in a sum
 // that stays in a register rather than in counters in memory. A row's gifts are all equal, so what
 // the giver gave to the m recipients that reach a level is the running total of its first m gifts.
-void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached) {
-  const int agents = state.Agents;
+void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached, int first, int last) {
   // An agent that gave too little for any level, like every NonCoop agent, stands nowhere: all
   // flags start cleared, and only the agents that reach a level are looked at.
   OneBased<bool*, StandingLevelTotal> flags{};
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     flags[level] = state.StandingFlags[level].Data();
-    std::fill(flags[level], flags[level] + agents + 1, false);
+    std::fill(flags[level] + first, flags[level] + last, false);
   }
-  for (int j = 1; j <= agents; ++j) {
+  for (int j = first; j < last; ++j) {
     const std::uint32_t levels = reached[j];
     if (levels == 0) continue;
     const GiftRow& row = state.GiftMatrix.Row(j);
@@ -51,22 +60,48 @@ void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached) {
   }
 }
 
+void SetStanding(RunState& state, int first, int last) {
+  if (state.Iteration == 1) {
+    SetFirstIterationStanding(state, first, last);
+  } else {
+    SetLaterIterationStanding(state, state.Reached.data(), first, last);
+  }
+}
+
+void AddWeightedReceipts(RunState& state, int first, int last) {
+  const double weight = state.Weight[state.Iteration];
+  double* payoff = state.Payoff.data();
+  const double* received = state.Received.data();
+  for (int c = first; c < last; ++c) {
+    payoff[c] = ExtendedMultiplyAdd(payoff[c], weight, received[c]);
+  }
+}
+
+// The column sums of the receivers first..last-1, each over all givers in ascending order, the
+// diagonal at its place among them, from units already multiplied by the benefit.
+void SumColumns(RunState& state, int first, int last) {
+  const int agents = state.Agents;
+  double* received = state.Received.data();
+  std::fill(received + first, received + last, 0.0);
+  const auto low = static_cast<AgentIndex>(first);
+  const auto span = static_cast<AgentIndex>(last - first);
+  for (int r = 1; r <= agents; ++r) {
+    const GiftRow& row = state.GiftMatrix.Row(r);
+    if (r >= first && r < last) received[r] = ExtendedAdd(received[r], row.Kept);
+    for (int k = 0; k < row.Count; ++k) {
+      // One unsigned comparison: receivers below `first` wrap around to large numbers.
+      const AgentIndex c = row.Receiver[k];
+      if (static_cast<AgentIndex>(c - low) < span) received[c] = ExtendedAdd(received[c], row.Unit);
+    }
+  }
+}
+
 }  // namespace
 
 void SettleIteration(RunState& state) {
   const int agents = state.Agents;
-  std::uint32_t* reached = state.Reached.data();
-  for (int i = 1; i <= agents; ++i) {
-    const GiftRow& row = state.GiftMatrix.Row(i);
-    state.GivenTotal[i] = row.RunningTotal[row.Count];
-    reached[i] = row.Reached;
-  }
-
-  if (state.Iteration == 1) {
-    SetFirstIterationStanding(state);
-  } else {
-    SetLaterIterationStanding(state, reached);
-  }
+  SetGivenTotals(state, 1, agents + 1);
+  SetStanding(state, 1, agents + 1);
 
   // Column sums of the matrix of received values, diagonal included. Going through the givers in
   // ascending order adds each column's terms in ascending order of giver. (The sums are kept in
@@ -85,10 +120,34 @@ void SettleIteration(RunState& state) {
       column = ExtendedAdd(column, unit);
     }
   }
+  AddWeightedReceipts(state, 1, agents + 1);
+}
 
-  const double weight = state.Weight[state.Iteration];
-  double* payoff = state.Payoff.data();
-  for (int c = 1; c <= agents; ++c) payoff[c] = ExtendedMultiplyAdd(payoff[c], weight, received[c]);
+void SettleIteration(RunState& state, WorkerTeam& team) {
+  if (team.Size() == 1) {
+    SettleIteration(state);
+    return;
+  }
+  const int agents = state.Agents;
+  const double benefit = state.Settings.Benefit;
+  // Each part settles its own givers first: what they gave, and their gifts multiplied by the
+  // benefit. Standing and the column sums then read every giver's row.
+  team.Split([&](int part) {
+    const auto [first, last] = team.Range(part, 1, agents + 1);
+    SetGivenTotals(state, first, last);
+    for (int r = first; r < last; ++r) {
+      GiftRow& row = state.GiftMatrix.Row(r);
+      if (row.Count != 0) row.Unit = ExtendedMultiply(row.Unit, benefit);
+    }
+  });
+  // Each part owns a range of agents: their standing, and their columns, which it adds up over
+  // all givers in ascending order as a single thread would, so that no sum depends on the split.
+  team.Split([&](int part) {
+    const auto [first, last] = team.Range(part, 1, agents + 1);
+    SetStanding(state, first, last);
+    SumColumns(state, first, last);
+    AddWeightedReceipts(state, first, last);
+  });
 }
 
 }  // namespace zantrel

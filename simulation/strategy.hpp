@@ -38,10 +38,10 @@ constexpr StrategyParts GetStrategyId(int id) {
   return {group, variant};
 }
 
-// Agent indices in lists, and counts of agents: 16 bits hold every population size.
-using AgentIndex = std::uint16_t;
-using AgentTally = std::uint16_t;
-inline constexpr int MaxAgents = 10000;
+// Agent indices in lists, and counts of agents: 32 bits hold every population size.
+using AgentIndex = std::uint32_t;
+using AgentTally = std::int32_t;
+inline constexpr int MaxAgents = 1000000;
 
 enum class Family { NonCoop, CAlt, IAlt };
 

@@ -38,6 +38,8 @@ FigureSize DefaultFigureSize(const StudyFigure& figure) {
       return {1100, 850};
     case Kind::Run:
       return {1500, 1050};
+    case Kind::Invasion:
+      return {1500, 820};
     case Kind::Sensitivity: {
       const PanelGrid grid = PanelGridOf(static_cast<int>(figure.Sensitivity.size()));
       return {std::max(900, 360 * grid.Columns), 150 + 400 * grid.Rows};

@@ -24,7 +24,8 @@ constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
 constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
-    "scenario,round_limit,point,agents,...,update,run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 "
+    "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,g1,...,g9,"
+    "s1,...,s45 "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
@@ -62,6 +63,11 @@ std::optional<Layout> ParseHeader(std::string_view line) {
     for (const std::string& name : SettingColumnNames()) {
       if (at == fields.size() || fields[at] != name) return std::nullopt;
       layout.Settings.push_back(name);
+      ++at;
+    }
+    // Files of studies that can sample directly say how; without the column, thinning.
+    if (at < fields.size() && fields[at] == "sampling") {
+      layout.Settings.emplace_back("sampling");
       ++at;
     }
   } else {

@@ -26,9 +26,14 @@ std::vector<std::string> OutcomeColumnNames() {
 std::vector<std::string> SettingColumnNames() {
   std::vector<std::string> names;
   for (const std::string_view name : SettingNames) {
-    if (name != "start") names.emplace_back(name);
+    if (name != "start" && name != "sampling") names.emplace_back(name);
   }
   return names;
+}
+
+bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied) {
+  return first.Draws != Sampling::Thinning ||
+         std::find(varied.begin(), varied.end(), "sampling") != varied.end();
 }
 
 StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
@@ -40,9 +45,11 @@ StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
   for (std::int64_t point = 0; point < points.Count(); ++point) {
     for (auto& [name, value] : NonDefaultSettings(points.At(point))) changed.insert(name);
   }
-  for (const std::string& name : SettingColumnNames()) {
-    if (std::find(varied.begin(), varied.end(), name) != varied.end() || changed.count(name)) {
-      columns.Settings.push_back(name);
+  for (const std::string_view name : SettingNames) {
+    if (name == "start") continue;
+    if (std::find(varied.begin(), varied.end(), name) != varied.end() ||
+        changed.count(std::string(name))) {
+      columns.Settings.emplace_back(name);
     }
   }
   return columns;
@@ -56,6 +63,7 @@ std::string StudyColumns::Header() const {
   } else {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
+    if (Sampling) header += ",sampling";
   }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
   return header;
@@ -71,9 +79,10 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
   } else {
     row = settings.Start.Text('+') + ',' + std::to_string(settings.RoundLimit) + ',' +
           std::to_string(point);
-    for (const std::string_view name : SettingNames) {
-      if (name != "start") row += ',' + SettingText(settings, name, '+');
+    for (const std::string& name : SettingColumnNames()) {
+      row += ',' + SettingText(settings, name, '+');
     }
+    if (Sampling) row += ',' + SettingText(settings, "sampling");
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "outcome_reader.hpp"
+#include "plot_data_invasion.hpp"
 #include "share_interval.hpp"
 #include "stop_rules.hpp"
 #include "study_coverage.hpp"
@@ -419,6 +420,14 @@ class StudyReading {
       throw StudyError("the CSVs hold runs of " + std::to_string(points.size()) +
                        " studies with different settings (" + names +
                        (points.size() > 3 ? "; ..." : "") + "): plot one study at a time");
+    }
+
+    if (kind_.Sweep() && request_.TrajectoriesPath.empty() && !request_.HeatMapGroup) {
+      std::vector<PointSummary> summaries;
+      for (const PointData* point : points) {
+        summaries.push_back({point->Point, point->Study->Settings, point->Statistics});
+      }
+      if (auto invasion = InvasionFigureOf(summaries)) return std::move(*invasion);
     }
 
     std::vector<const ModelSettings*> settings;

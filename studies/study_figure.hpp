@@ -91,6 +91,26 @@ struct RunFigure {
   std::vector<MeasurePanel> Measures;
 };
 
+// Who invades whom: the strategies on a circle with an arrow for each favoured invasion, and
+// beside them the stationary distribution of the small-mutation limit.
+struct InvasionNode {
+  int Strategy = 0;  // 1..45
+  int Group = 0;     // 1..9, for its colour
+  std::string Label;
+  double Share = 0, Low = 0, High = 0;  // % of the stationary distribution and its interval
+};
+struct InvasionArrow {
+  std::size_t From = 0, To = 0;  // indexes into the nodes: resident to mutant
+  double Relative = 0;           // fixation over the neutral chance: the arrow's width
+  bool Dashed = false;           // its 95 % interval holds the neutral chance
+};
+struct InvasionDiagram {
+  std::vector<InvasionNode> Strategies;  // around the circle from the top, clockwise
+  std::vector<InvasionArrow> Arrows;
+  bool Stationary = false;     // the shares are known
+  std::string StationaryNote;  // why not, when they are not
+};
+
 // One setting's Sobol indices for one outcome, with their 95 % intervals (NaN: none).
 struct IndexBar {
   std::string Setting;
@@ -104,7 +124,7 @@ struct SensitivityPanel {
   std::vector<IndexBar> Bars;
 };
 
-enum class Kind { Batch, Sweep, HeatMap, Run, Sensitivity };
+enum class Kind { Batch, Sweep, HeatMap, Run, Sensitivity, Invasion };
 
 struct StudyFigure {
   Kind Type = Kind::Batch;
@@ -120,6 +140,7 @@ struct StudyFigure {
   HeatMap Heat;
   RunFigure Run;
   std::vector<SensitivityPanel> Sensitivity;  // a panel per outcome
+  InvasionDiagram Invasion;
 };
 
 enum class Format { Png, Svg };

@@ -18,6 +18,9 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
 StudySession::StudySession(const StudySpec& study)
     : spec_(study), grid_(study.Design), order_(study.Order.value_or(DefaultOrder(study.Design))) {
   jobs_ = {0, 1, JobCount()};
+  if (grid_.Count() > 0) {
+    columns_.Sampling = HasSamplingColumn(grid_.At(0), VariedNames(spec_.Design));
+  }
 }
 
 void StudySession::SpoolBefore(std::int64_t point) {

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "arguments.hpp"
+#include "invasion_binding.hpp"
 #include "model_settings.hpp"
 #include "output_lock.hpp"
 #include "run_binding.hpp"
@@ -45,4 +46,5 @@ PYBIND11_MODULE(_zantrel, module) {
       py::arg("text"), "A message's text as every front end shows it (see MessageText).");
   zantrel::python::AddRunFunctions(module);
   zantrel::python::AddStudyFunctions(module);
+  zantrel::python::AddInvasionFunctions(module);
 }

@@ -2,11 +2,17 @@
 
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <ext/stdio_filebuf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <map>
 #include <optional>
 #include <set>
@@ -402,29 +408,52 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
       rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
   if (rounds) rounds->Release();
   result["complete"] = complete;
-  result["kept"] = outputs.KeptText(session, delivered, "the same call with resume=True");
+  result["kept"] =
+      MessageText(outputs.KeptText(session, delivered, "the same call with resume=True"));
   result["raised"] = signals.TakeKept();
   result["failure"] = failure ? py::object(py::make_tuple(failure->first, failure->second))
                               : py::object(py::none());
   return result;
 }
 
-// Study CSVs read by the library's reader, every row checked; the rows written again by the
-// library's row writer, with the columns that the study's rows call for, and the runs that the
-// files leave out or hold twice.
+// A study CSV open for reading, refused unless it is a regular file: opened without waiting, so
+// that a FIFO without a writer is refused rather than waited on for good, and checked on the
+// open descriptor, so that what is read is what was checked.
+class StudyCsvFile {
+ public:
+  explicit StudyCsvFile(const std::string& path) {
+    const auto refusal = [&](const std::string& reason) {
+      return StudyError("cannot read the study CSV \"" + path + "\": " + reason);
+    };
+    // The C library would read only the name before it.
+    if (path.find('\0') != std::string::npos) throw refusal("its name holds a NUL byte");
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) throw refusal(std::strerror(errno));
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+      const int error = errno;
+      close(descriptor);
+      throw refusal(std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+      close(descriptor);
+      throw refusal(S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
+    buffer_.emplace(descriptor, std::ios::in);  // closes the descriptor when it goes
+  }
+  std::streambuf& Buffer() { return *buffer_; }
+
+ private:
+  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
+};
+
 // Reads every row of the study CSVs `paths` with the library's reader, in the order of the files,
 // handing each to `take` with its file.
 void ReadStudyFiles(const std::vector<std::string>& paths,
                     const std::function<void(const std::string&, const StudyRow&)>& take) {
   for (const std::string& path : paths) {
-    // A folder opens like a file and fails only once read; name it for what it is.
-    if (std::filesystem::is_directory(path)) {
-      throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
-    }
+    StudyCsvFile file(path);
+    std::istream in(&file.Buffer());
     ReadStudyRows(in, path, [&](const StudyRow& row) { take(path, row); });
   }
 }
@@ -437,10 +466,11 @@ void ReadStudyFiles(const std::vector<std::string>& paths,
 py::dict ReadStudy(const std::vector<std::string>& paths) {
   StudyKind kind;
   StudyCoverage coverage;
-  const StudyColumns columns{};
+  StudyColumns columns{};
   std::string text = columns.Header() + '\n';
   std::int64_t rows = 0;
   bool ordered = true;
+  bool sampling = false;  // a row drawn otherwise than by thinning: its column is written too
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -451,19 +481,29 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
       ordered = ordered && last < at;
       last = at;
-      if (ordered) text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
-    });
-    if (!ordered) {
-      // In the study's order, whatever the order of the files: shards interleave their runs.
-      std::vector<StudyRow> read;
-      read.reserve(static_cast<std::size_t>(rows));
-      ReadStudyFiles(paths, [&](const std::string&, const StudyRow& row) { read.push_back(row); });
-      std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
-        return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
-      });
-      text.resize(columns.Header().size() + 1);
-      for (const StudyRow& row : read) {
+      sampling = sampling || row.Study->Settings.Draws != Sampling::Thinning;
+      if (ordered && !sampling) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+      }
+    });
+    if (!ordered || sampling) {
+      columns.Sampling = sampling;
+      text = columns.Header() + '\n';
+      const auto write = [&](const StudyRow& row) {
+        text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+      };
+      if (ordered) {
+        ReadStudyFiles(paths, [&](const std::string&, const StudyRow& row) { write(row); });
+      } else {
+        // In the study's order, whatever the order of the files: shards interleave their runs.
+        std::vector<StudyRow> read;
+        read.reserve(static_cast<std::size_t>(rows));
+        ReadStudyFiles(paths,
+                       [&](const std::string&, const StudyRow& row) { read.push_back(row); });
+        std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
+          return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
+        });
+        for (const StudyRow& row : read) write(row);
       }
     }
   }

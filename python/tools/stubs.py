@@ -25,7 +25,7 @@ GROUP_NAMES: tuple[str, ...]
 STOP_RULE_NAMES: tuple[str, ...]
 UPDATE_RULE_NAMES: tuple[str, ...]
 
-_Path = Union[str, os.PathLike[str]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # A number may also be given as the command line's text ("0.123456789012345678901234").
 _Int = Union[int, np.integer[Any], str]
 _Float = Union[float, int, np.floating[Any], np.integer[Any], str]
@@ -92,6 +92,21 @@ class Study:
     def summary_wide(self) -> pd.DataFrame: ...
     def to_csv(self) -> str: ...
     def trajectories_csv(self) -> Optional[str]: ...
+
+class Invasion:
+    runs: pd.DataFrame
+    pairs: pd.DataFrame
+    stationary: pd.DataFrame
+    stationary_note: str
+    summary_text: str
+    resamples: int
+    bootstrap_seed: int
+    agents: int
+    mutants: int
+    warnings: list[str]
+    study: Optional[Study]
+    seed: Optional[int]
+    def to_csv(self) -> str: ...
 '''
 
 _STUDY_OPTIONS = '''\
@@ -131,7 +146,11 @@ def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
         experiment: Optional[_Path] = ..., yes: bool = ..., {_STUDY_OPTIONS}{settings}) -> Study: ...
-def read_study(path: Union[_Path, Sequence[_Path]]) -> pd.DataFrame: ...
+def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
+        runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
+        jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
+        output: Optional[_Path] = ..., resume: bool = ..., progress: _Progress = ...,{settings}) -> Invasion: ...
+def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
 ''')
 
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import fractions
 import operator
+import textwrap
 from typing import Any, Mapping, NamedTuple, Optional
 
 import numpy as np
@@ -64,6 +65,16 @@ def _exact_decimal(value: Any) -> str:
     return sign + str(whole) + ("." + "".join(digits) if digits else "")
 
 
+def text(value: str, name: str) -> str:
+    """A text as the command line could be given it: one that UTF-8 can carry."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"{name}= {value!r:.80} holds a lone surrogate, which no UTF-8 text can "
+                         "carry") from None
+    return value
+
+
 def value_text(name: str, value: Any, separator: str = ",") -> str:
     """The text of a setting's value as the command line would be given it. A Python float (and
     numpy's float64) by its shortest round-trip text, as typed (0.8 is "0.8"); a numpy float of
@@ -77,7 +88,7 @@ def value_text(name: str, value: Any, separator: str = ",") -> str:
     if isinstance(value, np.floating):
         return _exact_decimal(value) if np.isfinite(value) else float.__repr__(float(value))
     if isinstance(value, str):
-        return value
+        return text(value, name)
     if name in _LIST_SETTINGS and isinstance(value, (list, tuple)):
         return separator.join(value_text(name, part) for part in value)
     try:
@@ -124,7 +135,7 @@ def assignments(function: str, scenario: Any, rounds: Any, settings: Mapping[str
                                                                     (str, int, np.integer)):
             raise TypeError("scenario= takes a scenario's name or its index 0..3, not "
                             f"{type(scenario).__name__}")
-        fixed.append(("scenario", str(_zantrel.parse_scenario(str(scenario)))))
+        fixed.append(("scenario", str(_zantrel.parse_scenario(text(str(scenario), "scenario")))))
     if rounds is not None:
         fixed.append(("rounds", str(positive(rounds, "rounds"))))
     for name, value in settings.items():
@@ -159,5 +170,7 @@ def describe() -> str:
             default += " (the scenario's: 0.015 in C_Alt and C/I_Alt, else 0)"
         elif setting.name == "start":
             default += " (the scenario)"
-        lines.append(f"    {setting.name}: default {default}; {setting.range}.")
+        lines.append(textwrap.fill(f"{setting.name}: default {default}; {setting.range}.",
+                                   width=96, initial_indent="    ",
+                                   subsequent_indent="        ", break_on_hyphens=False))
     return "\n".join(lines)

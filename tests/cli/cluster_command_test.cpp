@@ -188,6 +188,14 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
           "  if tr '\\0' '\\n' < /proc/$process/environ | grep -qx OMPI_COMM_WORLD_RANK=1; "
           "then kill -STOP $process; stopped=$process; fi\n"
           "done\n"
+          // Once rank 0 has ended, mpirun gets 30 s to end too: OpenMPI 4.1's now and then hangs
+          // for good in its own clean-up after a job with a stopped process.
+          "waited=0\n"
+          "while kill -0 $job 2>/dev/null && [ $waited -lt 1500 ]; do\n"
+          "  [ -f rank0-exit ] && waited=$((waited + 1))\n"
+          "  sleep 0.02\n"
+          "done\n"
+          "kill -0 $job 2>/dev/null && kill -KILL $job && echo 'mpirun hung after the job' >&2\n"
           "wait $job\n"
           "status=$?\n"
           // Should mpirun leave it behind.
@@ -196,9 +204,11 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
           "exit $status\n");
   const CliResult stopped = RunInDir(dir, "sh stop-rank.sh");
   // The study itself ends with 1, and mpirun with it; OpenMPI 4.1's mpirun now and then crashes
-  // in its own clean-up after a job with a stopped process (exit 139), which is its own affair.
+  // (exit 139) or hangs (killed above, 137) in its own clean-up after a job with a stopped
+  // process, which is its own affair.
   EXPECT_EQ(ReadText(dir / "rank0-exit"), "1\n") << stopped.err;
-  EXPECT_TRUE(stopped.exitCode == 1 || stopped.exitCode == 139) << stopped.exitCode;
+  EXPECT_TRUE(stopped.exitCode == 1 || stopped.exitCode == 139 || stopped.exitCode == 137)
+      << stopped.exitCode;
   char host[256] = {};
   gethostname(host, sizeof host - 1);
   EXPECT_THAT(stopped.err, HasSubstr("zantrel-cli: rank 1 (" + std::string(host) +

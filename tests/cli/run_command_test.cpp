@@ -228,6 +228,9 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --seed 1 --seed 2", "--seed is given 2 times: give it once"},
       {"run --output a.csv --rounds 3 --output b.csv", "--output is given 2 times: give it once"},
       {"run --agents --payoffs --agents", "--agents is given 2 times: give it once"},
+      {"run --threads 0", "--threads must be a whole number from 1"},
+      {"run --set start=1:10001", "sampling=thinning takes at most 10000 agents"},
+      {"run --set sampling=sparse", "sampling=sparse: use thinning or direct"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);
@@ -237,6 +240,23 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   }
   // Nothing was written under a name taken from an option, nor anywhere else.
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"stderr", "stdout"}));
+}
+
+// Under direct sampling a run's iterations are shared among threads, at least 20,000 agents
+// each: 60,000 agents give three threads, and the CSV is the same for one, two and three.
+TEST(RunCommandTest, ADirectRunIsTheSameForAnyNumberOfThreads) {
+  const ScratchDir dir;
+  const std::string run =
+      "run --seed 3 --rounds 2 --set start=1:30000,21:20000,41:10000 --set iterations=3 "
+      "--set sampling=direct --payoffs --threads ";
+  const CliResult one = RunCli(dir, run + "1");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_THAT(one.err, HasSubstr("sampling=direct"));
+  for (const char* threads : {"2", "3"}) {
+    const CliResult more = RunCli(dir, run + threads);
+    ASSERT_EQ(more.exitCode, 0) << more.err;
+    EXPECT_TRUE(more.out == one.out) << threads << " threads";
+  }
 }
 
 TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {

@@ -209,6 +209,53 @@ TEST(StudyPlotsTest, SvgsHoldOnePathPerCurveAndBandAndTheirTextsAsText) {
   }
 }
 
+figure::StudyFigure InvasionOfThree() {
+  figure::StudyFigure figure;
+  figure.Type = figure::Kind::Invasion;
+  figure.Title = "Who invades whom: 3 strategies";
+  figure.Caption = "Left: arrows";
+  figure.Invasion.Strategies = {{1, 1, "s1 NonCoop v1", 60, 50, 70},
+                                {21, 5, "s21 C_Alt 10.0 v1", 30, 20, 40},
+                                {41, 9, "s41 I_Alt 10.0 v1", 10, 5, 15}};
+  figure.Invasion.Arrows = {{1, 0, 6.5, false}, {2, 1, 1.2, true}};
+  figure.Invasion.Stationary = true;
+  return figure;
+}
+
+// The invasion diagram: a dot per strategy in its group's colour with its name, an arrow per
+// favoured invasion (counted as a series each), and the stationary shares as bars with a
+// whisker of three lines per strategy.
+TEST(StudyPlotsTest, InvasionDiagramDrawsItsArrowsAndTheStationaryShares) {
+  int series = 0;
+  const SvgContents svg =
+      ReadSvg(Draw(InvasionOfThree(), figure::Format::Svg, {1500, 820}, &series));
+  ASSERT_TRUE(svg.Valid) << svg.Error;
+  EXPECT_EQ(series, 2 + 1 + 3 * 3);
+  for (const char* text : {"s1 NonCoop v1", "s21 C_Alt 10.0 v1", "s41 I_Alt 10.0 v1", "s21",
+                           "Stationary distribution of the small-mutation limit"}) {
+    EXPECT_THAT(svg.Texts, ::testing::Contains(std::string(text))) << text;
+  }
+  const QByteArray png = Draw(InvasionOfThree(), figure::Format::Png, {1200, 700});
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(png, "PNG"));
+  for (const int group : {1, 5, 9}) {
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y) {
+      for (int x = 0; x < image.width() / 2 && !found; ++x) {
+        found = image.pixel(x, y) == (0xFF000000 | GroupBrushColor[group]);
+      }
+    }
+    EXPECT_TRUE(found) << "group " << group;
+  }
+  // Without a distribution the chart says why, and no bar is drawn.
+  figure::StudyFigure partial = InvasionOfThree();
+  partial.Invasion.Stationary = false;
+  partial.Invasion.StationaryNote = "no stationary distribution: the rows hold 4 of the 6";
+  const SvgContents without = ReadSvg(Draw(partial, figure::Format::Svg, {1500, 820}, &series));
+  EXPECT_EQ(series, 2);
+  EXPECT_THAT(without.Texts, ::testing::Contains(HasSubstr("the rows hold 4 of the 6")));
+}
+
 // A title longer than the figure is wide is set smaller and wrapped, never cut at the right
 // border: in the PNG nothing is drawn in the title's rows next to the border, and in the SVG its
 // lines hold every word and each fits the width at its size.

@@ -142,6 +142,10 @@ struct ComparisonCase {
   unsigned mustStopBy = 0;
 };
 
+// Direct sampling splits every iteration among threads; a run of N agents with this many gives
+// each thread a handful of them, so that the splits fall at other agents in every case.
+constexpr int DirectThreads = 3;
+
 void PrintTo(const ComparisonCase& c, std::ostream* out) {
   *out << c.name;
 }
@@ -162,6 +166,7 @@ TEST_P(EngineMatchesReference, RunByRunToTheLastBit) {
     Xoshiro256 engineRandom(seed);
     SnapshotRecorder recorder;
     zantrel::Run run(population, engineRandom, &recorder);
+    run.SetThreads(DirectThreads, 1);
     run.Execute(settings);
     recorder.record.Rounds = run.State().Round;
     recorder.record.StopRules = run.State().StopRules;
@@ -504,6 +509,91 @@ const ComparisonCase Cases[] = {
      10,
      ThreeSeeds},
 };
+
+// Direct sampling: every giver draws its recipients as one set, from a source of its own, and
+// the round end from the run's sequential source; on three threads.
+const ComparisonCase DirectCases[] = {
+    {"DirectScenarioCAlt", {{"start", "C_Alt"}, {"sampling", "direct"}}, 3, ThreeSeeds},
+    {"DirectScenarioFivePercentCAlts", {{"start", "5% C_Alts"}, {"sampling", "direct"}}, 3, {4}},
+    {"DirectScenarioCIAlt", {{"start", "C/I_Alt"}, {"sampling", "direct"}}, 3, ThreeSeeds},
+    {"DirectScenarioFivePercentIAlt", {{"start", "5% I_Alt"}, {"sampling", "direct"}}, 3, {9}},
+    {"DirectManyRoundsCIAlt",
+     {{"start", "C/I_Alt"}, {"iterations", "20"}, {"sampling", "direct"}},
+     40,
+     {5, 6}},
+    {"DirectOneIterationPerRound",
+     {{"start", "C/I_Alt"}, {"iterations", "1"}, {"sampling", "direct"}},
+     20,
+     ThreeSeeds},
+    // Nine agents: the opening draw takes all eight others, and no later list is ever thinned.
+    {"DirectNineAgentsNoStop",
+     {{"start", "1:2,8:2,23:1,33:2,44:2"},
+      {"selection", "4"},
+      {"iterations", "40"},
+      {"mutation", "0.25"},
+      {"stop", "none"},
+      {"sampling", "direct"}},
+     30,
+     FourSeeds},
+    {"DirectBothFamiliesVariant3",
+     {{"start", OneVariantOfBothFamilies(3)}, {"iterations", "100"}, {"sampling", "direct"}},
+     8,
+     ThreeSeeds},
+    {"DirectShortOfTheLevelByRounding",
+     {{"start", "1:1,17:3,19:1,39:4"},
+      {"selection", "2"},
+      {"stop", "none"},
+      {"iterations", "30"},
+      {"sampling", "direct"}},
+     10,
+     FourSeeds},
+    {"DirectErrorsThinnedStandingOfBothFamilies",
+     {{"start", "21:30,41:30"},
+      {"error", "0.3"},
+      {"iterations", "40"},
+      {"mutation", "0.05"},
+      {"sampling", "direct"}},
+     10,
+     ThreeSeeds},
+    {"DirectErrorsHalfThirteenAgentsReDivided",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "3"},
+      {"error", "0.5"},
+      {"iterations", "60"},
+      {"stop", "none"},
+      {"sampling", "direct"}},
+     20,
+     FourSeeds},
+    {"DirectImitationScenarioCAltWithErrors",
+     {{"start", "C_Alt"},
+      {"update", "imitation"},
+      {"iterations", "50"},
+      {"error", "0.1"},
+      {"sampling", "direct"}},
+     10,
+     ThreeSeeds},
+    {"DirectMoranSeventeenAgents",
+     {{"start", "3:4,6:2,12:2,20:2,26:2,34:2,38:1,42:2"},
+      {"update", "moran"},
+      {"selection", "8"},
+      {"iterations", "80"},
+      {"sampling", "direct"}},
+     20,
+     FourSeeds},
+    {"DirectNonCoopIdsAllTied",
+     {{"start", "1:3,2:3,3:2,4:2,5:2"},
+      {"selection", "6"},
+      {"stop", "none"},
+      {"iterations", "5"},
+      {"sampling", "direct"}},
+     20,
+     FourSeeds},
+};
+
+INSTANTIATE_TEST_SUITE_P(Direct, EngineMatchesReference, testing::ValuesIn(DirectCases),
+                         [](const testing::TestParamInfo<ComparisonCase>& info) {
+                           return info.param.name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Settings, EngineMatchesReference, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<ComparisonCase>& info) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "counter_random.hpp"
 #include "extended.hpp"
 #include "stop_rules.hpp"
 
@@ -218,7 +219,51 @@ class ReferenceModel {
     std::vector<int> list(static_cast<std::size_t>(n_) + 1, 0);  // entries 1..count
     int count = 0;
 
-    if (iteration_ == 1) {
+    // Under direct sampling the giver draws from its own source, keyed by the run's seed and
+    // counting (round, iteration, giver).
+    const bool direct = settings_.Draws == Sampling::Direct;
+    GiverRandom own(random_.Seed(), round_, iteration_, a);
+
+    if (direct) {
+      // The candidates in ascending order: every other agent in the opening draw, else those
+      // that pass the family's test.
+      for (int i = 1; i <= n_; ++i) {
+        if (i == a) continue;
+        bool candidate = iteration_ == 1;
+        if (!candidate && byStanding) {
+          candidate = level == 0 || standingFlags_[level][i];
+        } else if (!candidate) {
+          candidate = givenTotal_[i] >= threshold;
+        }
+        if (candidate) {
+          count = count + 1;
+          list[count] = i;
+        }
+      }
+      if (count > 8) {
+        // Floyd's algorithm over the positions 0..count-1 of the list: for j = count-8 to
+        // count-1, t uniform in 0..j joins the set, or j when t is in it already.
+        std::vector<bool> inSet(static_cast<std::size_t>(count), false);
+        for (int j = count - 8; j <= count - 1; ++j) {
+          const int t = own.UniformInt(j + 1);
+          if (inSet[t]) {
+            inSet[j] = true;
+          } else {
+            inSet[t] = true;
+          }
+        }
+        int kept = 0;
+        for (int p = 0; p < count; ++p) {
+          if (inSet[p]) {
+            kept = kept + 1;
+            list[kept] = list[p + 1];
+          }
+        }
+        count = kept;
+      }
+      // Fewer than eight share the whole gift amount.
+      if (count > 0 && count < 8) unitGift = ExtendedDivide(giftAmount, count);
+    } else if (iteration_ == 1) {
       // 3. Opening draw: distinct others until the gift amount is covered; the test follows
       // every draw, a rejected one too.
       double sum = 0.0;
@@ -277,7 +322,7 @@ class ReferenceModel {
     for (int k = 1; k <= count; ++k) {
       bool fails = false;
       if (settings_.Error > 0.0) {
-        const double x = random_.UniformReal();
+        const double x = direct ? own.UniformReal() : random_.UniformReal();
         fails = x < settings_.Error;
       }
       if (!fails) {

@@ -35,7 +35,8 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"mutation", "1"},
                          {"stop", "uniform-gift,steady"},
                          {"error", "0.05"},
-                         {"update", "moran"}});
+                         {"update", "moran"},
+                         {"sampling", "direct"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
   // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
@@ -50,6 +51,8 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(settings.Update, UpdateRule::Moran);
   EXPECT_EQ(SettingText(settings, "error"), "0.05");
   EXPECT_EQ(SettingText(settings, "update"), "moran");
+  EXPECT_EQ(settings.Draws, Sampling::Direct);
+  EXPECT_EQ(SettingText(settings, "sampling"), "direct");
 }
 
 TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
@@ -58,6 +61,8 @@ TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
   EXPECT_EQ(settings.Update, UpdateRule::Truncation);
   EXPECT_EQ(SettingText(settings, "error"), "0");
   EXPECT_EQ(SettingText(settings, "update"), "truncation");
+  EXPECT_EQ(settings.Draws, Sampling::Thinning);
+  EXPECT_EQ(SettingText(settings, "sampling"), "thinning");
   for (const std::string_view rule : UpdateRuleNames) {
     ModelSettings read;
     SetSetting(read, "update", rule);
@@ -117,6 +122,11 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"error", "5%"}}, "error=5%"},
       {{{"update", "Moran"}}, "update=Moran: use truncation, imitation or moran"},
       {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation or moran"},
+      {{{"sampling", "Direct"}}, "sampling=Direct: use thinning or direct"},
+      {{{"agents", "1000001"}, {"sampling", "direct"}}, "to 1000000 with sampling=direct"},
+      {{{"start", "1:10001"}}, "agents=10001: sampling=thinning takes at most 10000 agents"},
+      {{{"start", "1:10001"}}, "set sampling=direct for up to 1000000"},
+      {{{"start", "1:600000,41:400001"}, {"sampling", "direct"}}, "more than 1000000 agents"},
       {{{"selection", "51"}}, "selection=51: a whole number from 1 to 50"},
       {{{"start", "1:5,25:4"}, {"selection", "5"}}, "selection=5: a whole number from 1 to 4"},
       {{{"stop", "steady,steady"}}, "stop=steady,steady: use any of steady"},
@@ -153,8 +163,8 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
       {"agents", "8"},       {"iterations", "0"}, {"discount", "2"},    {"benefit", "101"},
-      {"selection", "5001"}, {"mutation", "-1"},  {"stop", "sometime"}, {"start", "1:5,1:5"},
-      {"error", "1.5"},      {"update", "random"}};
+      {"selection", "500001"}, {"mutation", "-1"},  {"stop", "sometime"}, {"start", "1:5,1:5"},
+      {"error", "1.5"},        {"update", "random"}, {"sampling", "sparse"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -227,9 +237,12 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_NE(settings, same);
 
   ModelSettings variant;
-  SetSettings(variant, {{"update", "imitation"}, {"error", "0.10"}, {"benefit", "3"}});
+  SetSettings(variant, {{"sampling", "direct"},
+                        {"update", "imitation"},
+                        {"error", "0.10"},
+                        {"benefit", "3"}});
   const std::vector<SettingAssignment> named = {
-      {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}};
+      {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}, {"sampling", "direct"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
   other.Update = UpdateRule::Moran;
@@ -237,8 +250,11 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other = variant;
   other.Error = 0.2;
   EXPECT_NE(variant, other);
+  other = variant;
+  other.Draws = Sampling::Thinning;
+  EXPECT_NE(variant, other);
   // Set back to their defaults, they are named no more.
-  SetSettings(variant, {{"update", "truncation"}, {"error", "0"}});
+  SetSettings(variant, {{"update", "truncation"}, {"error", "0"}, {"sampling", "thinning"}});
   EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));
 }
 

@@ -9,6 +9,7 @@
 #include "invasion_design.hpp"
 #include "invasion_table.hpp"
 #include "outcome_reader.hpp"
+#include "plot_data_invasion.hpp"
 #include "run_outcome.hpp"
 #include "small_mutation_limit.hpp"
 #include "study_error.hpp"
@@ -217,6 +218,43 @@ TEST(InvasionNeutralTest, NeutralPairsFixAtOneOverN) {
                 << ", 99 % interval " << interval.Low << ".." << interval.High << '\n';
     }
   }
+}
+
+// The figure's arrows are the pairs fixed above neutral, dashed where the interval holds it, and
+// its shares are the table's.
+TEST(InvasionTableTest, TheDiagramDrawsThePairsAboveNeutral) {
+  StudySpec spec;
+  spec.Sweep = true;
+  spec.Design = InvasionDesign(
+      FixedDesign({{"agents", "12"}, {"iterations", "5"}, {"rounds", "300"}, {"update", "moran"}}),
+      {{1, 21, 41}, 1});
+  spec.Runs = 60;
+  StudySession session(spec);
+  session.SetSeed(5);
+  session.Run(StudySession::Threads(2), {});
+  const auto table = InvasionTableIfAny(session.Summaries());
+  const auto figure = InvasionFigureOf(session.Summaries());
+  ASSERT_TRUE(table && figure);
+  EXPECT_EQ(figure->Type, figure::Kind::Invasion);
+  const auto& diagram = figure->Invasion;
+  ASSERT_EQ(diagram.Strategies.size(), 3u);
+  std::size_t above = 0;
+  for (const InvasionRow& row : table->Rows) {
+    if (row.Relative <= 1) continue;
+    const auto arrow = diagram.Arrows.at(above++);
+    EXPECT_EQ(diagram.Strategies[arrow.From].Strategy, row.Resident);
+    EXPECT_EQ(diagram.Strategies[arrow.To].Strategy, row.Mutant);
+    EXPECT_EQ(arrow.Dashed, row.RelativeLow <= 1);
+  }
+  EXPECT_EQ(diagram.Arrows.size(), above);
+  EXPECT_GT(above, 0u);
+  ASSERT_TRUE(diagram.Stationary);
+  double total = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(diagram.Strategies[k].Share, 100 * table->Stationary[k].Share);
+    total += diagram.Strategies[k].Share;
+  }
+  EXPECT_NEAR(total, 100, 1e-9);
 }
 
 // summarize reads the rows back into the same table as the study's own.

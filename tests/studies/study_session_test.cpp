@@ -153,7 +153,9 @@ TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
       }
       std::istringstream rows(whole.Rows.substr(0, keep));
       if (keep > 0) session->Resume({&rows, "rows.csv"}, nullptr, 7);
-      if (session == &spooled) ASSERT_TRUE(spooled.SpoolSweepTable(scratch));
+      if (session == &spooled) {
+        ASSERT_TRUE(spooled.SpoolSweepTable(scratch));
+      }
       session->SetSeed(7);
       Written unused;
       session->Run(StudySession::Threads(2), SinkInto(unused));

@@ -1,0 +1,117 @@
+"""Who invades whom: fixation of mutants in every ordered pair of strategies, and the
+small-mutation limit, as ``zantrel-cli invasion``."""
+
+from __future__ import annotations
+
+import os
+import warnings
+from typing import Any, Optional, Sequence, Union
+
+from . import _settings, _study, _zantrel
+
+
+class Invasion:
+    """An invasion study that has run, or been read back with read_study().
+
+    Attributes:
+        pairs: DataFrame of one row per ordered pair (resident, mutant) in the study's order:
+            runs, fixed (the mutant took over), lost (the resident did), undecided (the round
+            limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho low, rho
+            high), the same over the neutral mutants/agents (rho N, rho N low, rho N high; 1 is
+            neutral), and the mean and quartiles of the rounds to fixation (NaN where none).
+        stationary: DataFrame of the small-mutation limit's stationary distribution: strategy,
+            share, low, high (its 95 % parametric-bootstrap interval); empty when the rows do
+            not hold every ordered pair or the distribution is not unique (see stationary_note).
+        runs: DataFrame of the study CSV's rows, as read_study() gives them.
+        summary_text: the table exactly as the command line prints it.
+        resamples, bootstrap_seed: the bootstrap's resamples and seed, the same for every study.
+        warnings: pairs with more than 1 % undecided runs (also issued as UserWarning).
+        study: the sweep that ran it, a Study (None when read back); seed: its first seed.
+    """
+
+    def __init__(self, rows_text: str, tables: dict,
+                 study: Optional[_study.Study] = None) -> None:
+        import pandas as pd
+
+        self._rows_text = rows_text
+        self.runs = study.runs if study is not None else _study._frame(rows_text)
+        self.pairs = pd.DataFrame(tables["pairs"]).astype(
+            {"rounds to fixation": float, "rounds q1": float, "rounds q2": float,
+             "rounds q3": float})
+        self.stationary = pd.DataFrame(tables["stationary"],
+                                       columns=["strategy", "share", "low", "high"])
+        self.stationary_note: str = tables["stationary_note"]
+        self.summary_text: str = tables["summary_text"]
+        self.resamples: int = tables["resamples"]
+        self.bootstrap_seed: int = tables["bootstrap_seed"]
+        self.agents: int = tables["agents"]
+        self.mutants: int = tables["mutants"]
+        self.warnings: list = list(tables["warnings"])
+        #: The sweep that ran it (its seed, summaries and files); None when read back.
+        self.study = study
+        self.seed = study.seed if study is not None else None
+
+    def to_csv(self) -> str:
+        """The study CSV, byte for byte as ``--output`` writes it."""
+        return self._rows_text
+
+    def __repr__(self) -> str:
+        return (f"<zantrel.Invasion: {len(self.pairs)} ordered pairs, "
+                f"{self.mutants} mutant(s) among {self.agents} agents>")
+
+
+def _strategy_text(strategies: Union[str, Sequence[int]]) -> str:
+    if isinstance(strategies, str):
+        return strategies
+    if isinstance(strategies, (bytes, bytearray)) or not isinstance(strategies, Sequence):
+        raise TypeError("strategies= takes a list of strategy ids such as [1, 6, 21, 41], not "
+                        f"{type(strategies).__name__}")
+    return ",".join(str(_settings.whole(s, "strategies")) for s in strategies)
+
+
+def tables_of(rows_text: str) -> Optional[dict]:
+    """The tables of a study CSV's rows when they are an invasion study's, its warnings issued."""
+    tables = _zantrel.invasion_tables(rows_text)
+    if tables is not None:
+        for warning in tables["warnings"]:
+            warnings.warn(warning, UserWarning, stacklevel=3)
+    return tables
+
+
+def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Optional[int] = None,
+             runs: Optional[int] = None, rounds: Optional[int] = None,
+             seed: Optional[int] = None, jobs: Optional[int] = None, *,
+             experiment: Union[str, os.PathLike, None] = None,
+             output: Union[str, os.PathLike, None] = None, resume: bool = False,
+             progress: Any = True, **settings: Any) -> Invasion:
+    """Who invades whom, as ``zantrel-cli invasion``: for every ordered pair (resident r,
+    mutant m) of the strategies, runs from start=r:N-K,m:K without mutation until one strategy
+    holds every agent or the round limit. A sweep over those starts, so its rows are those of
+    ``sweep(vary={"start": [...]}, stop="uniform-strategy", mutation=0)``.
+
+    Args:
+        strategies: two to 45 strategy ids, [1, 6, 21, 41] or "1,6,21,41".
+        mutants: K, the mutants at the start, fewer than the residents (default 1).
+        runs: runs per ordered pair; rounds: the round limit.
+        experiment: a TOML experiment file with an [invasion] table, as the command line reads
+            it; the arguments override it.
+        seed, jobs, output, resume, progress, **settings: as for batch(); a mutation other than
+            0, a scenario, start or stop are refused.
+    """
+    if "scenario" in settings:
+        raise ValueError("an invasion study sets the starting population itself (resident and "
+                         "mutants): leave out scenario")
+    fixed = _settings.assignments("invasion", None, rounds, settings)
+    text, name = _study._experiment_text(experiment) if experiment is not None else (None, "")
+    design = _zantrel.invasion_design(
+        fixed, None if strategies is None else _strategy_text(strategies),
+        None if mutants is None else _settings.whole(mutants, "mutants"), text, name)
+    if runs is None and design["runs"] is None:
+        raise ValueError("runs is required: how many runs each ordered pair makes")
+    runs_given = runs if runs is not None else int(design["runs"])
+    seed_given = seed if seed is not None or design["seed"] is None else int(design["seed"])
+    study = _study._study("invasion", True, design["varied"], None, runs_given, seed_given, jobs,
+                          False, False, False, None, output, None, resume, progress, None, None,
+                          {}, fixed=design["fixed"])
+    rows = study.to_csv()
+    return Invasion(rows, tables_of(rows), study)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "counter_random.hpp"
+#include "giving.hpp"
+#include "worker_team.hpp"
+
+namespace zantrel {
+
+namespace giving_detail {
+
+// Floyd's algorithm: a uniformly random set of eight of the positions 0..n-1 (n >= 8), drawn
+// with eight integers, over the ranges n - 7, n - 6, ..., n in this order: for j = n - 8 .. n - 1,
+// t := a uniform integer in 0..j; t joins the set, or j when t is in it already. Written into
+// `chosen` in ascending order.
+template <class Random>
+void DrawEightOf(Random& random, int n, std::array<int, MaxRecipients>& chosen) {
+  int count = 0;
+  for (int j = n - MaxRecipients; j < n; ++j) {
+    const int t = random.UniformInt(j + 1);
+    bool taken = false;
+    for (int k = 0; k < count; ++k) taken |= (chosen[k] == t);
+    // The new member goes in at its place, so that the set stays sorted.
+    const int member = taken ? j : t;
+    int k = count++;
+    for (; k > 0 && chosen[k - 1] > member; --k) chosen[k] = chosen[k - 1];
+    chosen[k] = member;
+  }
+}
+
+// One C_Alt or I_Alt giver under direct sampling, from its own source. The opening draw is eight
+// of the N - 1 others; later, eight of the candidates when there are more, else all of them.
+// Recipients are in ascending order, and execution errors are drawn after the recipients, one
+// real per recipient, first to last.
+template <bool Errors>
+void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
+                const CandidatePool* pool) {
+  const SharesByCount& shares = Shares[steps];
+  GiverRandom random(seed, state.Round, state.Iteration, agent);
+  std::array<AgentIndex, MaxRecipients> recipients{};
+  std::array<int, MaxRecipients> chosen{};
+  int count = MaxRecipients;
+  if (pool == nullptr) {
+    // The others in ascending order: agents 1..agent-1, then agent+1..N.
+    DrawEightOf(random, state.Agents - 1, chosen);
+    for (int k = 0; k < MaxRecipients; ++k) {
+      const int p = chosen[k] + 1;
+      recipients[k] = static_cast<AgentIndex>(p < agent ? p : p + 1);
+    }
+  } else {
+    const int giverAt =
+        pool->PositionOf[agent] == CandidatePool::Absent ? pool->Size : pool->PositionOf[agent];
+    count = pool->Size - (giverAt < pool->Size ? 1 : 0);
+    if (count > MaxRecipients) {
+      DrawEightOf(random, count, chosen);
+      count = MaxRecipients;
+    } else {
+      for (int k = 0; k < count; ++k) chosen[k] = k;
+    }
+    for (int k = 0; k < count; ++k) {
+      const int p = chosen[k];
+      recipients[k] = pool->Agent[p < giverAt ? p : p + 1];
+    }
+  }
+  std::uint32_t failed = 0;
+  if constexpr (Errors) failed = DrawFailures(random, count, state.Settings.Error);
+  WriteGifts<Errors>(state.GiftMatrix.Row(agent), recipients.data(), shares[count], failed);
+}
+
+template <bool Errors>
+void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
+                     const CandidatePools& pools, int first, int last) {
+  for (int a = first; a < last; ++a) {
+    const int id = population.AgentStrategy[a];
+    if (id >= 1 && id <= 5) {
+      GiveNone(state, a);
+    } else if (id >= 6 && id <= 45) {
+      const auto [group, variant] = GetStrategyId(id);
+      const int steps = id <= 25 ? group - 1 : group - 5;
+      const CandidatePool* pool = state.Iteration == 1 ? nullptr : &pools.Built(group, variant);
+      GiveDirect<Errors>(state, seed, a, steps, pool);
+    }
+    // Any other id gives and keeps nothing: its row stays all zero.
+  }
+}
+
+}  // namespace giving_detail
+
+// Every agent writes its row of the gift matrix under direct sampling. No giver's draws depend on
+// another's, so the givers are split among the team's threads in consecutive ranges; the candidate
+// pools of the strategies in play are built first, on the calling thread.
+inline void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
+                          giving_detail::GivingContext& context, WorkerTeam& team) {
+  CandidatePools& pools = context.Pools;
+  pools.Reset();
+  if (state.Iteration > 1) {
+    for (int id = 6; id <= StrategyTotal; ++id) {
+      if (population.StrategyCount[id] == 0) continue;
+      const auto [group, variant] = GetStrategyId(id);
+      pools.ForStrategy(group, variant, state);
+    }
+  }
+  const bool errors = state.Settings.Error > 0.0;
+  team.Split([&](int part) {
+    const auto [first, last] = team.Range(part, 1, state.Agents + 1);
+    if (errors) {
+      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last);
+    } else {
+      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last);
+    }
+  });
+}
+
+}  // namespace zantrel
