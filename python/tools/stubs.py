@@ -38,6 +38,7 @@ class Setting(NamedTuple):
     default: str
     range: str
     kind: str
+    choices: tuple[str, ...]
 
 SETTINGS: tuple[Setting, ...]
 
@@ -126,11 +127,12 @@ def setting_types() -> list:
     types = {
         "int": "_Int",
         "float": "_Float",
-        "update": literal(zantrel.UPDATE_RULE_NAMES),
+
         "stop": 'Union[_StopRule, Literal["none"], Sequence[_StopRule]]',
         "text": "str",
     }
-    return [f"{setting.name}: {types[setting.kind]} = ..."
+    return [f"{setting.name}: "
+            f"{literal(setting.choices) if setting.kind == 'choice' else types[setting.kind]} = ..."
             for setting in zantrel.SETTINGS]
 
 

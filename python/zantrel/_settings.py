@@ -20,17 +20,21 @@ class Setting(NamedTuple):
         name: its name.
         default: its default, as the command line writes it.
         range: what it takes, in the words of the command line's refusals.
-        kind: "int", "float", "update" (a rule's name), "stop" (stop rules) or "text".
+        kind: "int", "float", "choice" (one of choices, such as update's rules), "stop" (stop
+            rules) or "text".
+        choices: the names a "choice" takes.
     """
 
     name: str
     default: str
     range: str
     kind: str
+    choices: tuple = ()
 
 
 #: Every setting of ``--set``, in the order the command line shows them.
-SETTINGS: tuple = tuple(Setting(**row) for row in _zantrel.SETTINGS)
+SETTINGS: tuple = tuple(Setting(**{**row, "choices": tuple(row["choices"])})
+                        for row in _zantrel.SETTINGS)
 SETTING_NAMES: tuple = tuple(setting.name for setting in SETTINGS)
 _KINDS = {setting.name: setting.kind for setting in SETTINGS}
 #: The update rules and the stop rules that ``stop`` may combine ("none": only the round limit).

@@ -151,8 +151,9 @@ class Study:
         rounds = [row for row in summary["rounds"] if row["runs"] > 0]
         self.rounds = _long(rounds, varied, {},
                             ["runs", *distribution, "tied_for_most"])
-        self.stop_rules = _long(summary["stopped_by"], varied, {},
-                                ["stopped_by", "runs", "share"])
+        summarized = {row["point"] for row in rounds}
+        stopped = [row for row in summary["stopped_by"] if row["point"] in summarized]
+        self.stop_rules = _long(stopped, varied, {}, ["stopped_by", "runs", "share"])
         self.stop_rules["stopped_by"] = self.stop_rules["stopped_by"].astype("string")
 
     def summary_wide(self):
