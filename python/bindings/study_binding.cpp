@@ -190,13 +190,18 @@ struct PythonStudy {
   TrajectoryExtras Extras{};
   std::string Output, TrajectoriesOutput;
   bool Resume = false;
-  bool Yes = false;  // a sweep of more than MaxSweepRuns runs is meant
+  std::optional<std::string> Design;  // lhs:N, sobol:N, saltelli:N
+  std::optional<std::uint64_t> DesignSeed;
+  std::optional<std::string> Order;  // by-point, interleaved
+  bool Yes = false;                  // a sweep of more than MaxSweepRuns runs is meant
 };
 
 StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
   StudyDesign given;
   given.Fixed = request.Fixed;
   for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
+  if (request.DesignSeed) given.Sampling.Seed = request.DesignSeed;
   std::optional<Experiment> experiment;
   if (request.ExperimentText) {
     experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
@@ -211,14 +216,21 @@ StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed)
   } else {
     throw StudyError("runs is required: how many runs each point of the sweep makes");
   }
+  seed = request.Seed;
+  if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
+  // A design's points come from the study's seed unless it has its own.
+  if (!study.Design.Sampling.Seed) study.Design.Sampling.Seed = seed;
+  if (request.Order) {
+    study.Order = ParseStudyOrder(*request.Order);
+  } else if (experiment && experiment->Order) {
+    study.Order = ParseStudyOrder(*experiment->Order);
+  }
+  study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
+  study.Extras = request.Extras;
   // Before the grid's points are checked one by one, so that a sweep too large is refused at once.
   if (study.Sweep) {
     CheckSweepSize(GridPointCount(study.Design), study.Runs, request.Yes, "give yes=True");
   }
-  seed = request.Seed;
-  if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
-  study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
-  study.Extras = request.Extras;
   return study;
 }
 
@@ -528,8 +540,9 @@ void AddStudyFunctions(py::module_& module) {
          std::optional<std::string> experimentText, std::string experimentName,
          std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
          bool trajectories, bool measures, bool strategyCounts, std::string output,
-         std::string trajectoriesOutput, bool resume, bool yes, const py::object& onRound,
-         const py::object& progress) {
+         std::string trajectoriesOutput, bool resume, const py::object& onRound,
+         const py::object& progress, std::optional<std::string> design,
+         std::optional<std::uint64_t> designSeed, std::optional<std::string> order, bool yes) {
         return RunStudyFromPython({sweep,
                                    std::move(fixed),
                                    std::move(varied),
@@ -543,14 +556,18 @@ void AddStudyFunctions(py::module_& module) {
                                    std::move(output),
                                    std::move(trajectoriesOutput),
                                    resume,
+                                   std::move(design),
+                                   designSeed,
+                                   std::move(order),
                                    yes},
                                   onRound, progress);
       },
       py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
-      py::arg("trajectories_output"), py::arg("resume"), py::arg("yes"), py::arg("on_round"),
-      py::arg("progress"),
+      py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
+      py::arg("order") = py::none(), py::arg("yes") = false,
       "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
       "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

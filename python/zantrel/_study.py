@@ -204,6 +204,12 @@ def _measures(delivered: list):
     return frame if index.is_monotonic_increasing else frame.sort_index(kind="stable")
 
 
+def _text_option(value: Any, name: str) -> Optional[str]:
+    if value is None or isinstance(value, str):
+        return value
+    raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+
+
 # What the library's resume messages call the command line's options, in this module's words.
 _RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "measures=True"),
                  ("--trajectories", "trajectories_output="), ("--runs", "runs="),
@@ -276,7 +282,8 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
            strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
            resume: bool, progress: Any, scenario: Any, rounds: Any,
            settings: Mapping[str, Any], fixed: Optional[list] = None,
-           yes: bool = False) -> Study:
+           design: Optional[str] = None, design_seed: Optional[int] = None,
+           order: Optional[str] = None, yes: bool = False) -> Study:
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
         fixed = _settings.assignments(function, scenario, rounds, settings)
@@ -297,8 +304,10 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         result = _zantrel.run_study(sweep, fixed, varied, text, name, runs_given,
                                     _settings.seed(seed), _jobs(jobs), keep_trajectories,
                                     bool(measures), bool(strategy_counts), rows_path,
-                                    trajectories_path, bool(resume), bool(yes),
-                                    _round_calls(on_round), update)
+                                    trajectories_path, bool(resume), _round_calls(on_round),
+                                    update, _text_option(design, "design"),
+                                    None if design_seed is None else _settings.seed(design_seed),
+                                    _text_option(order, "order"), bool(yes))
     except ValueError as error:
         message = str(error)
         if not message.startswith("cannot resume from"):
@@ -412,7 +421,8 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
 def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           runs: Optional[int] = None, seed: Optional[int] = None, jobs: Optional[int] = None,
           trajectories: bool = False, *, experiment: Union[str, os.PathLike, None] = None,
-          measures: bool = False, strategy_counts: bool = False,
+          design: Optional[str] = None, design_seed: Optional[int] = None,
+          order: Optional[str] = None, measures: bool = False, strategy_counts: bool = False,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
@@ -429,6 +439,11 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
         experiment: a TOML experiment file, as ``zantrel-cli sweep FILE`` reads it.
         yes: run a sweep of more than 1,000,000 runs in all, which is refused without it (as
             the command line's --yes).
+        design: "lhs:N", "sobol:N" or "saltelli:N" (as --design): sample the intervals of vary,
+            given as "FROM:TO" ({"benefit": "1:5", "selection": "1:10"}), instead of a grid;
+            sensitivity() reads a saltelli design's study.
+        design_seed: the seed of the design's points (default: seed).
+        order: "by-point" or "interleaved" (default: interleaved for a design).
         seed, jobs, trajectories, measures, strategy_counts, on_round, output,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
@@ -444,7 +459,8 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings, yes=yes)
+                  scenario, rounds, settings, design=design, design_seed=design_seed,
+                  order=order, yes=yes)
 
 
 def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):
