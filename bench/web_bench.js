@@ -1,7 +1,9 @@
 // The page's speed in headless Chromium against the native runner: a run of every scenario
 // (50 rounds, the CSV with agents and payoffs recorded, nothing drawn) by the WebAssembly module
 // on the page and by `zantrel-cli run`, the best of REPEATS each; the time until the page is
-// ready to run from a local server; the size of the .wasm.
+// ready to run from a local server; the size of the .wasm; and a run as a user sees it: from
+// pressing Start to "Normal End of Job" with the charts drawn live, against the native runner's
+// whole process for the same run.
 //
 //   NODE_PATH=.../node_modules node bench/web_bench.js SITE_DIR ZANTREL_CLI [REPEATS]
 'use strict';
@@ -14,6 +16,26 @@ const [siteDir, cli, repeatsText = '5'] = process.argv.slice(2);
 const repeats = Number(repeatsText);
 const scenarios = ['C_Alt', '5% C_Alts', 'C/I_Alt', '5% I_Alt'];
 const seed = '1';
+
+// Seconds from pressing Start to "Normal End of Job" on the page, with the charts drawn live.
+async function liveRunSeconds(session, query) {
+  const page = await openPage(session, query);
+  await page.waitForSelector('body[data-ready="true"]');
+  const seconds = await page.evaluate(() => new Promise((resolve) => {
+    const memo = document.getElementById('memo');
+    const observer = new MutationObserver(() => {
+      if (document.body.dataset.state === 'idle' && memo.value.includes('Normal End of Job')) {
+        observer.disconnect();
+        resolve((performance.now() - started) / 1000);
+      }
+    });
+    observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+    const started = performance.now();
+    document.getElementById('start').click();
+  }));
+  await page.close();
+  return seconds;
+}
 
 function nativeSeconds(scenario) {
   let best = Infinity;
@@ -62,7 +84,7 @@ async function main() {
         for (let k = 0; k < count; ++k) {
           const started = performance.now();
           const chunks = [];
-          zantrel.run(pairs, seedText, false, 0, (view) => chunks.push(view.slice()) > 0);
+          zantrel.run(pairs, seedText, (view) => chunks.push(view.slice()) > 0);
           best = Math.min(best, (performance.now() - started) / 1000);
         }
         return best;
@@ -71,6 +93,15 @@ async function main() {
       console.log(`${scenario.padEnd(12)} ${native.toFixed(3).padStart(8)} ${browserSeconds.toFixed(3).padStart(11)} ${(browserSeconds / native).toFixed(2).padStart(7)}`);
     }
     await page.close();
+    const live = [];
+    for (let k = 0; k < repeats; ++k) {
+      live.push(await liveRunSeconds(session, `?scenario=C_Alt&rounds=50&seed=${seed}`));
+    }
+    const native = nativeSeconds('C_Alt');
+    const best = Math.min(...live);
+    console.log(`C_Alt, 50 rounds, Start to "Normal End of Job" with live charts: best ${best.toFixed(3)} s, ` +
+      `worst ${Math.max(...live).toFixed(3)} s; native run --agents --payoffs ${native.toFixed(3)} s; ` +
+      `ratio ${(best / native).toFixed(2)}`);
   } finally {
     await session.close();
   }

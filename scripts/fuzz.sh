@@ -48,3 +48,33 @@ export build seconds
 
 # Two targets at a time, one per core of the machines CI runs on.
 printf '%s\n' $targets | xargs -P 2 -I{} bash -c 'fuzz_one "$1"' _ {}
+
+# The front ends' readers of outside input, each for FUZZ_SECONDS from its saved inputs, with the
+# main build's page and Python module (make build): the page's address, the static server's
+# request handling and the Python module's argument conversion.
+front=${FUZZ_FRONT_BUILD_DIR:-build}
+fuzz_front() {
+  local target=$1
+  local corpus="tests/fuzz/corpus/$target"
+  case $target in
+    address)
+      NODE_PATH=/usr/share/nodejs node --no-experimental-fetch web/tools/address_fuzz.js \
+        "$front/web/site" "$corpus" --inputs 100000000 --seconds "$seconds" --seed "$RANDOM" ;;
+    static_server)
+      node web/tools/static_server_test.js "$corpus" --requests 100000000 --seconds "$seconds" \
+        --seed "$RANDOM" ;;
+    python_arguments)
+      PYTHONPATH="$front/python" /usr/bin/python3 tests/python/argument_fuzz.py "$corpus" \
+        --cases 100000000 --seconds "$seconds" --seed "$RANDOM" ;;
+  esac | tail -n 12
+  # The pipeline's status is tail's; the fuzzer's is the first.
+  return "${PIPESTATUS[0]}"
+}
+export -f fuzz_front
+export front
+if [[ -f $front/web/site/zantrel.js && -d $front/python/zantrel ]]; then
+  printf '%s\n' address static_server python_arguments | xargs -P 2 -I{} bash -c 'fuzz_front "$1"' _ {}
+else
+  echo "== the page, the server and the Python module: no build in $front (make build first)" >&2
+  exit 1
+fi

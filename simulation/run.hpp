@@ -45,14 +45,7 @@ class Run {
       BeginRound();
       do {
         BeginIteration();
-        if (team_) {
-          GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
-          SettleIteration(*state_, *team_);
-        } else {
-          GiveAll(population_, *state_, random_, *giving_);
-          SettleIteration(*state_);
-        }
-        if (observer_) observer_->IterationSettled(population_, *state_);
+        GiveAndSettle();
       } while (state_->Iteration < settings.Iterations);
       EndRound(population_, *state_, random_);
       Mutate(population_, *state_, random_);
@@ -60,6 +53,30 @@ class Run {
     } while (!state_->Finished);
     ShowFinal();
   }
+
+  // The same run one iteration at a time, for a front end that sets the pace itself (pauses,
+  // steps, slows it): after BeginRun, each call plays one iteration and, after a round's last,
+  // that round's end, exactly as Execute does. Returns false once the run has ended.
+  bool StepIteration(const ModelSettings& settings) {
+    RunState& state = *state_;
+    if (state.Finished && !inRound_) return false;
+    if (!inRound_) {
+      BeginRound();
+      inRound_ = true;
+    }
+    BeginIteration();
+    GiveAndSettle();
+    if (state.Iteration < settings.Iterations) return true;
+    EndRound(population_, state, random_);
+    Mutate(population_, state, random_);
+    ShowRound();
+    inRound_ = false;
+    if (!state.Finished) return true;
+    ShowFinal();
+    return false;
+  }
+  // Within a round: its first iteration has been played and its end has not.
+  bool InRound() const { return inRound_; }
 
   void BeginRun(const ModelSettings& settings) {
     population_.DefaultValues(settings);
@@ -80,6 +97,7 @@ class Run {
     state_->Round = 0;
     state_->Finished = false;
     state_->SteadyOnce = false;
+    inRound_ = false;
     if (observer_) observer_->RunBegun(population_, *state_);
   }
 
@@ -97,6 +115,18 @@ class Run {
     ++state.Iteration;
     state.GiftMatrix.Clear();
     if (observer_) observer_->IterationBegun(population_, state);
+  }
+
+  // The iteration's gifts, settled and reported.
+  void GiveAndSettle() {
+    if (team_) {
+      GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
+      SettleIteration(*state_, *team_);
+    } else {
+      GiveAll(population_, *state_, random_, *giving_);
+      SettleIteration(*state_);
+    }
+    if (observer_) observer_->IterationSettled(population_, *state_);
   }
 
   void ShowRound() {
@@ -122,6 +152,7 @@ class Run {
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
   std::unique_ptr<WorkerTeam> team_;  // direct sampling only
+  bool inRound_ = false;
 };
 
 }  // namespace zantrel

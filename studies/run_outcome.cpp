@@ -42,6 +42,24 @@ class TrajectoryRecorder : public RunObserver {
   RoundRecorder rounds_;
 };
 
+// The observer that a run reports to: the caller's, the trajectory's or both.
+RunObserver* Reporting(RunObserver* observer, TrajectoryRecorder& recorder, bool trajectory,
+                       std::optional<ObserverPair>& both) {
+  if (trajectory && observer) return &both.emplace(recorder, *observer);
+  if (trajectory) return &recorder;
+  return observer;
+}
+
+void Conclude(RunOutcome& outcome, std::uint64_t seed, const Population& population,
+              const RunState& state) {
+  outcome.Seed = seed;
+  outcome.Agents = population.Agents();
+  outcome.Rounds = state.Round;
+  outcome.StopRules = state.StopRules;
+  outcome.GroupCount = population.GroupCount;
+  outcome.StrategyCount = population.StrategyCount;
+}
+
 }  // namespace
 
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
@@ -51,22 +69,68 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
   Xoshiro256 random(seed);
   TrajectoryRecorder recorder(outcome, extras);
   std::optional<ObserverPair> both;
-  RunObserver* reporting = observer;
-  if (trajectory && observer) {
-    reporting = &both.emplace(recorder, *observer);
-  } else if (trajectory) {
-    reporting = &recorder;
-  }
-  Run run(population, random, reporting);
+  Run run(population, random, Reporting(observer, recorder, trajectory, both));
   run.SetThreads(threads);
   run.Execute(settings);
-  outcome.Seed = seed;
-  outcome.Agents = population.Agents();
-  outcome.Rounds = run.State().Round;
-  outcome.StopRules = run.State().StopRules;
-  outcome.GroupCount = population.GroupCount;
-  outcome.StrategyCount = population.StrategyCount;
+  Conclude(outcome, seed, population, run.State());
   return outcome;
 }
+
+struct SteppedRun::Parts {
+  Parts(const ModelSettings& given, std::uint64_t seedValue, RunObserver* observer,
+        bool trajectory, TrajectoryExtras extras)
+      : settings(given),
+        seed(seedValue),
+        random(seedValue),
+        recorder(outcome, extras),
+        run(population, random, Reporting(observer, recorder, trajectory, both)) {}
+
+  ModelSettings settings;
+  std::uint64_t seed;
+  RunOutcome outcome;
+  Population population;
+  Xoshiro256 random;
+  TrajectoryRecorder recorder;
+  std::optional<ObserverPair> both;
+  Run<Xoshiro256> run;
+  bool going = true;
+};
+
+SteppedRun::SteppedRun(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
+                       bool trajectory, TrajectoryExtras extras)
+    : parts_(std::make_unique<Parts>(settings, seed, observer, trajectory, extras)) {
+  parts_->run.BeginRun(parts_->settings);
+}
+
+SteppedRun::~SteppedRun() = default;
+
+int SteppedRun::Advance(int iterations, bool toRoundEnd) {
+  Parts& p = *parts_;
+  int played = 0;
+  while (p.going && played < iterations) {
+    p.going = p.run.StepIteration(p.settings);
+    ++played;
+    if (toRoundEnd && !p.run.InRound()) break;
+  }
+  return played;
+}
+
+bool SteppedRun::Ended() const { return !parts_->going; }
+int SteppedRun::Round() const { return parts_->run.State().Round; }
+int SteppedRun::Iteration() const { return parts_->run.State().Iteration; }
+int SteppedRun::RoundsCompleted() const {
+  return parts_->run.State().Round - (parts_->run.InRound() ? 1 : 0);
+}
+
+const RunOutcome& SteppedRun::Outcome() {
+  Parts& p = *parts_;
+  Conclude(p.outcome, p.seed, p.population, p.run.State());
+  // The round going on has no row yet.
+  p.outcome.Rounds = RoundsCompleted();
+  if (!Ended()) p.outcome.StopRules = 0;
+  return p.outcome;
+}
+
+const Population& SteppedRun::Agents() const { return parts_->population; }
 
 }  // namespace zantrel::studies

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,5 +41,34 @@ struct TrajectoryExtras {
 // iterations among `threads` threads, with the same result for any number.
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
                      bool trajectory = false, TrajectoryExtras extras = {}, int threads = 1);
+
+// The same run as RunSeeded, played at the pace of its caller: a page that pauses, steps and
+// slows it keeps it here and plays it on, so that nothing is computed twice and its outcome and
+// the observer's rows are those of RunSeeded.
+class SteppedRun {
+ public:
+  SteppedRun(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
+             bool trajectory = false, TrajectoryExtras extras = {});
+  ~SteppedRun();
+  SteppedRun(const SteppedRun&) = delete;
+  SteppedRun& operator=(const SteppedRun&) = delete;
+
+  // Plays up to `iterations` iterations, fewer when the run ends or, with `toRoundEnd`, when a
+  // round ends first. Returns how many it played.
+  int Advance(int iterations, bool toRoundEnd);
+  bool Ended() const;
+  // The round going on (or the last one, once ended) and its iterations played.
+  int Round() const;
+  int Iteration() const;
+  // The rounds whose end has been played.
+  int RoundsCompleted() const;
+  // The run so far: the rounds completed with their trajectory, the stop rules once it has ended.
+  const RunOutcome& Outcome();
+  const Population& Agents() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 }  // namespace zantrel::studies

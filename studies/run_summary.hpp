@@ -12,4 +12,8 @@ namespace zantrel::studies {
 // by name, each line ending in '\n'.
 std::string RunSummaryText(const ModelSettings& settings, const RunOutcome& outcome);
 
+// Why the run ended, in words for people: each stop rule that held at its last round end, as in
+// "the strategy counts were unchanged at two round ends in a row", joined by "; and ".
+std::string StopRulesInWords(const ModelSettings& settings, unsigned stopRules);
+
 }  // namespace zantrel::studies

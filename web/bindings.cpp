@@ -3,13 +3,18 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "charts.hpp"
 #include "csv_recorder.hpp"
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
+#include "run_summary.hpp"
+#include "stop_rules.hpp"
 #include "population.hpp"
 #include "summary_table.hpp"
 #include "text_fields.hpp"
@@ -62,6 +67,43 @@ val SettingTexts(const val& pairs) {
   return texts;
 }
 
+template <typename Names>
+val NameList(const Names& names) {
+  val list = val::array();
+  for (const std::string_view name : names) list.call<void>("push", std::string(name));
+  return list;
+}
+
+val SettingNamesOf() {
+  return NameList(SettingNames);
+}
+
+// The values that the settings of a few names take, for their choosers: `update` and `sampling`
+// one of theirs, `stop` any of the optional stop rules.
+val SettingChoices() {
+  val choices = val::object();
+  choices.set("update", NameList(UpdateRuleNames));
+  choices.set("sampling", NameList(SamplingNames));
+  val stop = val::array();
+  for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
+    if (OptionalStopRules & (1u << bit)) stop.call<void>("push", std::string(StopRuleNames[bit]));
+  }
+  choices.set("stop", stop);
+  return choices;
+}
+
+// The groups' colours of the charts, as CSS colours, index 1..9 (0: black).
+val GroupColors() {
+  val colors = val::array();
+  colors.call<void>("push", std::string("#000000"));
+  for (int g = 1; g <= GroupTotal; ++g) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(GroupBrushColor[g] & 0xFFFFFF));
+    colors.call<void>("push", std::string(text));
+  }
+  return colors;
+}
+
 // What each setting takes, as the refusals word it.
 val SettingRanges() {
   val ranges = val::object();
@@ -71,30 +113,81 @@ val SettingRanges() {
   return ranges;
 }
 
-// A run: {csvBytes, summary, drawn}, or {error} when its CSV could not be kept whole. `csv` is
-// called with each chunk of the CSV, a view of the module's memory that it must copy, and
-// returns whether it kept it; it must not throw. The charts are drawn only for the window's 100
-// agents, one cell of the map each.
-val Run(const val& pairs, const std::string& seed, bool drawing, double frameMilliseconds,
-        const val& csv) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
-  const bool drawn = drawing && settings.Agents == ScenarioAgentCount;
-  const CsvSink sink = [&csv](const char* bytes, std::size_t size) {
+// What the page says when the browser would not keep the run's CSV.
+constexpr const char* CsvRefused =
+    "the run's CSV could not be kept whole, so the run stopped: the browser refused more memory "
+    "for it";
+
+// The CSV's chunks to a page's function: it is called with a view of the module's memory, which
+// it must copy, returns whether it kept it, and must not throw.
+CsvSink SinkOf(val csv) {
+  return [csv = std::move(csv)](const char* bytes, std::size_t size) {
     return csv(emscripten::typed_memory_view(size, reinterpret_cast<const unsigned char*>(bytes)))
         .as<bool>();
   };
+}
+
+// A whole run, undrawn: {csvBytes, summary}, or {error} when its CSV could not be kept whole.
+val Run(const val& pairs, const std::string& seed, const val& csv) {
+  const ModelSettings settings = PageSettings(Assignments(pairs));
   val out = val::object();
   try {
-    const PageRunResult result =
-        RunForPage(settings, studies::ParseSeed(seed, "seed"), sink, drawn, frameMilliseconds);
+    const PageRunResult result = RunForPage(settings, studies::ParseSeed(seed, "seed"), SinkOf(csv));
     out.set("csvBytes", static_cast<double>(result.CsvBytes));
     out.set("summary", result.Summary);
-    out.set("drawn", drawn);
   } catch (const CsvWriteError&) {
-    out.set("error", std::string("the run's CSV could not be kept whole, so the run stopped: the "
-                                 "browser refused more memory for it"));
+    out.set("error", std::string(CsvRefused));
   }
   return out;
+}
+
+PageSession* NewSession(const val& pairs, const std::string& seed, const val& csv) {
+  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
+                         SinkOf(csv));
+}
+
+// The iterations played, or -1 when the browser would not keep the CSV (csvRefused says why).
+int AdvanceOf(PageSession& session, int iterations, bool toRoundEnd) {
+  try {
+    return session.Advance(iterations, toRoundEnd);
+  } catch (const CsvWriteError&) {
+    return -1;
+  }
+}
+
+// The CSV's size once its last bytes are handed over, or -1 as for AdvanceOf.
+double CloseCsvOf(PageSession& session) {
+  try {
+    return static_cast<double>(session.CloseCsv());
+  } catch (const CsvWriteError&) {
+    return -1;
+  }
+}
+
+// {rects: Int32Array, pixels: Uint8Array}, copies the page can keep.
+val FrameOf(PageSession& session) {
+  const PageSession::Frame& frame = session.TakeFrame();
+  val out = val::object();
+  out.set("rects", val::global("Int32Array")
+                       .new_(emscripten::typed_memory_view(frame.Rects.size(), frame.Rects.data()))
+                       .call<val>("slice"));
+  out.set("pixels", val::global("Uint8Array")
+                        .new_(emscripten::typed_memory_view(frame.Rgba.size(), frame.Rgba.data()))
+                        .call<val>("slice"));
+  return out;
+}
+
+val CountsOf(const PageSession& session) {
+  val counts = val::array();
+  for (const int count : session.Counts()) counts.call<void>("push", count);
+  return counts;
+}
+
+// Why a run ended, in words, from the stop rules that the summary names ("steady+round-limit").
+std::string StopWordsOf(const val& pairs, const std::string& rules) {
+  const std::optional<unsigned> bits = ParseStopRules(rules);
+  if (!bits) return rules;
+  return studies::StopRulesInWords(PageSettings(Assignments(pairs)), *bits);
 }
 
 val OutcomeOf(const val& pairs, const std::string& seed) {
@@ -130,9 +223,27 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::function("manyRunsMessage", &ManyRunsMessage);
   emscripten::function("settingTexts", &SettingTexts);
   emscripten::function("settingRanges", &SettingRanges);
+  emscripten::function("settingNames", &SettingNamesOf);
+  emscripten::function("settingChoices", &SettingChoices);
+  emscripten::function("groupColors", &GroupColors);
   emscripten::function("run", &Run);
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
+  emscripten::function("stopWords", &StopWordsOf);
+  emscripten::function("csvRefused", emscripten::optional_override([] { return std::string(CsvRefused); }));
+  emscripten::class_<PageSession>("PageSession")
+      .constructor(&NewSession, emscripten::allow_raw_pointers())
+      .function("advance", &AdvanceOf)
+      .function("ended", &PageSession::Ended)
+      .function("round", &PageSession::Round)
+      .function("iteration", &PageSession::Iteration)
+      .function("roundsCompleted", &PageSession::RoundsCompleted)
+      .function("drawn", &PageSession::Drawn)
+      .function("frame", &FrameOf)
+      .function("closeCsv", &CloseCsvOf)
+      .function("summary", &PageSession::Summary)
+      .function("counts", &CountsOf)
+      .function("figure", &PageSession::FigureJson);
   emscripten::class_<PageBatch>("PageBatch")
       .constructor(&NewBatch)
       .function("add", &AddOutcome)

@@ -1,77 +1,25 @@
 #include "page_run.hpp"
 
-#include <emscripten.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "browser_text_renderer.hpp"
 #include "csv_recorder.hpp"
+#include "figure_json.hpp"
 #include "observer_pair.hpp"
+#include "run_figure.hpp"
 #include "run_outcome.hpp"
 #include "run_summary.hpp"
 #include "window_picture.hpp"
-
-// Defined by page/run_worker.js: shows the surface (pixels as the canvas holds them) and the
-// counters.
-EM_JS(void, zantrel_show_frame, (const void* pixels, int round, int iteration, int final), {
-  zantrelShowFrame(HEAPU8.subarray(pixels, pixels + 600 * 600 * 4), round, iteration, final);
-});
 
 namespace zantrel::web {
 
 namespace {
 
 using studies::ObserverPair;
-
-// The window's picture, handed to the page now and then as the run goes: the counters at every
-// iteration would be thousands of messages a second.
-class FrameObserver : public WindowPicture {
- public:
-  FrameObserver(Canvas& canvas, double frameMilliseconds)
-      : WindowPicture(canvas, 0xFFFFFF), frameMilliseconds_(frameMilliseconds) {}
-
-  void RoundBegun(const Population& population, const RunState& state) override {
-    WindowPicture::RoundBegun(population, state);
-    round_ = state.Round;
-  }
-  void IterationBegun(const Population&, const RunState& state) override {
-    iteration_ = state.Iteration;
-    if (emscripten_get_now() - shown_ >= frameMilliseconds_) Show(false);
-  }
-  void RoundShown(const Population& population, const RunState& state) override {
-    WindowPicture::RoundShown(population, state);
-    if (emscripten_get_now() - shown_ >= frameMilliseconds_) Show(false);
-  }
-  void RunEnded(const Population& population, const RunState& state) override {
-    WindowPicture::RunEnded(population, state);
-    Show(true);
-  }
-
- private:
-  // The canvas holds 0xAARRGGBB words; the browser's image data takes bytes R, G, B, A.
-  void Show(bool final) {
-    const PixelImage& image = canvas_.Image();
-    const std::size_t count = static_cast<std::size_t>(image.Width()) * image.Height();
-    rgba_.resize(count * 4);
-    const Color* pixels = image.Data();
-    for (std::size_t k = 0; k < count; ++k) {
-      rgba_[4 * k] = static_cast<std::uint8_t>(pixels[k] >> 16);
-      rgba_[4 * k + 1] = static_cast<std::uint8_t>(pixels[k] >> 8);
-      rgba_[4 * k + 2] = static_cast<std::uint8_t>(pixels[k]);
-      rgba_[4 * k + 3] = 0xFF;
-    }
-    zantrel_show_frame(rgba_.data(), round_, iteration_, final);
-    shown_ = emscripten_get_now();
-  }
-
-  double frameMilliseconds_;
-  double shown_ = 0;
-  int round_ = 0;
-  int iteration_ = 0;
-  std::vector<std::uint8_t> rgba_;
-};
 
 // A stream whose bytes go to the page in chunks of a megabyte.
 class ChunkFile {
@@ -117,22 +65,109 @@ class ChunkFile {
 
 }  // namespace
 
-PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv,
-                         bool drawing, double frameMilliseconds) {
+PageRunResult RunForPage(const ModelSettings& settings, std::uint64_t seed, const CsvSink& csv) {
   ChunkFile file(csv);
   CsvRecorder recorder(file.Stream(), true, true);
-  studies::RunOutcome outcome;
-  if (drawing) {
-    BrowserTextRenderer text;
-    Canvas canvas(text);
-    FrameObserver picture(canvas, frameMilliseconds);
-    ObserverPair observers(recorder, picture);
-    outcome = studies::RunSeeded(settings, seed, &observers);
-  } else {
-    outcome = studies::RunSeeded(settings, seed, &recorder);
-  }
+  const studies::RunOutcome outcome = studies::RunSeeded(settings, seed, &recorder);
   const std::uint64_t bytes = file.Close();
   return {bytes, studies::RunSummaryText(settings, outcome)};
+}
+
+struct PageSession::Parts {
+  Parts(const ModelSettings& given, std::uint64_t seed, CsvSink sink)
+      : settings(given),
+        drawn(given.Agents == ScenarioAgentCount),
+        csvSink(std::move(sink)),
+        csv(csvSink),
+        recorder(csv.Stream(), true, true),
+        canvas(text),
+        picture(canvas, 0xFFFFFF),
+        observers(recorder, picture),
+        run(settings, seed, drawn ? static_cast<RunObserver*>(&observers) : &recorder, true,
+            {.Measures = true}) {}
+
+  ModelSettings settings;
+  bool drawn;
+  CsvSink csvSink;
+  ChunkFile csv;
+  CsvRecorder recorder;
+  BrowserTextRenderer text;
+  Canvas canvas;
+  WindowPicture picture;
+  ObserverPair observers;
+  studies::SteppedRun run;
+  Frame frame;
+  std::uint64_t csvBytes = 0;
+  bool csvClosed = false;
+};
+
+PageSession::PageSession(const ModelSettings& settings, std::uint64_t seed, CsvSink csv)
+    : parts_(std::make_unique<Parts>(settings, seed, std::move(csv))) {}
+
+PageSession::~PageSession() = default;
+
+int PageSession::Advance(int iterations, bool toRoundEnd) {
+  return parts_->run.Advance(iterations, toRoundEnd);
+}
+bool PageSession::Ended() const { return parts_->run.Ended(); }
+int PageSession::Round() const { return parts_->run.Round(); }
+int PageSession::Iteration() const { return parts_->run.Iteration(); }
+int PageSession::RoundsCompleted() const { return parts_->run.RoundsCompleted(); }
+bool PageSession::Drawn() const { return parts_->drawn; }
+
+// The canvas holds 0xAARRGGBB words; the browser's image data takes bytes R, G, B, A.
+const PageSession::Frame& PageSession::TakeFrame() {
+  Frame& frame = parts_->frame;
+  frame.Rects.clear();
+  frame.Rgba.clear();
+  const PixelImage& image = parts_->canvas.Image();
+  const Region dirty = parts_->canvas.TakeDirty();
+  for (const Rect& area : dirty.Areas()) {
+    const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+    const int right = std::min(area.Right, image.Width());
+    const int bottom = std::min(area.Bottom, image.Height());
+    if (right <= left || bottom <= top) continue;
+    frame.Rects.insert(frame.Rects.end(), {left, top, right, bottom});
+    std::size_t at = frame.Rgba.size();
+    frame.Rgba.resize(at + static_cast<std::size_t>(right - left) * (bottom - top) * 4);
+    std::uint8_t* out = frame.Rgba.data() + at;
+    for (int y = top; y < bottom; ++y) {
+      const Color* row = image.Row(y);
+      for (int x = left; x < right; ++x, out += 4) {
+        const Color pixel = row[x];
+        out[0] = static_cast<std::uint8_t>(pixel >> 16);
+        out[1] = static_cast<std::uint8_t>(pixel >> 8);
+        out[2] = static_cast<std::uint8_t>(pixel);
+        out[3] = 0xFF;
+      }
+    }
+  }
+  return frame;
+}
+
+std::uint64_t PageSession::CloseCsv() {
+  Parts& p = *parts_;
+  if (!p.run.Ended()) throw std::logic_error("the run's CSV is closed before its end");
+  if (!p.csvClosed) {
+    p.csvClosed = true;
+    p.csvBytes = p.csv.Close();
+  }
+  return p.csvBytes;
+}
+
+std::string PageSession::Summary() {
+  return studies::RunSummaryText(parts_->settings, parts_->run.Outcome());
+}
+
+std::vector<int> PageSession::Counts() const {
+  const Population& agents = parts_->run.Agents();
+  std::vector<int> counts(GroupTotal + 1, 0);
+  for (int g = 1; g <= GroupTotal; ++g) counts[g] = agents.GroupCount[g];
+  return counts;
+}
+
+std::string PageSession::FigureJson() {
+  return FigureJsonText(studies::RunFigureOf(parts_->settings, parts_->run.Outcome()));
 }
 
 }  // namespace zantrel::web

@@ -1,6 +1,8 @@
 #include "page_settings.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "first_seed.hpp"
 #include "study_error.hpp"
@@ -23,7 +25,35 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
       fixed.emplace_back(name, value);
     }
   }
-  return SettingsOf(fixed);
+  ModelSettings settings;
+  try {
+    settings = SettingsOf(fixed);
+  } catch (const std::exception& error) {
+    // A scenario's 100 agents against a number of agents given: the message names the setting
+    // given, not the start it was never given.
+    const auto given = [&](std::string_view setting) {
+      return std::find_if(fixed.begin(), fixed.end(),
+                          [&](const auto& pair) { return pair.first == setting; });
+    };
+    const auto agents = given("agents");
+    if (agents != fixed.end() && given("start") == fixed.end() &&
+        std::string_view(error.what()).starts_with("setting start=")) {
+      throw StudyError("setting agents=" + agents->second + ": a scenario starts " +
+                       std::to_string(ScenarioAgentCount) +
+                       " agents; give start=ID:COUNT,... adding up to " + agents->second +
+                       " agents as well, or leave agents out");
+    }
+    throw;
+  }
+  // The page keeps a run's whole CSV, every agent's strategy and payoff of every round, in the
+  // browser's memory, and runs on one worker: a population beyond this is the command line's.
+  if (settings.Agents > MaxPageAgents) {
+    throw StudyError("setting agents=" + std::to_string(settings.Agents) +
+                     ": the page runs at most " + std::to_string(MaxPageAgents) +
+                     " agents, as it keeps every agent of every round in the browser's "
+                     "memory; run larger populations with zantrel-cli");
+  }
+  return settings;
 }
 
 std::string SettingsMessage(const std::vector<SettingAssignment>& given) {

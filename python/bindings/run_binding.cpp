@@ -100,7 +100,7 @@ RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measu
 
 // One run, with the GIL released while it goes on.
 py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t seed, bool agents,
-             bool payoffs, const py::object& onRound) {
+             bool payoffs, const py::object& onRound, int threads) {
   const ModelSettings settings = SettingsFrom(assignments);
   PythonSignals signals;
   RunRecorder recorder(agents, payoffs, signals);
@@ -114,7 +114,7 @@ py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t se
   RunOutcome outcome;
   try {
     py::gil_scoped_release release;
-    outcome = studies::RunSeeded(settings, seed, observer, true);
+    outcome = studies::RunSeeded(settings, seed, observer, true, {}, threads);
   } catch (const RunStopped&) {
   }
   signals.RaiseKept();
@@ -177,30 +177,56 @@ std::string RunCsv(const std::vector<SettingAssignment>& assignments, std::uint6
   return std::string(buffer, size);
 }
 
+// The names of a range "use a, b or c", when it is one: a setting that takes one of a few
+// names.
+std::vector<std::string> ChoicesOf(const std::string& range) {
+  const std::string prefix = "use ";
+  if (range.rfind(prefix, 0) != 0) return {};
+  std::string list = range.substr(prefix.size());
+  // "a, b or c" as "a, b, c"
+  for (std::size_t at; (at = list.find(" or ")) != std::string::npos;) list.replace(at, 4, ", ");
+  std::vector<std::string> names;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = list.find(", ", begin);
+    const std::string name = list.substr(begin, end - begin);
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+      return {};
+    }
+    names.push_back(name);
+    if (end == std::string::npos) break;
+    begin = end + 2;
+  }
+  return names.size() >= 2 ? names : std::vector<std::string>{};
+}
+
 // The settings as the command line takes them: name, default text, range and the kind of value,
 // from the model's own table, so that a setting added there shows up in Python's help and stubs.
 // The kind is read from the words of the range where the model says no more: "a whole number"
-// is an integer, "a decimal number" a float; anything else is a text.
+// is an integer, "a decimal number" a float, "use a, b or c" one of those names ("choice");
+// the stop rules combine; anything else is a text.
 py::list SettingsTable() {
   const ModelSettings defaults;
   py::list table;
   for (const std::string_view name : SettingNames) {
     const std::string range = SettingRange(name);
+    const std::vector<std::string> choices = ChoicesOf(range);
     std::string kind = "text";
-    if (name == "update") {
-      kind = "update";
-    } else if (name == "stop") {
+    if (name == "stop") {
       kind = "stop";
     } else if (range.rfind("a whole number", 0) == 0) {
       kind = "int";
     } else if (range.rfind("a decimal number", 0) == 0) {
       kind = "float";
+    } else if (!choices.empty()) {
+      kind = "choice";
     }
     py::dict row;
     row["name"] = std::string(name);
     row["default"] = SettingText(defaults, name);
     row["range"] = range;
     row["kind"] = kind;
+    row["choices"] = choices;
     table.append(row);
   }
   return table;
@@ -210,7 +236,7 @@ py::list SettingsTable() {
 
 void AddRunFunctions(py::module_& module) {
   module.def("run", &Run, py::arg("assignments"), py::arg("seed"), py::arg("agents"),
-             py::arg("payoffs"), py::arg("on_round"),
+             py::arg("payoffs"), py::arg("on_round"), py::arg("threads"),
              "One run of the model from settings given as (name, text) pairs; a dict of its "
              "results.");
   module.def("run_csv", &RunCsv, py::arg("assignments"), py::arg("seed"), py::arg("agents"),

@@ -2,11 +2,17 @@
 
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <ext/stdio_filebuf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <map>
 #include <optional>
 #include <set>
@@ -184,12 +190,17 @@ struct PythonStudy {
   TrajectoryExtras Extras{};
   std::string Output, TrajectoriesOutput;
   bool Resume = false;
+  std::optional<std::string> Design;  // lhs:N, sobol:N, saltelli:N
+  std::optional<std::uint64_t> DesignSeed;
+  std::optional<std::string> Order;  // by-point, interleaved
 };
 
 StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
   StudyDesign given;
   given.Fixed = request.Fixed;
   for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
+  if (request.DesignSeed) given.Sampling.Seed = request.DesignSeed;
   std::optional<Experiment> experiment;
   if (request.ExperimentText) {
     experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
@@ -206,6 +217,13 @@ StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed)
   }
   seed = request.Seed;
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
+  // A design's points come from the study's seed unless it has its own.
+  if (!study.Design.Sampling.Seed) study.Design.Sampling.Seed = seed;
+  if (request.Order) {
+    study.Order = ParseStudyOrder(*request.Order);
+  } else if (experiment && experiment->Order) {
+    study.Order = ParseStudyOrder(*experiment->Order);
+  }
   study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
   study.Extras = request.Extras;
   return study;
@@ -397,12 +415,44 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
       rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
   if (rounds) rounds->Release();
   result["complete"] = complete;
-  result["kept"] = outputs.KeptText(session, delivered, "the same call with resume=True");
+  result["kept"] =
+      MessageText(outputs.KeptText(session, delivered, "the same call with resume=True"));
   result["raised"] = signals.TakeKept();
   result["failure"] = failure ? py::object(py::make_tuple(failure->first, failure->second))
                               : py::object(py::none());
   return result;
 }
+
+// A study CSV open for reading, refused unless it is a regular file: opened without waiting, so
+// that a FIFO without a writer is refused rather than waited on for good, and checked on the
+// open descriptor, so that what is read is what was checked.
+class StudyCsvFile {
+ public:
+  explicit StudyCsvFile(const std::string& path) {
+    const auto refusal = [&](const std::string& reason) {
+      return StudyError("cannot read the study CSV \"" + path + "\": " + reason);
+    };
+    // The C library would read only the name before it.
+    if (path.find('\0') != std::string::npos) throw refusal("its name holds a NUL byte");
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) throw refusal(std::strerror(errno));
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+      const int error = errno;
+      close(descriptor);
+      throw refusal(std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+      close(descriptor);
+      throw refusal(S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
+    buffer_.emplace(descriptor, std::ios::in);  // closes the descriptor when it goes
+  }
+  std::streambuf& Buffer() { return *buffer_; }
+
+ private:
+  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
+};
 
 // Study CSVs read by the library's reader, every row checked; the rows written again by the
 // library's row writer, with the columns that the study's rows call for, and the runs that the
@@ -414,14 +464,8 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   {
     py::gil_scoped_release release;
     for (const std::string& path : paths) {
-      // A folder opens like a file and fails only once read; name it for what it is.
-      if (std::filesystem::is_directory(path)) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": it is a folder");
-      }
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        throw StudyError("cannot read the study CSV \"" + path + "\": " + std::strerror(errno));
-      }
+      StudyCsvFile file(path);
+      std::istream in(&file.Buffer());
       ReadStudyRows(in, path, [&](const StudyRow& row) {
         kind.Check(path, row, "read_study");
         coverage.Add(path, row);
@@ -462,7 +506,8 @@ void AddStudyFunctions(py::module_& module) {
          std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
          bool trajectories, bool measures, bool strategyCounts, std::string output,
          std::string trajectoriesOutput, bool resume, const py::object& onRound,
-         const py::object& progress) {
+         const py::object& progress, std::optional<std::string> design,
+         std::optional<std::uint64_t> designSeed, std::optional<std::string> order) {
         return RunStudyFromPython({sweep,
                                    std::move(fixed),
                                    std::move(varied),
@@ -475,13 +520,18 @@ void AddStudyFunctions(py::module_& module) {
                                    {measures, strategyCounts},
                                    std::move(output),
                                    std::move(trajectoriesOutput),
-                                   resume},
+                                   resume,
+                                   std::move(design),
+                                   designSeed,
+                                   std::move(order)},
                                   onRound, progress);
       },
       py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
+      py::arg("order") = py::none(),
       "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
       "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -13,7 +13,7 @@ import zantrel
 _HEAD = '''\
 # Written by python/tools/stubs.py from the settings table when the module is built.
 import os
-from typing import Any, Callable, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
+from typing import Any, Callable, List, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
 
 import numpy as np
 import pandas as pd
@@ -25,7 +25,7 @@ GROUP_NAMES: tuple[str, ...]
 STOP_RULE_NAMES: tuple[str, ...]
 UPDATE_RULE_NAMES: tuple[str, ...]
 
-_Path = Union[str, os.PathLike[str]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # A number may also be given as the command line's text ("0.123456789012345678901234").
 _Int = Union[int, np.integer[Any], str]
 _Float = Union[float, int, np.floating[Any], np.integer[Any], str]
@@ -38,6 +38,7 @@ class Setting(NamedTuple):
     default: str
     range: str
     kind: str
+    choices: tuple[str, ...]
 
 SETTINGS: tuple[Setting, ...]
 
@@ -107,6 +108,16 @@ class Invasion:
     study: Optional[Study]
     seed: Optional[int]
     def to_csv(self) -> str: ...
+
+class Sensitivity:
+    indices: pd.DataFrame
+    settings: List[str]
+    constant: List[str]
+    base_points: int
+    points: int
+    runs: int
+    table: str
+    csv: str
 '''
 
 _STUDY_OPTIONS = '''\
@@ -126,11 +137,12 @@ def setting_types() -> list:
     types = {
         "int": "_Int",
         "float": "_Float",
-        "update": literal(zantrel.UPDATE_RULE_NAMES),
+
         "stop": 'Union[_StopRule, Literal["none"], Sequence[_StopRule]]',
         "text": "str",
     }
-    return [f"{setting.name}: {types[setting.kind]} = ..."
+    return [f"{setting.name}: "
+            f"{literal(setting.choices) if setting.kind == 'choice' else types[setting.kind]} = ..."
             for setting in zantrel.SETTINGS]
 
 
@@ -140,17 +152,21 @@ def stubs() -> str:
             f"_StopRule = {literal(zantrel.STOP_RULE_NAMES)}\n" + _CLASSES + f'''
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
         seed: Optional[int] = ..., *, agent_strategies: bool = ..., payoffs: bool = ...,
-        on_round: Optional[Callable[[RoundView], Any]] = ...,{settings}) -> Run: ...
+        on_round: Optional[Callable[[RoundView], Any]] = ..., threads: Optional[int] = ...,{settings}) -> Run: ...
 def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
         trajectories: bool = ..., *, {_STUDY_OPTIONS}{settings}) -> Study: ...
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
-        experiment: Optional[_Path] = ..., {_STUDY_OPTIONS}{settings}) -> Study: ...
+        experiment: Optional[_Path] = ..., design: Optional[str] = ...,
+        design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
+        {_STUDY_OPTIONS}{settings}) -> Study: ...
 def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
         runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
         jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
         output: Optional[_Path] = ..., resume: bool = ..., progress: _Progress = ...,{settings}) -> Invasion: ...
 def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
+def sensitivity(study: Union[Study, _Path, Sequence[_Path]], outcomes: Optional[Sequence[str]] = ...,
+        trajectories: Optional[_Path] = ...) -> Sensitivity: ...
 ''')
 
 

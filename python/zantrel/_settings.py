@@ -20,17 +20,21 @@ class Setting(NamedTuple):
         name: its name.
         default: its default, as the command line writes it.
         range: what it takes, in the words of the command line's refusals.
-        kind: "int", "float", "update" (a rule's name), "stop" (stop rules) or "text".
+        kind: "int", "float", "choice" (one of choices, such as update's rules), "stop" (stop
+            rules) or "text".
+        choices: the names a "choice" takes.
     """
 
     name: str
     default: str
     range: str
     kind: str
+    choices: tuple = ()
 
 
 #: Every setting of ``--set``, in the order the command line shows them.
-SETTINGS: tuple = tuple(Setting(**row) for row in _zantrel.SETTINGS)
+SETTINGS: tuple = tuple(Setting(**{**row, "choices": tuple(row["choices"])})
+                        for row in _zantrel.SETTINGS)
 SETTING_NAMES: tuple = tuple(setting.name for setting in SETTINGS)
 _KINDS = {setting.name: setting.kind for setting in SETTINGS}
 #: The update rules and the stop rules that ``stop`` may combine ("none": only the round limit).
@@ -65,6 +69,16 @@ def _exact_decimal(value: Any) -> str:
     return sign + str(whole) + ("." + "".join(digits) if digits else "")
 
 
+def text(value: str, name: str) -> str:
+    """A text as the command line could be given it: one that UTF-8 can carry."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"{name}= {value!r:.80} holds a lone surrogate, which no UTF-8 text can "
+                         "carry") from None
+    return value
+
+
 def value_text(name: str, value: Any, separator: str = ",") -> str:
     """The text of a setting's value as the command line would be given it. A Python float (and
     numpy's float64) by its shortest round-trip text, as typed (0.8 is "0.8"); a numpy float of
@@ -78,7 +92,7 @@ def value_text(name: str, value: Any, separator: str = ",") -> str:
     if isinstance(value, np.floating):
         return _exact_decimal(value) if np.isfinite(value) else float.__repr__(float(value))
     if isinstance(value, str):
-        return value
+        return text(value, name)
     if name in _LIST_SETTINGS and isinstance(value, (list, tuple)):
         return separator.join(value_text(name, part) for part in value)
     try:
@@ -125,7 +139,7 @@ def assignments(function: str, scenario: Any, rounds: Any, settings: Mapping[str
                                                                     (str, int, np.integer)):
             raise TypeError("scenario= takes a scenario's name or its index 0..3, not "
                             f"{type(scenario).__name__}")
-        fixed.append(("scenario", str(_zantrel.parse_scenario(str(scenario)))))
+        fixed.append(("scenario", str(_zantrel.parse_scenario(text(str(scenario), "scenario")))))
     if rounds is not None:
         fixed.append(("rounds", str(positive(rounds, "rounds"))))
     for name, value in settings.items():

@@ -149,8 +149,9 @@ class Study:
         rounds = [row for row in summary["rounds"] if row["runs"] > 0]
         self.rounds = _long(rounds, varied, {},
                             ["runs", *distribution, "tied_for_most"])
-        self.stop_rules = _long(summary["stopped_by"], varied, {},
-                                ["stopped_by", "runs", "share"])
+        summarized = {row["point"] for row in rounds}
+        stopped = [row for row in summary["stopped_by"] if row["point"] in summarized]
+        self.stop_rules = _long(stopped, varied, {}, ["stopped_by", "runs", "share"])
         self.stop_rules["stopped_by"] = self.stop_rules["stopped_by"].astype("string")
 
     def summary_wide(self):
@@ -201,6 +202,12 @@ def _measures(delivered: list):
     return frame if index.is_monotonic_increasing else frame.sort_index(kind="stable")
 
 
+def _text_option(value: Any, name: str) -> Optional[str]:
+    if value is None or isinstance(value, str):
+        return value
+    raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+
+
 # What the library's resume messages call the command line's options, in this module's words.
 _RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "measures=True"),
                  ("--trajectories", "trajectories_output="), ("--runs", "runs="),
@@ -219,15 +226,37 @@ def _jobs(jobs: Optional[int]) -> int:
     return _settings.positive(jobs, "jobs")
 
 
-def _path(value: Any, name: str) -> str:
+def _file_name(value: Any, what: str) -> str:
+    """A path given as str, bytes (read as the file system names files, os.fsdecode) or
+    os.PathLike, as a str; a NUL byte, which the C library would take for the name's end, and a
+    lone surrogate, which no file name holds, are refused."""
+    try:
+        name = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{what} takes a path (str, bytes or os.PathLike), not "
+                        f"{type(value).__name__}") from None
+    if isinstance(name, bytes):
+        name = os.fsdecode(name)
+    if "\0" in name:
+        raise ValueError(f"{what}: the path {name!r:.200} holds a NUL byte, which no file name "
+                         "can")
+    try:
+        os.fsencode(name)
+    except UnicodeEncodeError:
+        raise ValueError(f"{what}: the path {name!r:.200} holds a lone surrogate, which no file "
+                         "name can") from None
+    return name
+
+
+def _path(value: Any, name: str) -> bytes:
+    """An output's path as the file system's bytes, so that any name a folder can hold is
+    written; empty for none."""
     if value is None:
-        return ""
-    if not isinstance(value, (str, os.PathLike)):
-        raise TypeError(f"{name}= takes a file's path, not {type(value).__name__}")
-    path = os.fspath(value)
-    if not isinstance(path, str) or not path:
+        return b""
+    path = _file_name(value, f"{name}=")
+    if not path:
         raise ValueError(f"{name}= takes a file's path, not an empty one")
-    return path
+    return os.fsencode(path)
 
 
 def _round_calls(on_round: Optional[Callable]) -> Optional[Callable]:
@@ -250,7 +279,9 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
            seed: Any, jobs: Optional[int], trajectories: bool, measures: bool,
            strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
            resume: bool, progress: Any, scenario: Any, rounds: Any,
-           settings: Mapping[str, Any], fixed: Optional[list] = None) -> Study:
+           settings: Mapping[str, Any], fixed: Optional[list] = None,
+           design: Optional[str] = None, design_seed: Optional[int] = None,
+           order: Optional[str] = None) -> Study:
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
         fixed = _settings.assignments(function, scenario, rounds, settings)
@@ -272,7 +303,9 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
                                     _settings.seed(seed), _jobs(jobs), keep_trajectories,
                                     bool(measures), bool(strategy_counts), rows_path,
                                     trajectories_path, bool(resume), _round_calls(on_round),
-                                    update)
+                                    update, _text_option(design, "design"),
+                                    None if design_seed is None else _settings.seed(design_seed),
+                                    _text_option(order, "order"))
     except ValueError as error:
         message = str(error)
         if not message.startswith("cannot resume from"):
@@ -343,8 +376,9 @@ def _variations(vary: Mapping[str, Any]) -> list:
     for name, values in vary.items():
         if not isinstance(name, str):
             raise TypeError(f"vary= takes setting names as keys, not {type(name).__name__}")
+        _settings.text(name, "vary")
         if isinstance(values, str):
-            texts.append(f"{name}={values}")
+            texts.append(f"{name}={_settings.text(values, name)}")
             continue
         if not isinstance(values, Iterable):
             raise TypeError(_settings.message(
@@ -360,14 +394,15 @@ def _variations(vary: Mapping[str, Any]) -> list:
 def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
     """An experiment file's text and name, read with the bound the command line keeps."""
     limit = 1 << 20
-    name = os.fspath(path)
+    name = _file_name(path, "experiment=")
 
     def refusal(reason: str) -> ValueError:
         return ValueError(_settings.message(f"cannot read the experiment file \"{name}\": {reason}"))
 
     try:
         # Not waiting on open: a FIFO without a writer is refused below rather than waited for.
-        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+        descriptor = os.open(os.fsencode(name),
+                             os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except OSError as error:
         raise refusal(error.strerror) from None
     mode = os.fstat(descriptor).st_mode
@@ -384,7 +419,8 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
 def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           runs: Optional[int] = None, seed: Optional[int] = None, jobs: Optional[int] = None,
           trajectories: bool = False, *, experiment: Union[str, os.PathLike, None] = None,
-          measures: bool = False, strategy_counts: bool = False,
+          design: Optional[str] = None, design_seed: Optional[int] = None,
+          order: Optional[str] = None, measures: bool = False, strategy_counts: bool = False,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
@@ -399,11 +435,16 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             varying fastest. Or the path of a TOML experiment file (as experiment=).
         runs: runs per point (from the experiment file when it gives them).
         experiment: a TOML experiment file, as ``zantrel-cli sweep FILE`` reads it.
+        design: "lhs:N", "sobol:N" or "saltelli:N" (as --design): sample the intervals of vary,
+            given as "FROM:TO" ({"benefit": "1:5", "selection": "1:10"}), instead of a grid;
+            sensitivity() reads a saltelli design's study.
+        design_seed: the seed of the design's points (default: seed).
+        order: "by-point" or "interleaved" (default: interleaved for a design).
         seed, jobs, trajectories, measures, strategy_counts, on_round, output,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
     """
-    if isinstance(vary, (str, os.PathLike)):
+    if isinstance(vary, (str, bytes, os.PathLike)):
         if experiment is not None:
             raise TypeError("sweep() got an experiment file twice: as vary= and experiment=")
         vary, experiment = None, vary
@@ -414,10 +455,11 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings)
+                  scenario, rounds, settings, design=design, design_seed=design_seed,
+                  order=order)
 
 
-def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]):
+def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):
     """The rows of study CSVs written by ``batch`` or ``sweep`` (``--output``) as a DataFrame,
     read and checked by the library's reader, in the study's order (point, run) whatever the
     order of the files, with the dtypes of Study.runs. Several files (the parts of a sharded
@@ -425,11 +467,23 @@ def read_study(path: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]])
     rows of an invasion study give an Invasion, with .pairs, .stationary and .runs as
     invasion() gives them.
 
+    A path is a str, bytes (named as the file system does, os.fsdecode) or os.PathLike; only
+    a regular file is read (a FIFO, a device or a folder is refused, never waited on).
+
     Raises:
-        ValueError: a file that cannot be read or is not a study CSV, naming the file and line.
+        ValueError: a file that cannot be read or is not a study CSV, naming the file and line,
+            or a path that holds a NUL byte.
+        TypeError: a path of another type.
     """
-    paths = [path] if isinstance(path, (str, os.PathLike)) else list(path)
-    result = _zantrel.read_study([os.fspath(p) for p in paths])
+    if isinstance(path, (str, bytes, os.PathLike)):
+        paths = [path]
+    elif isinstance(path, Iterable):
+        paths = list(path)
+    else:
+        raise TypeError("read_study() takes a path (str, bytes or os.PathLike) or a list of "
+                        f"them, not {type(path).__name__}")
+    # The file system's bytes of each name, so that any name a folder can hold is read.
+    result = _zantrel.read_study([os.fsencode(_file_name(p, "read_study()")) for p in paths])
     for problem in result["problems"]:
         warnings.warn(problem, UserWarning, stacklevel=2)
     # An invasion study's rows come with its tables, as invasion() gives them.

@@ -180,29 +180,27 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
   WriteText(
       dir / "stop-rank.sh",
       std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe sh rank.sh " + ZANTREL_CLI + " " +
-          study + " --jobs 1 --output cut.csv --rank-timeout " + timeout +
-          " &\n"
+          study + " --jobs 1 --output cut.csv --rank-timeout " + timeout + " &\n"
           "job=$!\n"
           "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
           "do sleep 0.02; done\n"
-          "ranks=$(cat /proc/$job/task/$job/children)\n"
-          "for process in $ranks; do\n"
+          "for process in $(cat /proc/$job/task/$job/children); do\n"
           "  if tr '\\0' '\\n' < /proc/$process/environ | grep -qx OMPI_COMM_WORLD_RANK=1; "
-          "then kill -STOP $process; fi\n"
+          "then kill -STOP $process; stopped=$process; fi\n"
           "done\n"
-          // OpenMPI 4.1's mpirun at times hangs in its own clean-up after a job with a stopped
-          // process: once rank 0 has ended, it has 30 s before it and the ranks are killed.
-          "while kill -0 $job 2>/dev/null && [ ! -s rank0-exit ]; do sleep 0.1; done\n"
+          // Once rank 0 has ended, mpirun gets 30 s to end too: OpenMPI 4.1's now and then hangs
+          // for good in its own clean-up after a job with a stopped process.
           "waited=0\n"
-          "while kill -0 $job 2>/dev/null && [ $waited -lt 300 ]; do "
-          "sleep 0.1; waited=$((waited + 1)); done\n"
-          "kill -0 $job 2>/dev/null && echo 'mpirun hung after rank 0 ended' >&2 && "
-          "kill -KILL $job\n"
+          "while kill -0 $job 2>/dev/null && [ $waited -lt 1500 ]; do\n"
+          "  [ -f rank0-exit ] && waited=$((waited + 1))\n"
+          "  sleep 0.02\n"
+          "done\n"
+          "kill -0 $job 2>/dev/null && kill -KILL $job && echo 'mpirun hung after the job' >&2\n"
           "wait $job\n"
           "status=$?\n"
-          "for process in $ranks; do\n"
-          "  grep -qs zantrel-cli /proc/$process/cmdline && kill -KILL $process\n"
-          "done\n"
+          // Should mpirun leave it behind.
+          "[ -n \"$stopped\" ] && grep -qs zantrel-cli /proc/$stopped/cmdline && "
+          "kill -KILL $stopped\n"
           "exit $status\n");
   const CliResult stopped = RunInDir(dir, "sh stop-rank.sh");
   // The study itself ends with 1, and mpirun with it; OpenMPI 4.1's mpirun now and then crashes

@@ -107,6 +107,11 @@ TEST(InvasionCommandTest, AnExperimentFileGivesTheSameStudy) {
   ASSERT_EQ(file.exitCode, 0) << file.err;
   ASSERT_EQ(RunCli(dir, Invasion + " --output options.csv").exitCode, 0);
   EXPECT_EQ(ReadText(dir / "file.csv"), ReadText(dir / "options.csv"));
+  // The README's worked example reads, cut short.
+  const CliResult example = RunCli(dir, "invasion " + std::string(ZANTREL_SOURCE_DIR) +
+                                            "/examples/invasion.toml --runs 1 --rounds 3");
+  ASSERT_EQ(example.exitCode, 0) << example.err;
+  EXPECT_THAT(example.err, HasSubstr("invasion: 110 ordered pairs x 1 run (seeds 1..1"));
   const CliResult sweep = RunCli(dir, "sweep study.toml");
   EXPECT_EQ(sweep.exitCode, 2);
   EXPECT_THAT(sweep.err, HasSubstr("run it with zantrel-cli invasion"));

@@ -63,8 +63,13 @@ def test_the_stubs_type_every_setting_of_the_table():
         assert functions[name].args.kwarg is None, name  # no **settings to hide a typo in
         for setting in zantrel.SETTINGS:
             assert setting.name in typed, (name, setting.name)
-        assert typed["update"] == "Literal[" + ", ".join(
-            repr(rule) for rule in zantrel.UPDATE_RULE_NAMES) + "]"
+        for setting in zantrel.SETTINGS:
+            if setting.kind == "choice":
+                assert typed[setting.name] == "Literal[" + ", ".join(
+                    repr(choice) for choice in setting.choices) + "]"
+    # the names read from the range are the model's own
+    update = next(setting for setting in zantrel.SETTINGS if setting.name == "update")
+    assert update.kind == "choice" and update.choices == zantrel.UPDATE_RULE_NAMES
 
 
 CHECKED = """\

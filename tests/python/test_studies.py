@@ -3,6 +3,7 @@ every round of every run, the study's files written and resumed as the command l
 nothing lost when a study is stopped, and the long summary's numbers."""
 
 import math
+import os
 
 import numpy as np
 import pandas as pd
@@ -166,12 +167,20 @@ def test_study_files_refusals(tmp_path):
         (dict(output=tmp_path), ValueError, str(tmp_path)),
         (dict(measures=True), ValueError, "trajectories=True or trajectories_output="),
         (dict(output=3), TypeError, "path"),
+        # the C library would write rows.csv
+        (dict(output=str(rows) + "\0.bak"), ValueError, "holds a NUL byte"),
+        (dict(trajectories_output=os.fsencode(rows) + b"\0"), ValueError, "holds a NUL byte"),
     ]
     before = rows.read_text()
     for kwargs, error, message in cases:
         with pytest.raises(error, match=message):
             zantrel.batch(**{**dict(runs=3, seed=1, rounds=5, progress=False), **kwargs})
         assert rows.read_text() == before, kwargs
+    # An output named by bytes, as the file system names it, is written under that name.
+    odd = os.fsencode(tmp_path) + b"/rows\xff.csv"
+    zantrel.batch(runs=3, seed=1, rounds=5, output=odd, progress=False)
+    with open(odd) as written:
+        assert written.read() == before
 
 
 def test_a_write_that_fails_raises_with_the_runs_done():

@@ -60,6 +60,19 @@ def test_run_is_the_command_lines_run(kwargs, args):
     np.testing.assert_array_equal(result.payoffs[1:], payoffs)
 
 
+def test_a_direct_run_on_threads_is_the_command_lines_on_one():
+    kwargs = dict(seed=4, rounds=2, start="1:40000,41:20000", iterations=2, sampling="direct")
+    args = ["--seed", "4", "--rounds", "2", "--set", "start=1:40000,41:20000", "--set",
+            "iterations=2", "--set", "sampling=direct"]
+    alone = cli("run", *args, "--threads", "1").stdout
+    for threads in (2, 3):
+        assert zantrel.run(threads=threads, **kwargs).to_csv() == alone
+    with pytest.raises(ValueError, match="threads must be a whole number from 1"):
+        zantrel.run(threads=0)
+    with pytest.raises(TypeError, match="threads= takes a whole number"):
+        zantrel.run(threads=2.0)
+
+
 def test_run_without_a_seed_draws_and_reports_one():
     first, second = zantrel.run(rounds=3), zantrel.run(rounds=3)
     assert first.seed_drawn and second.seed_drawn and first.seed != second.seed
@@ -164,6 +177,15 @@ REFUSALS = [
     (dict(seed=-1), ValueError, None),
     (dict(seed=2 ** 64), ValueError, None),
     (dict(discount=True), TypeError, None),
+    # numpy's bools are bools too, not the numbers 0 and 1.
+    (dict(discount=np.bool_(True)), TypeError, None),
+    (dict(agents=np.bool_(True)), TypeError, None),
+    (dict(rounds=np.bool_(True)), TypeError, None),
+    (dict(seed=np.bool_(True)), TypeError, None),
+    (dict(scenario=np.bool_(False)), TypeError, None),
+    # a lone surrogate: no text the command line could be given
+    (dict(benefit="2\ud800"), ValueError, None),
+    (dict(scenario="C_Alt\ud800"), ValueError, None),
     (dict(benefit=[2]), TypeError, None),
     (dict(seed=1.5), TypeError, None),
     (dict(rounds="50"), TypeError, None),
@@ -276,6 +298,38 @@ def test_experiment_files_that_are_no_files_are_refused_without_waiting(tmp_path
     large.write_text("# " + "x" * (1 << 20) + "\n")
     with pytest.raises(ValueError, match="larger than 1 MiB"):
         zantrel.sweep(large, runs=1, progress=False)
+
+
+def test_read_study_takes_paths_as_the_file_system_names_them(tmp_path):
+    study = tmp_path / "h.csv"
+    cli("batch", "--runs", "3", "--seed", "1", "--rounds", "3", "--output", str(study))
+    expected = zantrel.read_study(study)
+    odd = os.fsencode(tmp_path) + b"/h\xff.csv"  # no UTF-8, as a folder may hold
+    with open(odd, "wb") as file:
+        file.write(study.read_bytes())
+    for path in [os.fsencode(study), odd, [os.fsencode(study)]]:
+        pd.testing.assert_frame_equal(zantrel.read_study(path), expected)
+    with pytest.warns(UserWarning, match=r"more than once.*h\\xFF\.csv"):
+        zantrel.read_study([odd, odd])
+
+    fifo = tmp_path / "fifo.csv"
+    os.mkfifo(fifo)
+    refusals = [
+        # what the old reader took for h.csv
+        (str(study) + "\0garbage", ValueError, "holds a NUL byte"),
+        ([study, os.fsencode(study) + b"\0x"], ValueError, "holds a NUL byte"),
+        (os.fsencode(tmp_path) + b"/none\xff.csv", ValueError, r"none\\xFF.csv.*No such file"),
+        (fifo, ValueError, "not a regular file"),  # with no writer: refused, not waited on
+        ("/dev/null", ValueError, "not a regular file"),
+        (str(tmp_path) + "/h\ud800.csv", ValueError, "lone surrogate"),
+        (3, TypeError, "takes a path .* not int"),
+        ([3], TypeError, "takes a path .* not int"),
+    ]
+    for path, error, message in refusals:
+        with pytest.raises(error, match=message):
+            zantrel.read_study(path)
+    with pytest.raises(ValueError, match="holds a NUL byte"):
+        zantrel.sweep(experiment=str(tmp_path / "grid.toml\0"), runs=1, progress=False)
 
 
 def test_results_do_not_depend_on_jobs():

@@ -37,7 +37,7 @@ function readRuns(text) {
 // A run with its CSV as one text, from the chunks the module hands out.
 function runCsv(zantrel, pairs, seed) {
   const chunks = [];
-  const result = zantrel.run(pairs, seed, false, 0, (view) => chunks.push(Buffer.from(view)) > 0);
+  const result = zantrel.run(pairs, seed, (view) => chunks.push(Buffer.from(view)) > 0);
   if (result.error) throw new Error(result.error);
   const csv = Buffer.concat(chunks).toString('latin1');
   if (csv.length !== result.csvBytes) throw new Error(`${csv.length} of ${result.csvBytes} bytes`);

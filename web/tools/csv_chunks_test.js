@@ -32,14 +32,14 @@ async function main() {
       { encoding: 'latin1', maxBuffer: 1 << 30 });
     if (native.status !== 0) throw new Error(`zantrel-cli failed: ${native.stderr}`);
     const chunks = [];
-    const whole = zantrel.run(run.pairs, run.seed, false, 0, (view) => chunks.push(Buffer.from(view)) > 0);
+    const whole = zantrel.run(run.pairs, run.seed, (view) => chunks.push(Buffer.from(view)) > 0);
     const csv = Buffer.concat(chunks).toString('latin1');
     check(`${run.label}: ${chunks.length} chunks, the runner's bytes`, !whole.error && csv === native.stdout &&
       whole.csvBytes === csv.length, `${csv.length} bytes (${whole.csvBytes} said), the runner ${native.stdout.length}`);
     // Each chunk in turn refused: the run ends with an error and no summary.
     for (let refused = 0; refused < chunks.length; ++refused) {
       let calls = 0;
-      const result = zantrel.run(run.pairs, run.seed, false, 0, () => calls++ !== refused);
+      const result = zantrel.run(run.pairs, run.seed, () => calls++ !== refused);
       check(`${run.label}: chunk ${refused + 1} refused gives an error and no summary`,
         /could not be kept whole/.test(result.error || '') && result.summary === undefined &&
         calls === refused + 1, JSON.stringify({ ...result, calls }));
