@@ -300,6 +300,22 @@ TEST(InvasionTableTest, TheDiagramDrawsThePairsAboveNeutral) {
   EXPECT_NEAR(total, 100, 1e-9);
 }
 
+// Pairs with many undecided runs are warned of, the first ten by name and the rest counted.
+TEST(InvasionTableTest, UndecidedPairsAreWarnedOfTenByName) {
+  const InvasionResult result =
+      RunInvasion({{"agents", "12"}, {"iterations", "3"}, {"rounds", "1"}, {"update", "moran"}},
+                  {1, 21, 26, 41, 45}, 4, 1);
+  std::size_t undecided = 0;
+  for (const InvasionRow& row : result.Table.Rows) undecided += 100 * row.Undecided > row.Runs;
+  ASSERT_GT(undecided, 10u);
+  const auto& warnings = result.Table.Warnings;
+  ASSERT_EQ(warnings.size(), 11u);
+  EXPECT_THAT(warnings.front(), HasSubstr("reached the round limit undecided, more than 1 %"));
+  EXPECT_EQ(warnings.back(), "and " + std::to_string(undecided - 10) +
+                                 " more pairs with more than 1 % of their runs undecided at the "
+                                 "round limit");
+}
+
 // summarize reads the rows back into the same table as the study's own.
 TEST(InvasionTableTest, RowsReadBackGiveTheSameTable) {
   const InvasionResult result =
