@@ -157,7 +157,7 @@ def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
         trajectories: bool = ..., *, {_STUDY_OPTIONS}{settings}) -> Study: ...
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
-        experiment: Optional[_Path] = ..., design: Optional[str] = ...,
+        experiment: Optional[_Path] = ..., yes: bool = ..., design: Optional[str] = ...,
         design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
         {_STUDY_OPTIONS}{settings}) -> Study: ...
 def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
