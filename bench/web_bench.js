@@ -92,6 +92,28 @@ async function main() {
       const native = nativeSeconds(scenario);
       console.log(`${scenario.padEnd(12)} ${native.toFixed(3).padStart(8)} ${browserSeconds.toFixed(3).padStart(11)} ${(browserSeconds / native).toFixed(2).padStart(7)}`);
     }
+    // What the page adds to the model, in a Web Worker as the page runs it (best of REPEATS):
+    // the run kept in steps with the surface drawn and the measures of the whole-run view
+    // recorded, and then with a frame and the whole-run view taken every 300 iterations.
+    const costs = await page.evaluate((count) => new Promise((resolve) => {
+      const base = location.href.replace(/[^/]*$/, '');
+      const source = `importScripts('${base}text.js', '${base}zantrel.js');
+        createZantrel({ locateFile: (file) => '${base}' + file }).then((z) => {
+          const pairs = [['scenario', 'C_Alt'], ['rounds', '50']];
+          const best = (work) => { let b = Infinity; for (let k = 0; k < ${count}; ++k) { const t = performance.now(); work(); b = Math.min(b, performance.now() - t); } return b / 1000; };
+          const keep = () => true;
+          const run = best(() => z.run(pairs, '1', keep));
+          const paced = best(() => { const s = new z.PageSession(pairs, '1', keep); while (!s.ended()) s.advance(30, false); s.closeCsv(); s.delete(); });
+          const drawn = best(() => { const s = new z.PageSession(pairs, '1', keep); while (!s.ended()) { s.advance(300, false); s.frame(); JSON.parse(s.figure()); } s.closeCsv(); s.delete(); });
+          postMessage({ run, paced, drawn });
+        });`;
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      worker.onmessage = (event) => { worker.terminate(); resolve(event.data); };
+    }), repeats);
+    console.log(`C_Alt, 50 rounds in a Web Worker: the run alone ${costs.run.toFixed(3)} s; kept in steps, drawn, with ` +
+      `the whole-run view's measures ${costs.paced.toFixed(3)} s (+${((costs.paced / costs.run - 1) * 100).toFixed(1)} %); ` +
+      `with a frame and the whole-run view every 300 iterations ${costs.drawn.toFixed(3)} s ` +
+      `(+${((costs.drawn / costs.run - 1) * 100).toFixed(1)} %)`);
     await page.close();
     const live = [];
     for (let k = 0; k < repeats; ++k) {

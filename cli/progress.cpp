@@ -8,7 +8,9 @@ namespace {
 
 constexpr int BarWidth = 30;
 
-std::string Duration(double seconds) {
+}  // namespace
+
+std::string DurationText(double seconds) {
   const auto whole = static_cast<long long>(seconds + 0.5);
   char buffer[48];
   if (whole >= 3600) {
@@ -20,8 +22,6 @@ std::string Duration(double seconds) {
   }
   return buffer;
 }
-
-}  // namespace
 
 Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start,
                    std::string label)
@@ -43,9 +43,9 @@ std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsed
   std::snprintf(buffer, sizeof buffer, ", %.2f runs/s", rate);
   text += buffer;
   if (done >= total) {
-    text += ", took " + Duration(elapsed);
+    text += ", took " + DurationText(elapsed);
   } else if (done > 0) {
-    text += ", about " + Duration((total - done) / rate) + " left";
+    text += ", about " + DurationText((total - done) / rate) + " left";
   }
   return text;
 }

@@ -7,6 +7,9 @@
 
 namespace zantrel::cli {
 
+// "45s", "2m 05s", "1h 03m": a duration as the reports write it.
+std::string DurationText(double seconds);
+
 // "10/100 runs, 2.00 runs/s, about 45s left" ("took 50s" once done), as every report says it.
 std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsedSeconds);
 // The same after a bar of '#' for the runs done: "[#########.....................] 10/100 ...".

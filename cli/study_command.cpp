@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -77,6 +80,24 @@ class InterruptsCancel {
   struct sigaction previous_[std::size(Signals)]{};
 };
 
+// A file of this process's own for what a command keeps aside while it runs, removed as soon as
+// it is open, so that it never outlives the command.
+std::unique_ptr<std::fstream> ScratchFile() {
+  std::string path = (std::filesystem::temp_directory_path() / "zantrel-scratch-XXXXXX").string();
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot make a scratch file in " +
+                             std::filesystem::temp_directory_path().string() + ": " +
+                             std::strerror(errno) + " (TMPDIR names another folder)");
+  }
+  auto file = std::make_unique<std::fstream>(
+      path, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+  unlink(path.c_str());
+  close(descriptor);
+  if (!*file) throw std::runtime_error("cannot open the scratch file " + path);
+  return file;
+}
+
 }  // namespace
 
 int DefaultJobs() {
@@ -130,12 +151,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   }
   // Counted before the session checks every point, so that a sweep too large is refused at once.
   const std::int64_t pointCount = GridPointCount(options.Design);
-  if (options.Sweep && !options.Yes &&
-      (options.Runs > MaxSweepRuns || pointCount > MaxSweepRuns / options.Runs)) {
-    throw UsageError("the sweep has " + Plural(pointCount, "point") + " x " +
-                     Plural(options.Runs, "run") + ", more than " + std::to_string(MaxSweepRuns) +
-                     " runs in all: add --yes to run it anyway, or vary fewer values");
-  }
+  if (options.Sweep) CheckSweepSize(pointCount, options.Runs, options.Yes, "add --yes");
   Setup setup;
   setup.Session = std::make_unique<StudySession>(
       StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty(),
@@ -242,6 +258,13 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   std::cerr << std::flush;
 
   StudyOutputs& outputs = *setup.Outputs;
+  // A large sweep's closing table is kept in a scratch file as its points finish, rather than
+  // every point's statistics in memory until the end.
+  std::unique_ptr<std::fstream> tableScratch;
+  if (options.Sweep && !options.Invasion && session.Grid().Count() >= SpooledTablePoints) {
+    tableScratch = ScratchFile();
+    session.SpoolSweepTable(*tableScratch);
+  }
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
@@ -282,7 +305,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   outputs.Close();
 
-  std::cout << session.SummaryText() << std::flush;
+  session.WriteSummary(std::cout);
+  std::cout << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   for (const std::string& warning : session.Warnings()) {
     std::cerr << "zantrel-cli: warning: " << studies::MessageText(warning) << '\n';

@@ -13,8 +13,10 @@
 
 namespace zantrel::figure {
 
-double ArrowWidth(double relative) {
-  return std::clamp(1.0 + 2.0 * std::log2(std::max(relative, 1.0)), 1.0, 9.0);
+double ArrowWidth(double relative, std::size_t strategies) {
+  const double crowding = std::sqrt(std::min(1.0, 12.0 / static_cast<double>(strategies)));
+  return std::clamp(1.0 + 2.0 * crowding * std::log2(std::max(relative, 1.0)), 1.0,
+                    1.0 + 8.0 * crowding);
 }
 
 int DrawInvasionDiagram(QGraphicsScene& scene, const InvasionDiagram& diagram, const QRectF& area,
@@ -48,7 +50,7 @@ int DrawInvasionDiagram(QGraphicsScene& scene, const InvasionDiagram& diagram, c
     const QPointF shift = side * 3.5;
     const QPointF start = from + unit * (dot + 2) + shift;
     const QPointF tip = to - unit * (dot + 3) + shift;
-    const double width = ArrowWidth(arrow.Relative);
+    const double width = ArrowWidth(arrow.Relative, diagram.Strategies.size());
     const double head = 7 + 1.5 * width;
     QPen pen(QColor(40, 40, 40), width, arrow.Dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap);
     if (arrow.Dashed) pen.setDashPattern({4.0 / width + 1.5, 3.0 / width + 1.0});

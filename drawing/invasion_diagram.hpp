@@ -4,6 +4,8 @@
 #include <QGraphicsScene>
 #include <QRectF>
 
+#include <cstddef>
+
 #include "study_figure.hpp"
 
 namespace zantrel::figure {
@@ -16,8 +18,9 @@ namespace zantrel::figure {
 int DrawInvasionDiagram(QGraphicsScene& scene, const InvasionDiagram& diagram, const QRectF& area,
                         const QFont& labels);
 
-// The pen width of an arrow of fixation `relative` times neutral: 1 px at neutral, growing with
-// the logarithm so that a pair far above neutral does not hide the others, at most 9 px.
-double ArrowWidth(double relative);
+// The pen width of an arrow of fixation `relative` times neutral among `strategies` on the
+// circle: 1 px at neutral, growing with the logarithm so that a pair far above neutral does not
+// hide the others, at most 9 px, and narrower where many strategies share the circle.
+double ArrowWidth(double relative, std::size_t strategies);
 
 }  // namespace zantrel::figure

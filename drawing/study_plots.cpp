@@ -583,11 +583,14 @@ void DrawInvasion(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   const int arrows = DrawInvasionDiagram(scene.Scene(), diagram, left,
                                          Font(diagram.Strategies.size() > 24 ? 10 : 12));
   for (int k = 0; k < arrows; ++k) scene.Count();
-  QChart* chart = scene.AddChart("Stationary distribution of the small-mutation limit", right);
   if (!diagram.Stationary) {
-    chart->setTitle(chart->title() + " — " + Text(diagram.StationaryNote));
+    // Why there is none, in the place of the chart, a clause a line.
+    QString note = Text(diagram.StationaryNote);
+    note.replace(": ", ":\n");
+    scene.Scene().addSimpleText(note, Font(13))->setPos(right.left() + 24, right.top() + 24);
     return;
   }
+  QChart* chart = scene.AddChart("Stationary distribution of the small-mutation limit", right);
   auto* set = new QBarSet("share");
   QStringList labels;
   for (const InvasionNode& node : diagram.Strategies) {

@@ -13,13 +13,16 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZANTREL_FUZZ=ON -DZANTREL_SANITIZE=ON -DZANTREL_BUILD_UI=OFF -DZANTREL_WITH_MPI=OFF \
   -DZANTREL_BUILD_BENCH=OFF -DZANTREL_MPFR_TESTS=OFF -DZANTREL_BUILD_PYTHON=OFF >/dev/null
 
-# The targets as CMake read them, which must be those of the saved inputs, one folder each: a
-# list that came out empty or differs would fuzz less than it seems to.
+# The targets as CMake read them, and the front ends' fuzzers below, which must be those of the
+# saved inputs, one folder each: a list that came out empty or differs would fuzz less than it
+# seems to.
 targets=$(<"$build/tests/fuzz/fuzz-targets.txt")
+front_targets="address static_server python_arguments"
 folders=$(find tests/fuzz/corpus -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
-if [[ -z $targets || $(sort <<<"$targets") != "$folders" ]]; then
-  echo "fuzz.sh: the fuzz targets ($(xargs <<<"$targets")) are not the folders of" \
-    "tests/fuzz/corpus ($(xargs <<<"$folders")): each target needs its folder of saved inputs" >&2
+if [[ -z $targets || $(printf '%s\n' $targets $front_targets | sort) != "$folders" ]]; then
+  echo "fuzz.sh: the fuzz targets ($(xargs <<<"$targets $front_targets")) are not the folders" \
+    "of tests/fuzz/corpus ($(xargs <<<"$folders")): each target needs its folder of saved" \
+    "inputs" >&2
   exit 1
 fi
 for target in $targets; do
@@ -73,7 +76,7 @@ fuzz_front() {
 export -f fuzz_front
 export front
 if [[ -f $front/web/site/zantrel.js && -d $front/python/zantrel ]]; then
-  printf '%s\n' address static_server python_arguments | xargs -P 2 -I{} bash -c 'fuzz_front "$1"' _ {}
+  printf '%s\n' $front_targets | xargs -P 2 -I{} bash -c 'fuzz_front "$1"' _ {}
 else
   echo "== the page, the server and the Python module: no build in $front (make build first)" >&2
   exit 1

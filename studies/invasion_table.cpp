@@ -91,6 +91,14 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
     counts.Runs[r][m] = row.Runs;
     table.Rows.push_back(row);
   }
+  // A large study can have many such pairs: the first few named, the others counted.
+  constexpr std::size_t NamedWarnings = 10;
+  if (table.Warnings.size() > NamedWarnings) {
+    const std::size_t more = table.Warnings.size() - NamedWarnings;
+    table.Warnings.resize(NamedWarnings);
+    table.Warnings.push_back("and " + Plural(more, "more pair") +
+                             " with more than 1 % of their runs undecided at the round limit");
+  }
   table.Complete = pairsWithRuns == count * (count - 1);
   if (!table.Complete) return table;
 

@@ -140,6 +140,19 @@ class RowReader {
            std::to_string(settings.RoundLimit) + " and stop=" + SettingText(settings, "stop") +
            ": not a run of the study");
     }
+    // A study with uniform-strategy stops exactly when one strategy holds every agent, and its
+    // final counts are that round end's.
+    if (settings.StopRules & StopUniformStrategy) {
+      bool uniform = false;
+      for (int s = 1; s <= StrategyTotal; ++s)
+        uniform = uniform || outcome.StrategyCount[s] == outcome.Agents;
+      if (uniform != ((outcome.StopRules & StopUniformStrategy) != 0)) {
+        Fail("stopped_by " + StopRulesText(outcome.StopRules) +
+             (uniform ? " leaves out uniform-strategy, though one strategy holds every agent"
+                      : " has uniform-strategy, though no strategy holds every agent") +
+             ": not a run of the study");
+      }
+    }
   }
 
   // The outcome columns, from `at` on, of a row of a study of `agents` agents.
@@ -248,7 +261,9 @@ StudyLineReader::StudyLineReader(std::string name)
 
 StudyLineReader::~StudyLineReader() = default;
 
-bool StudyLineReader::HeaderRead() const { return state_->layout.has_value(); }
+bool StudyLineReader::HeaderRead() const {
+  return state_->layout.has_value();
+}
 
 const std::string& StudyLineReader::Header() const {
   static const std::string none;

@@ -1,6 +1,7 @@
 #include "study_session.hpp"
 
 #include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "invasion_table.hpp"
@@ -22,7 +23,21 @@ StudySession::StudySession(const StudySpec& study)
   }
 }
 
+void StudySession::SpoolBefore(std::int64_t point) {
+  auto next = summarized_.begin();
+  for (; spooledUpTo_ < point; ++spooledUpTo_) {
+    if (next != summarized_.end() && next->Point == spooledUpTo_) {
+      spool_->Add(*next++);
+    } else {
+      spool_->Add({spooledUpTo_, grid_.At(spooledUpTo_), {}});
+    }
+  }
+  summarized_.erase(summarized_.begin(), next);
+}
+
 const ModelSettings& StudySession::Summarize(std::int64_t point, const RunOutcome& outcome) {
+  // The points in order: those before this one are complete.
+  if (spool_) SpoolBefore(point);
   // Outcomes come in sequence order, so that a point's summary is nearly always the last one.
   auto place = summarized_.end();
   if (summarized_.empty() || summarized_.back().Point < point) {
@@ -109,8 +124,25 @@ std::string StudySession::SummaryText() const {
   return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
 }
 
+bool StudySession::SpoolSweepTable(std::iostream& scratch) {
+  if (!spec_.Sweep || order_ != StudyOrder::ByPoint) return false;
+  spool_ = std::make_unique<SweepTableSpool>(scratch);
+  // What was resumed, but for the last point, which may go on.
+  if (!summarized_.empty()) SpoolBefore(summarized_.back().Point);
+  return true;
+}
+
+void StudySession::WriteSummary(std::ostream& out) {
+  if (!spool_) {
+    out << SummaryText();
+    return;
+  }
+  SpoolBefore(grid_.Count());
+  spool_->Write(out);
+}
+
 std::vector<std::string> StudySession::Warnings() const {
-  if (!spec_.Sweep) return {};
+  if (!spec_.Sweep || spool_) return {};
   const auto invasion = InvasionTableIfAny(Summaries());
   return invasion ? invasion->Warnings : std::vector<std::string>{};
 }

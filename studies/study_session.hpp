@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "study_resume.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
+#include "sweep_table_spool.hpp"
 
 namespace zantrel::studies {
 
@@ -95,6 +98,15 @@ class StudySession {
   std::int64_t SummarizedPoints() const { return static_cast<std::int64_t>(summarized_.size()); }
   // The summary as batch and sweep print it: the study and its table, or the sweep's table.
   std::string SummaryText() const;
+  // Has a sweep of the points in order (not interleaved) keep its closing table in `scratch`
+  // (read and written, empty; see SweepTableSpool) rather than in memory: each point's summary
+  // is reduced to its row and let go once the point's runs are in, those resumed included.
+  // False, and nothing changes, for a study that cannot: a batch or an interleaved sweep. An
+  // invasion study's table needs every point: its caller does not spool it. WriteSummary then
+  // writes the table.
+  bool SpoolSweepTable(std::iostream& scratch);
+  // SummaryText into `out`, from the scratch stream when the table is spooled.
+  void WriteSummary(std::ostream& out);
   // What the summary's reader should be warned of, one line each: an invasion study's pairs
   // with many undecided runs.
   std::vector<std::string> Warnings() const;
@@ -115,6 +127,10 @@ class StudySession {
   std::uint64_t seed_ = 0;
   StudyOrder order_ = StudyOrder::ByPoint;
   std::vector<PointSummary> summarized_;  // by point; outcomes come in point order
+  // With a spooled table: the points before spooledUpTo_ have gone into it.
+  std::unique_ptr<SweepTableSpool> spool_;
+  std::int64_t spooledUpTo_ = 0;
+  void SpoolBefore(std::int64_t point);
   std::int64_t delivered_ = 0;
 };
 

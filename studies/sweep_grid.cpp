@@ -328,6 +328,14 @@ ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
   return settings;
 }
 
+void CheckSweepSize(std::int64_t points, std::int64_t runs, bool confirmed,
+                    const std::string& confirm) {
+  if (confirmed || (runs <= MaxSweepRuns && points <= MaxSweepRuns / runs)) return;
+  throw StudyError("the sweep has " + Plural(points, "point") + " x " + Plural(runs, "run") +
+                   ", more than " + std::to_string(MaxSweepRuns) + " runs in all: " + confirm +
+                   " to run it anyway, or vary fewer values");
+}
+
 std::int64_t GridPointCount(const StudyDesign& design) {
   const bool sampled = design.Sampling.Kind != DesignKind::Grid;
   if (sampled && design.Varied.empty()) {

@@ -104,4 +104,13 @@ std::vector<ModelSettings> ExpandGrid(const StudyDesign& design);
 // default settings, each name once, and checks the result. Throws StudyError.
 ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments);
 
+// The most runs a sweep makes in all before it asks to be confirmed: more are most likely a
+// grid given by mistake (a step too small), which would run for days and fill the disk.
+inline constexpr std::int64_t MaxSweepRuns = 1'000'000;
+
+// Refuses, with a StudyError, a sweep of `points` x `runs` runs in all past MaxSweepRuns unless
+// `confirmed`; `confirm` says how to confirm it in the front end ("add --yes").
+void CheckSweepSize(std::int64_t points, std::int64_t runs, bool confirmed,
+                    const std::string& confirm);
+
 }  // namespace zantrel::studies

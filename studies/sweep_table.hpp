@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,23 @@ struct SweepTableData {
 };
 
 SweepTableData SweepTableOf(const std::vector<PointSummary>& points);
+
+// The parts of SweepTableOf, for a table made one point at a time (SweepTableSpool).
+// A column the table may have: its name in the table, the study variable it shows (as
+// DifferingSettings names it) and its value's text; in the order of the table.
+struct SweepColumn {
+  std::string Name;
+  std::string Variable;
+  std::function<std::string(const ModelSettings&)> Value;
+};
+const std::vector<SweepColumn>& SweepColumns();
+// The table without rows, varied columns or shared settings, with the stop rules shown (bits).
+SweepTableData SweepTableHead(const std::vector<unsigned>& shownRules);
+// Names the varied columns (`differing`, by SweepColumns) and the shared settings, as the first
+// point has them.
+void NameSweepColumns(SweepTableData& table, const ModelSettings& first,
+                      const std::vector<bool>& differing);
+// A point's row without its values.
+SweepTableRow SweepRowOf(const PointSummary& point, const std::vector<unsigned>& shownRules);
 
 }  // namespace zantrel::studies

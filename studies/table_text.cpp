@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "text_fields.hpp"
 
@@ -82,30 +83,28 @@ std::string SummaryTableText(const SummaryTableData& table) {
   return text + NoteText(table.WonNote);
 }
 
-std::string SweepTableText(const SweepTableData& table) {
-  if (table.Rows.empty()) return "no points\n";
-  std::vector<std::size_t> widths;
-  for (std::size_t c = 0; c < table.Varied.size(); ++c) {
-    std::size_t width = table.Varied[c].size();
-    for (const SweepTableRow& row : table.Rows) width = std::max(width, row.Values[c].size());
-    widths.push_back(width);
+void WriteSweepTable(std::ostream& out, const SweepTableData& head, std::size_t points,
+                     const std::vector<std::size_t>& widths, const SweepRowVisitor& rows) {
+  if (points == 0) {
+    out << "no points\n";
+    return;
   }
   std::string shared;
-  for (const auto& [name, value] : table.Shared) {
+  for (const auto& [name, value] : head.Shared) {
     shared += (shared.empty() ? "" : ", ") + name +
               (name == "scenario" || name == "round limit" ? " " : "=") + value;
   }
 
-  std::string text = "sweep of " + Plural(table.Rows.size(), "point");
-  if (!shared.empty()) text += ": " + shared;
-  text += "\n";
+  out << "sweep of " + Plural(points, "point");
+  if (!shared.empty()) out << ": " + shared;
+  out << "\n";
 
   const auto padded = [](const std::string& value, std::size_t width) {
     return "  " + value + std::string(width - value.size(), ' ');
   };
   std::string prefixHeader = Format("%5s", "point");
-  for (std::size_t c = 0; c < table.Varied.size(); ++c) {
-    prefixHeader += padded(table.Varied[c], widths[c]);
+  for (std::size_t c = 0; c < head.Varied.size(); ++c) {
+    prefixHeader += padded(head.Varied[c], widths[c]);
   }
   const auto prefix = [&](const SweepTableRow& row) {
     std::string line = Format("%5lld", static_cast<long long>(row.Point));
@@ -113,59 +112,70 @@ std::string SweepTableText(const SweepTableData& table) {
     return line;
   };
   std::string groups;
-  for (const std::string& group : table.Groups) groups += Format(" %10s", group.c_str());
+  for (const std::string& group : head.Groups) groups += Format(" %10s", group.c_str());
 
-  text += "\nmean final count\n" + prefixHeader + Format(" %6s", "runs") + groups + '\n';
-  for (const SweepTableRow& row : table.Rows) {
-    text += prefix(row) + Format(" %6llu", static_cast<unsigned long long>(row.Runs));
-    for (const double mean : row.MeanFinalCount) text += Format(" %10.2f", mean);
-    text += '\n';
-  }
+  out << "\nmean final count\n" + prefixHeader + Format(" %6s", "runs") + groups + '\n';
+  rows([&](const SweepTableRow& row) {
+    std::string line = prefix(row) + Format(" %6llu", static_cast<unsigned long long>(row.Runs));
+    for (const double mean : row.MeanFinalCount) line += Format(" %10.2f", mean);
+    out << line << '\n';
+  });
 
   // A section with a column per group: its title, then per point a cell of `width` per group.
   const auto groupSection = [&](const std::string& title, int width, const auto& cell) {
-    std::string section = "\n" + title + "\n" + prefixHeader;
-    for (const std::string& group : table.Groups) section += Format(" %*s", width, group.c_str());
-    section += '\n';
-    for (const SweepTableRow& row : table.Rows) {
-      section += prefix(row);
-      for (std::size_t g = 0; g < table.Groups.size(); ++g) {
-        section += Format(" %*s", width, cell(row, g).c_str());
+    std::string header = "\n" + title + "\n" + prefixHeader;
+    for (const std::string& group : head.Groups) header += Format(" %*s", width, group.c_str());
+    out << header << '\n';
+    rows([&](const SweepTableRow& row) {
+      std::string line = prefix(row);
+      for (std::size_t g = 0; g < head.Groups.size(); ++g) {
+        line += Format(" %*s", width, cell(row, g).c_str());
       }
-      section += '\n';
-    }
-    return section;
+      out << line << '\n';
+    });
   };
-  text += groupSection(
-      "share of runs won (%): " + Joined(table.WonNote), 10,
+  groupSection(
+      "share of runs won (%): " + Joined(head.WonNote), 10,
       [](const SweepTableRow& row, std::size_t g) { return Format("%.1f", row.WonPercent[g]); });
-  text += groupSection(
-      "share of runs won, interval (%): " + Joined(table.IntervalNote), 12,
-      [](const SweepTableRow& row, std::size_t g) { return IntervalText(row.Won[g]); });
-  text += groupSection("rounds run by winning group: " + Joined(table.RoundsWonNote), 16,
-                       [](const SweepTableRow& row, std::size_t g) {
-                         const RoundsWonSummary& rounds = row.RoundsWon[g];
-                         return rounds.Runs == 0 ? std::string("-")
-                                                 : Format("%.1f %d/%d/%d", rounds.Mean, rounds.Q1,
-                                                          rounds.Q2, rounds.Q3);
-                       });
+  groupSection("share of runs won, interval (%): " + Joined(head.IntervalNote), 12,
+               [](const SweepTableRow& row, std::size_t g) { return IntervalText(row.Won[g]); });
+  groupSection("rounds run by winning group: " + Joined(head.RoundsWonNote), 16,
+               [](const SweepTableRow& row, std::size_t g) {
+                 const RoundsWonSummary& rounds = row.RoundsWon[g];
+                 return rounds.Runs == 0
+                            ? std::string("-")
+                            : Format("%.1f %d/%d/%d", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3);
+               });
 
-  text += "\nstopped by (% of runs; " + Joined(table.StopNote) + ")\n" + prefixHeader;
+  std::string header = "\nstopped by (% of runs; " + Joined(head.StopNote) + ")\n" + prefixHeader;
   // Each rule's column as wide as its name, and at least 13.
   std::vector<int> ruleWidths;
-  for (const std::string& rule : table.StopRules) {
+  for (const std::string& rule : head.StopRules) {
     ruleWidths.push_back(std::max(13, static_cast<int>(rule.size())));
-    text += Format(" %*s", ruleWidths.back(), rule.c_str());
+    header += Format(" %*s", ruleWidths.back(), rule.c_str());
   }
-  text += Format(" %12s\n", "mean rounds");
-  for (const SweepTableRow& row : table.Rows) {
-    text += prefix(row);
+  out << header << Format(" %12s\n", "mean rounds");
+  rows([&](const SweepTableRow& row) {
+    std::string line = prefix(row);
     for (std::size_t r = 0; r < row.StoppedPercent.size(); ++r) {
-      text += Format(" %*.1f", ruleWidths[r], row.StoppedPercent[r]);
+      line += Format(" %*.1f", ruleWidths[r], row.StoppedPercent[r]);
     }
-    text += Format(" %12.1f\n", row.MeanRounds);
+    out << line << Format(" %12.1f\n", row.MeanRounds);
+  });
+}
+
+std::string SweepTableText(const SweepTableData& table) {
+  std::vector<std::size_t> widths;
+  for (std::size_t c = 0; c < table.Varied.size(); ++c) {
+    std::size_t width = table.Varied[c].size();
+    for (const SweepTableRow& row : table.Rows) width = std::max(width, row.Values[c].size());
+    widths.push_back(width);
   }
-  return text;
+  std::ostringstream out;
+  WriteSweepTable(out, table, table.Rows.size(), widths, [&](const auto& visit) {
+    for (const SweepTableRow& row : table.Rows) visit(row);
+  });
+  return out.str();
 }
 
 std::string BatchSummaryText(const ModelSettings& settings, const StudyStatistics& statistics) {

@@ -25,8 +25,9 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
       fixed.emplace_back(name, value);
     }
   }
+  ModelSettings settings;
   try {
-    return SettingsOf(fixed);
+    settings = SettingsOf(fixed);
   } catch (const std::exception& error) {
     // A scenario's 100 agents against a number of agents given: the message names the setting
     // given, not the start it was never given.
@@ -38,12 +39,21 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
     if (agents != fixed.end() && given("start") == fixed.end() &&
         std::string_view(error.what()).starts_with("setting start=")) {
       throw StudyError("setting agents=" + agents->second + ": a scenario starts " +
-                         std::to_string(ScenarioAgentCount) +
-                         " agents; give start=ID:COUNT,... adding up to " + agents->second +
-                         " agents as well, or leave agents out");
+                       std::to_string(ScenarioAgentCount) +
+                       " agents; give start=ID:COUNT,... adding up to " + agents->second +
+                       " agents as well, or leave agents out");
     }
     throw;
   }
+  // The page keeps a run's whole CSV, every agent's strategy and payoff of every round, in the
+  // browser's memory, and runs on one worker: a population beyond this is the command line's.
+  if (settings.Agents > MaxPageAgents) {
+    throw StudyError("setting agents=" + std::to_string(settings.Agents) +
+                     ": the page runs at most " + std::to_string(MaxPageAgents) +
+                     " agents, as it keeps every agent of every round in the browser's "
+                     "memory; run larger populations with zantrel-cli");
+  }
+  return settings;
 }
 
 std::string SettingsMessage(const std::vector<SettingAssignment>& given) {

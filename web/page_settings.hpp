@@ -12,6 +12,9 @@ namespace zantrel::web {
 // messages. Throws StudyError naming the valid values.
 ModelSettings PageSettings(const std::vector<SettingAssignment>& given);
 
+// The largest population the page runs (sampling=direct takes more on the command line).
+inline constexpr int MaxPageAgents = 100000;
+
 // The message for bad settings or a bad seed, empty when both are good.
 std::string SettingsMessage(const std::vector<SettingAssignment>& given);
 std::string SeedMessage(const std::string& seed);

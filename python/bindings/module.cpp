@@ -7,6 +7,7 @@
 #include "model_settings.hpp"
 #include "output_lock.hpp"
 #include "run_binding.hpp"
+#include "sensitivity_binding.hpp"
 #include "study_binding.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -47,4 +48,5 @@ PYBIND11_MODULE(_zantrel, module) {
   zantrel::python::AddRunFunctions(module);
   zantrel::python::AddStudyFunctions(module);
   zantrel::python::AddInvasionFunctions(module);
+  zantrel::python::AddSensitivityFunctions(module);
 }

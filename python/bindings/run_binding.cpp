@@ -100,7 +100,7 @@ RoundRecorder::Listener CallEachRound(const py::object& onRound, py::list& measu
 
 // One run, with the GIL released while it goes on.
 py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t seed, bool agents,
-             bool payoffs, const py::object& onRound) {
+             bool payoffs, const py::object& onRound, int threads) {
   const ModelSettings settings = SettingsFrom(assignments);
   PythonSignals signals;
   RunRecorder recorder(agents, payoffs, signals);
@@ -114,7 +114,7 @@ py::dict Run(const std::vector<SettingAssignment>& assignments, std::uint64_t se
   RunOutcome outcome;
   try {
     py::gil_scoped_release release;
-    outcome = studies::RunSeeded(settings, seed, observer, true);
+    outcome = studies::RunSeeded(settings, seed, observer, true, {}, threads);
   } catch (const RunStopped&) {
   }
   signals.RaiseKept();
@@ -236,7 +236,7 @@ py::list SettingsTable() {
 
 void AddRunFunctions(py::module_& module) {
   module.def("run", &Run, py::arg("assignments"), py::arg("seed"), py::arg("agents"),
-             py::arg("payoffs"), py::arg("on_round"),
+             py::arg("payoffs"), py::arg("on_round"), py::arg("threads"),
              "One run of the model from settings given as (name, text) pairs; a dict of its "
              "results.");
   module.def("run_csv", &RunCsv, py::arg("assignments"), py::arg("seed"), py::arg("agents"),

@@ -190,12 +190,18 @@ struct PythonStudy {
   TrajectoryExtras Extras{};
   std::string Output, TrajectoriesOutput;
   bool Resume = false;
+  std::optional<std::string> Design;  // lhs:N, sobol:N, saltelli:N
+  std::optional<std::uint64_t> DesignSeed;
+  std::optional<std::string> Order;  // by-point, interleaved
+  bool Yes = false;                  // a sweep of more than MaxSweepRuns runs is meant
 };
 
 StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
   StudyDesign given;
   given.Fixed = request.Fixed;
   for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
+  if (request.DesignSeed) given.Sampling.Seed = request.DesignSeed;
   std::optional<Experiment> experiment;
   if (request.ExperimentText) {
     experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
@@ -212,8 +218,19 @@ StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed)
   }
   seed = request.Seed;
   if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
+  // A design's points come from the study's seed unless it has its own.
+  if (!study.Design.Sampling.Seed) study.Design.Sampling.Seed = seed;
+  if (request.Order) {
+    study.Order = ParseStudyOrder(*request.Order);
+  } else if (experiment && experiment->Order) {
+    study.Order = ParseStudyOrder(*experiment->Order);
+  }
   study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
   study.Extras = request.Extras;
+  // Before the grid's points are checked one by one, so that a sweep too large is refused at once.
+  if (study.Sweep) {
+    CheckSweepSize(GridPointCount(study.Design), study.Runs, request.Yes, "give yes=True");
+  }
   return study;
 }
 
@@ -442,41 +459,71 @@ class StudyCsvFile {
   std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
 };
 
-// Study CSVs read by the library's reader, every row checked; the rows written again by the
-// library's row writer, with the columns that the study's rows call for, and the runs that the
-// files leave out or hold twice.
+// Reads every row of the study CSVs `paths` with the library's reader, in the order of the files,
+// handing each to `take` with its file.
+void ReadStudyFiles(const std::vector<std::string>& paths,
+                    const std::function<void(const std::string&, const StudyRow&)>& take) {
+  for (const std::string& path : paths) {
+    StudyCsvFile file(path);
+    std::istream in(&file.Buffer());
+    ReadStudyRows(in, path, [&](const StudyRow& row) { take(path, row); });
+  }
+}
+
+// Study CSVs read and checked by the library's reader; the rows written again by the library's
+// row writer in the common layout, in the study's order (point, run), with the runs that the
+// files leave out or hold twice. Rows already in that order (one file of a study, or its parts
+// given in order) are written as they are read, holding no row; others are read a second time
+// and sorted, holding every row (about 300 bytes each) for as long as that takes.
 py::dict ReadStudy(const std::vector<std::string>& paths) {
-  std::vector<StudyRow> read;
   StudyKind kind;
   StudyCoverage coverage;
+  StudyColumns columns{};
+  std::string text = columns.Header() + '\n';
+  std::int64_t rows = 0;
+  bool ordered = true;
+  bool sampling = false;  // a row drawn otherwise than by thinning: its column is written too
   {
     py::gil_scoped_release release;
-    for (const std::string& path : paths) {
-      StudyCsvFile file(path);
-      std::istream in(&file.Buffer());
-      ReadStudyRows(in, path, [&](const StudyRow& row) {
-        kind.Check(path, row, "read_study");
-        coverage.Add(path, row);
-        read.push_back(row);
-      });
+    std::pair<std::int64_t, std::int64_t> last{-1, -1};
+    ReadStudyFiles(paths, [&](const std::string& path, const StudyRow& row) {
+      kind.Check(path, row, "read_study");
+      coverage.Add(path, row);
+      ++rows;
+      const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
+      ordered = ordered && last < at;
+      last = at;
+      sampling = sampling || row.Study->Settings.Draws != Sampling::Thinning;
+      if (ordered && !sampling) {
+        text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+      }
+    });
+    if (!ordered || sampling) {
+      columns.Sampling = sampling;
+      text = columns.Header() + '\n';
+      const auto write = [&](const StudyRow& row) {
+        text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
+      };
+      if (ordered) {
+        ReadStudyFiles(paths, [&](const std::string&, const StudyRow& row) { write(row); });
+      } else {
+        // In the study's order, whatever the order of the files: shards interleave their runs.
+        std::vector<StudyRow> read;
+        read.reserve(static_cast<std::size_t>(rows));
+        ReadStudyFiles(paths,
+                       [&](const std::string&, const StudyRow& row) { read.push_back(row); });
+        std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
+          return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
+        });
+        for (const StudyRow& row : read) write(row);
+      }
     }
   }
-  if (read.empty()) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
-  // In the study's order, whatever the order of the files: shards interleave their runs.
-  std::stable_sort(read.begin(), read.end(), [](const StudyRow& a, const StudyRow& b) {
-    return a.Point != b.Point ? a.Point < b.Point : a.Run < b.Run;
-  });
-  // Every row in the common layout, whatever layout its file has: one table for any files.
-  StudyColumns columns{};
-  for (const StudyRow& row : read) {
-    columns.Sampling = columns.Sampling || row.Study->Settings.Draws != Sampling::Thinning;
-  }
-  std::string text = columns.Header() + '\n';
-  for (const StudyRow& row : read) {
-    text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
-  }
+  if (rows == 0) throw StudyError("no rows in " + Plural(paths.size(), "study CSV"));
   py::dict result;
-  result["rows"] = text;
+  // As bytes, which pandas parses as they are, rather than a copy as a Python string.
+  result["rows"] = py::bytes(text);
+  text = {};
   result["sweep"] = kind.Sweep();
   py::list problems;
   for (const std::string& problem : coverage.Problems()) problems.append(MessageText(problem));
@@ -494,7 +541,8 @@ void AddStudyFunctions(py::module_& module) {
          std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
          bool trajectories, bool measures, bool strategyCounts, std::string output,
          std::string trajectoriesOutput, bool resume, const py::object& onRound,
-         const py::object& progress) {
+         const py::object& progress, std::optional<std::string> design,
+         std::optional<std::uint64_t> designSeed, std::optional<std::string> order, bool yes) {
         return RunStudyFromPython({sweep,
                                    std::move(fixed),
                                    std::move(varied),
@@ -507,13 +555,19 @@ void AddStudyFunctions(py::module_& module) {
                                    {measures, strategyCounts},
                                    std::move(output),
                                    std::move(trajectoriesOutput),
-                                   resume},
+                                   resume,
+                                   std::move(design),
+                                   designSeed,
+                                   std::move(order),
+                                   yes},
                                   onRound, progress);
       },
       py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
+      py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
+      py::arg("order") = py::none(), py::arg("yes") = false,
       "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
       "exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

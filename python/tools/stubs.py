@@ -13,7 +13,7 @@ import zantrel
 _HEAD = '''\
 # Written by python/tools/stubs.py from the settings table when the module is built.
 import os
-from typing import Any, Callable, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
+from typing import Any, Callable, List, Literal, Mapping, NamedTuple, Optional, Sequence, TextIO, Union
 
 import numpy as np
 import pandas as pd
@@ -108,6 +108,16 @@ class Invasion:
     study: Optional[Study]
     seed: Optional[int]
     def to_csv(self) -> str: ...
+
+class Sensitivity:
+    indices: pd.DataFrame
+    settings: List[str]
+    constant: List[str]
+    base_points: int
+    points: int
+    runs: int
+    table: str
+    csv: str
 '''
 
 _STUDY_OPTIONS = '''\
@@ -142,17 +152,21 @@ def stubs() -> str:
             f"_StopRule = {literal(zantrel.STOP_RULE_NAMES)}\n" + _CLASSES + f'''
 def run(scenario: Union[str, int, None] = ..., rounds: Optional[int] = ...,
         seed: Optional[int] = ..., *, agent_strategies: bool = ..., payoffs: bool = ...,
-        on_round: Optional[Callable[[RoundView], Any]] = ...,{settings}) -> Run: ...
+        on_round: Optional[Callable[[RoundView], Any]] = ..., threads: Optional[int] = ...,{settings}) -> Run: ...
 def batch(runs: int, seed: Optional[int] = ..., jobs: Optional[int] = ...,
         trajectories: bool = ..., *, {_STUDY_OPTIONS}{settings}) -> Study: ...
 def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int] = ...,
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
-        experiment: Optional[_Path] = ..., {_STUDY_OPTIONS}{settings}) -> Study: ...
+        experiment: Optional[_Path] = ..., yes: bool = ..., design: Optional[str] = ...,
+        design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
+        {_STUDY_OPTIONS}{settings}) -> Study: ...
 def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
         runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
         jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
         output: Optional[_Path] = ..., resume: bool = ..., progress: _Progress = ...,{settings}) -> Invasion: ...
 def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
+def sensitivity(study: Union[Study, _Path, Sequence[_Path]], outcomes: Optional[Sequence[str]] = ...,
+        trajectories: Optional[_Path] = ...) -> Sensitivity: ...
 ''')
 
 

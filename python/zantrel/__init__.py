@@ -17,11 +17,12 @@ from __future__ import annotations
 from . import _settings, _zantrel
 from ._run import RoundView, Run, run
 from ._settings import SETTING_NAMES, SETTINGS, STOP_RULE_NAMES, UPDATE_RULE_NAMES, Setting
+from ._sensitivity import Sensitivity, sensitivity
 from ._study import Study, batch, read_study, sweep
 from ._invasion import Invasion, invasion
 
-__all__ = ["run", "batch", "sweep", "invasion", "read_study", "Run", "RoundView", "Study",
-           "Invasion", "Setting",
+__all__ = ["run", "batch", "sweep", "invasion", "read_study", "sensitivity", "Run", "RoundView",
+           "Study", "Invasion", "Sensitivity", "Setting",
            "SETTINGS", "SETTING_NAMES", "SCENARIO_NAMES", "GROUP_NAMES", "STOP_RULE_NAMES",
            "UPDATE_RULE_NAMES"]
 __version__ = _zantrel.__version__

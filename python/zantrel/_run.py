@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 from typing import Any, Callable, Mapping, NamedTuple, Optional, Union
 
 import numpy as np
@@ -119,7 +120,8 @@ def check_on_round(on_round: Any) -> None:
 
 def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         seed: Optional[int] = None, *, agent_strategies: bool = False, payoffs: bool = False,
-        on_round: Optional[Callable[[RoundView], Any]] = None, **settings: Any) -> Run:
+        on_round: Optional[Callable[[RoundView], Any]] = None, threads: Optional[int] = None,
+        **settings: Any) -> Run:
     """One run of the model, as ``zantrel-cli run``.
 
     Args:
@@ -134,6 +136,9 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         on_round: a function called at every round end with the round's RoundView; what it
             returns is collected into the result's measures (a DataFrame by round when the
             values are dicts). An exception raised in it stops the run and propagates as it is.
+        threads: how many threads share the run under ``sampling="direct"``, at least 20,000
+            agents each; the result is the same for any number. Default: every core, as
+            ``zantrel-cli run --threads``.
         **settings: the model's settings by the names of ``--set`` (below).
 
     Raises:
@@ -147,6 +152,12 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
     if drawn:
         given = _zantrel.system_seed()
     check_on_round(on_round)
+    if threads is None:
+        threads = os.cpu_count() or 1
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError(f"threads= takes a whole number, not {type(threads).__name__}")
+    if threads < 1:
+        raise ValueError(f"threads must be a whole number from 1, not {threads}")
     call = None
     if on_round is not None:
         typed = _settings.typed_settings(texts)
@@ -154,5 +165,5 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         def call(*fields):
             return on_round(RoundView(*fields, 0, 0, given, typed))
 
-    result = _zantrel.run(assignments, given, bool(agent_strategies), bool(payoffs), call)
+    result = _zantrel.run(assignments, given, bool(agent_strategies), bool(payoffs), call, threads)
     return Run(assignments, result, drawn)

@@ -34,17 +34,19 @@ def _dtype(column: str):
     return np.int64
 
 
-def _frame(text: str):
+def _frame(text: Union[str, bytes]):
     """A study CSV's or a trajectory CSV's text as a DataFrame, its columns as they are, each of
     one dtype. Floats are read to the nearest double, exactly as written."""
     import pandas as pd
 
-    header = text.split("\n", 1)[0].split(",")
+    first = text[:text.index(b"\n" if isinstance(text, bytes) else "\n")]
+    header = (first.decode() if isinstance(first, bytes) else first).split(",")
     dtypes = {column: _dtype(column) for column in header}
     # Only a measure may be empty (a mean over no agents); no other field is ever missing, and
     # "none" is a stop rule.
     missing = {column: [""] for column in header if column in _MEASURES}
-    return pd.read_csv(io.StringIO(text), dtype=dtypes, keep_default_na=False,
+    source = io.BytesIO(text) if isinstance(text, bytes) else io.StringIO(text)
+    return pd.read_csv(source, dtype=dtypes, keep_default_na=False,
                        na_values=missing, float_precision="round_trip")
 
 
@@ -202,6 +204,12 @@ def _measures(delivered: list):
     return frame if index.is_monotonic_increasing else frame.sort_index(kind="stable")
 
 
+def _text_option(value: Any, name: str) -> Optional[str]:
+    if value is None or isinstance(value, str):
+        return value
+    raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+
+
 # What the library's resume messages call the command line's options, in this module's words.
 _RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "measures=True"),
                  ("--trajectories", "trajectories_output="), ("--runs", "runs="),
@@ -273,7 +281,9 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
            seed: Any, jobs: Optional[int], trajectories: bool, measures: bool,
            strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
            resume: bool, progress: Any, scenario: Any, rounds: Any,
-           settings: Mapping[str, Any], fixed: Optional[list] = None) -> Study:
+           settings: Mapping[str, Any], fixed: Optional[list] = None,
+           design: Optional[str] = None, design_seed: Optional[int] = None,
+           order: Optional[str] = None, yes: bool = False) -> Study:
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
         fixed = _settings.assignments(function, scenario, rounds, settings)
@@ -295,7 +305,9 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
                                     _settings.seed(seed), _jobs(jobs), keep_trajectories,
                                     bool(measures), bool(strategy_counts), rows_path,
                                     trajectories_path, bool(resume), _round_calls(on_round),
-                                    update)
+                                    update, _text_option(design, "design"),
+                                    None if design_seed is None else _settings.seed(design_seed),
+                                    _text_option(order, "order"), bool(yes))
     except ValueError as error:
         message = str(error)
         if not message.startswith("cannot resume from"):
@@ -409,11 +421,12 @@ def _experiment_text(path: Union[str, os.PathLike]) -> tuple:
 def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           runs: Optional[int] = None, seed: Optional[int] = None, jobs: Optional[int] = None,
           trajectories: bool = False, *, experiment: Union[str, os.PathLike, None] = None,
-          measures: bool = False, strategy_counts: bool = False,
+          design: Optional[str] = None, design_seed: Optional[int] = None,
+          order: Optional[str] = None, measures: bool = False, strategy_counts: bool = False,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, scenario: Union[str, int, None] = None,
+          progress: Any = True, yes: bool = False, scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
     seed..seed+runs-1.
@@ -424,6 +437,13 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             varying fastest. Or the path of a TOML experiment file (as experiment=).
         runs: runs per point (from the experiment file when it gives them).
         experiment: a TOML experiment file, as ``zantrel-cli sweep FILE`` reads it.
+        yes: run a sweep of more than 1,000,000 runs in all, which is refused without it (as
+            the command line's --yes).
+        design: "lhs:N", "sobol:N" or "saltelli:N" (as --design): sample the intervals of vary,
+            given as "FROM:TO" ({"benefit": "1:5", "selection": "1:10"}), instead of a grid;
+            sensitivity() reads a saltelli design's study.
+        design_seed: the seed of the design's points (default: seed).
+        order: "by-point" or "interleaved" (default: interleaved for a design).
         seed, jobs, trajectories, measures, strategy_counts, on_round, output,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
@@ -439,7 +459,8 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings)
+                  scenario, rounds, settings, design=design, design_seed=design_seed,
+                  order=order, yes=yes)
 
 
 def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):

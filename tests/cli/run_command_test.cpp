@@ -352,8 +352,8 @@ TEST(RunCommandTest, OutputTargets) {
          EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
          EXPECT_EQ(ReadText(out / "made.csv"), plain.out);
        }},
-      {"a device node", [&] { MakeFullDevice(out / "full"); }, "--output out/full",
-       1, "No space left on device",
+      {"a device node", [&] { MakeFullDevice(out / "full"); }, "--output out/full", 1,
+       "No space left on device",
        [&](const CliResult&) {
          EXPECT_EQ(Entries(out), std::vector<std::string>{"full"});
          EXPECT_TRUE(fs::is_character_file(out / "full"));
@@ -417,8 +417,8 @@ TEST(RunCommandTest, OutputTargets) {
 }
 
 // Starts zantrel-cli with the given arguments as a shell would start it in the foreground: the
-// three signals with their default actions, stdout and stderr discarded.
-pid_t StartCli(const std::vector<std::string>& arguments) {
+// three signals with their default actions, stdout discarded, stderr into `errors`.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null") {
   std::vector<char*> argv;
   std::string program = ZANTREL_CLI;
   argv.push_back(program.data());
@@ -430,7 +430,8 @@ pid_t StartCli(const std::vector<std::string>& arguments) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -475,6 +476,42 @@ TEST(RunCommandTest, ASignalDuringARunLeavesNoFiles) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(fs::is_empty(out));
   }
+}
+
+// Ctrl-C ends a run at the next iteration's end: its CSV keeps the rows of the rounds it
+// finished, whole, and stderr says how far it got; the program still ends by the signal.
+TEST(RunCommandTest, CtrlCKeepsTheRoundsFinished) {
+  const ScratchDir dir;
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const pid_t pid = StartCli({"run", "--scenario", "C_Alt", "--rounds", "1000000", "--set",
+                              "stop=none", "--output", (out / "run.csv").string()},
+                             (dir / "errors").string());
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Entries(out).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal, status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  ASSERT_EQ(Entries(out), std::vector<std::string>{"run.csv"});
+  const std::string csv = ReadText(out / "run.csv");
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n');
+  const auto lines = TextLines(csv);
+  ASSERT_GE(lines.size(), 2u);  // the header and row 0 at least
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    ASSERT_EQ(CsvFields(lines[k]).size(), 46u) << "line " << k + 1;
+    if (k > 0) {
+      EXPECT_EQ(CsvFields(lines[k])[0], std::to_string(k - 1));
+    }
+  }
+  EXPECT_THAT(ReadText(dir / "errors"),
+              HasSubstr("the CSV holds rows 0 to " + std::to_string(lines.size() - 2)));
 }
 
 // The signals a run meets without anyone sending them: its output piped into a program that has

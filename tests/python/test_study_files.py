@@ -105,3 +105,17 @@ def test_jobs_the_system_cannot_start_name_its_limits():
                            sys.executable, script], capture_output=True, text=True)
     assert "jobs=8: cannot start worker thread 1 of 8: " in done.stdout, done.stderr
     assert "(ulimit -s)" in done.stdout
+
+
+def test_sweep_past_the_command_lines_limit_asks_for_yes():
+    # 1,000,000 points x 5 runs: refused before any point is run.
+    with pytest.raises(ValueError) as refused:
+        zantrel.sweep({"benefit": "0:0.0001:99.9999"}, runs=5, progress=False)
+    assert str(refused.value) == ("the sweep has 1000000 points x 5 runs, more than 1000000 runs "
+                                  "in all: give yes=True to run it anyway, or vary fewer values")
+    done = subprocess.run([CLI, "sweep", "--runs", "5", "--vary", "benefit=0:0.0001:99.9999"],
+                          capture_output=True, text=True)
+    assert done.returncode == 2 and "more than 1000000 runs in all: add --yes" in done.stderr
+    # Within the limit, or with yes=True, it runs.
+    assert zantrel.sweep({"benefit": [1, 2]}, runs=1, seed=1, rounds=2, progress=False,
+                         yes=True).points == 2

@@ -60,6 +60,19 @@ def test_run_is_the_command_lines_run(kwargs, args):
     np.testing.assert_array_equal(result.payoffs[1:], payoffs)
 
 
+def test_a_direct_run_on_threads_is_the_command_lines_on_one():
+    kwargs = dict(seed=4, rounds=2, start="1:40000,41:20000", iterations=2, sampling="direct")
+    args = ["--seed", "4", "--rounds", "2", "--set", "start=1:40000,41:20000", "--set",
+            "iterations=2", "--set", "sampling=direct"]
+    alone = cli("run", *args, "--threads", "1").stdout
+    for threads in (2, 3):
+        assert zantrel.run(threads=threads, **kwargs).to_csv() == alone
+    with pytest.raises(ValueError, match="threads must be a whole number from 1"):
+        zantrel.run(threads=0)
+    with pytest.raises(TypeError, match="threads= takes a whole number"):
+        zantrel.run(threads=2.0)
+
+
 def test_run_without_a_seed_draws_and_reports_one():
     first, second = zantrel.run(rounds=3), zantrel.run(rounds=3)
     assert first.seed_drawn and second.seed_drawn and first.seed != second.seed

@@ -74,6 +74,49 @@ TEST(UniformStrategyStopTest, EndsARunWhenOneStrategyHoldsEveryAgent) {
   EXPECT_EQ(ModelSettings{}.StopRules, unsigned{StopSteady | StopUniformGroup | StopUniformGift});
 }
 
+// A row's stopped_by must agree with its counts: uniform-strategy exactly where one strategy
+// holds every agent.
+TEST(UniformStrategyStopTest, ARowMustAgreeWithItsCounts) {
+  ModelSettings settings = Settings({{"start", "1:9,6:1"}, {"stop", "uniform-strategy"}});
+  settings.RoundLimit = 20;
+  struct Case {
+    int mutants;  // s6's final count of the 10 agents
+    unsigned stopRules;
+    int rounds;
+    const char* message;  // empty: read
+  };
+  for (const Case& c :
+       {Case{0, StopUniformStrategy, 7, ""}, Case{4, StopRoundLimit, 20, ""},
+        Case{0, StopRoundLimit | StopUniformStrategy, 20, ""},
+        Case{4, StopRoundLimit | StopUniformStrategy, 20,
+             "has uniform-strategy, though no strategy holds every agent"},
+        Case{0, StopRoundLimit, 20,
+             "leaves out uniform-strategy, though one strategy holds every agent"}}) {
+    SCOPED_TRACE(c.message);
+    RunOutcome outcome;
+    outcome.Seed = 3;
+    outcome.Rounds = c.rounds;
+    outcome.StopRules = c.stopRules;
+    outcome.Agents = 10;
+    outcome.StrategyCount[1] = static_cast<AgentTally>(10 - c.mutants);
+    outcome.StrategyCount[6] = static_cast<AgentTally>(c.mutants);
+    outcome.GroupCount[1] = outcome.StrategyCount[1];
+    outcome.GroupCount[2] = outcome.StrategyCount[6];
+    const StudyColumns columns;
+    std::istringstream in(columns.Header() + '\n' + columns.Row(0, settings, 3, outcome));
+    if (*c.message == '\0') {
+      EXPECT_NO_THROW(ReadStudyRows(in, "rows.csv", [](const StudyRow&) {}));
+      continue;
+    }
+    try {
+      ReadStudyRows(in, "rows.csv", [](const StudyRow&) {});
+      ADD_FAILURE() << "read";
+    } catch (const CsvError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
+  }
+}
+
 TEST(InvasionDesignTest, OneStartPerOrderedPairWithoutMutation) {
   const StudyDesign design =
       InvasionDesign(FixedDesign({{"agents", "20"}, {"rounds", "300"}}), {{21, 1, 6}, 2});
@@ -255,6 +298,22 @@ TEST(InvasionTableTest, TheDiagramDrawsThePairsAboveNeutral) {
     total += diagram.Strategies[k].Share;
   }
   EXPECT_NEAR(total, 100, 1e-9);
+}
+
+// Pairs with many undecided runs are warned of, the first ten by name and the rest counted.
+TEST(InvasionTableTest, UndecidedPairsAreWarnedOfTenByName) {
+  const InvasionResult result =
+      RunInvasion({{"agents", "12"}, {"iterations", "3"}, {"rounds", "1"}, {"update", "moran"}},
+                  {1, 21, 26, 41, 45}, 4, 1);
+  std::size_t undecided = 0;
+  for (const InvasionRow& row : result.Table.Rows) undecided += 100 * row.Undecided > row.Runs;
+  ASSERT_GT(undecided, 10u);
+  const auto& warnings = result.Table.Warnings;
+  ASSERT_EQ(warnings.size(), 11u);
+  EXPECT_THAT(warnings.front(), HasSubstr("reached the round limit undecided, more than 1 %"));
+  EXPECT_EQ(warnings.back(), "and " + std::to_string(undecided - 10) +
+                                 " more pairs with more than 1 % of their runs undecided at the "
+                                 "round limit");
 }
 
 // summarize reads the rows back into the same table as the study's own.

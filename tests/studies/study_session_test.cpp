@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -120,6 +121,60 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
       EXPECT_EQ(session.SummaryText(), reference.SummaryText());
     }
   }
+}
+
+// A sweep whose table is kept in a scratch stream as its points finish prints the table of one
+// held in memory, byte for byte: whole, as a shard (points without runs), resumed half-way, with
+// values of several widths and points that differ only in a setting that varies with another.
+TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
+  StudySpec study;
+  study.Sweep = true;
+  study.Design.Fixed = {{"rounds", "6"}};
+  study.Design.Varied = {
+      {"benefit", {"1.5", "3", "12.125"}}, {"error", {"0", "0.05"}}, {"stop", {"none", "steady"}}};
+  study.Runs = 3;
+  struct Case {
+    std::string name;
+    std::optional<std::pair<int, int>> shard;
+    std::size_t resumeRows;  // rows of an earlier start to resume from; 0: none
+  };
+  const Case cases[] = {{"whole", {}, 0}, {"a shard", std::pair{2, 5}, 0}, {"resumed", {}, 20}};
+  const Written whole = RunWhole(study, 7, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudySession held(study);
+    StudySession spooled(study);
+    std::stringstream scratch;
+    for (StudySession* session : {&held, &spooled}) {
+      if (c.shard) session->Shard(c.shard->first, c.shard->second);
+      std::size_t keep = 0;
+      for (std::size_t line = 0; line <= c.resumeRows && c.resumeRows > 0; ++line) {
+        keep = whole.Rows.find('\n', keep) + 1;
+      }
+      std::istringstream rows(whole.Rows.substr(0, keep));
+      if (keep > 0) session->Resume({&rows, "rows.csv"}, nullptr, 7);
+      if (session == &spooled) {
+        ASSERT_TRUE(spooled.SpoolSweepTable(scratch));
+      }
+      session->SetSeed(7);
+      Written unused;
+      session->Run(StudySession::Threads(2), SinkInto(unused));
+    }
+    std::ostringstream printed;
+    spooled.WriteSummary(printed);
+    EXPECT_EQ(printed.str(), held.SummaryText());
+    EXPECT_THAT(printed.str(), StartsWith("sweep of 12 points: scenario C/I_Alt, round limit 6\n"));
+    EXPECT_GT(scratch.str().size(), 0u);  // the rows went to the scratch stream
+  }
+  // An interleaved sweep and a batch hold their tables: nothing to spool.
+  StudySpec interleaved = study;
+  interleaved.Order = StudyOrder::Interleaved;
+  StudySpec batch = SmallSweep(2, false);
+  batch.Sweep = false;
+  batch.Design.Varied.clear();
+  std::stringstream unused;
+  EXPECT_FALSE(StudySession(interleaved).SpoolSweepTable(unused));
+  EXPECT_FALSE(StudySession(batch).SpoolSweepTable(unused));
 }
 
 // Interleaved, the rows go through every point's run 0, then run 1, ...; each (point, run) has the

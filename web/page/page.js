@@ -89,8 +89,28 @@
   }
 
   function settingsChanged() {
+    reconcileStart();
     showChanged();
     writeAddress();
+  }
+
+  // `start` and the scenario never disagree on screen: a start that names a scenario becomes the
+  // scenario's choice; a population of its own leaves no scenario chosen.
+  function reconcileStart() {
+    const start = settings.given().find(([name]) => name === 'start');
+    if (!start) {
+      if (!chosen('scenario')) choose('scenario', zantrelAddress.scenarioNames[2]);
+      return;
+    }
+    if (page.zantrel.settingsMessage([['start', start[1]]])) return;
+    const scenario = page.zantrel.settingTexts([['start', start[1]]]).scenario;
+    if (scenario) {
+      choose('scenario', scenario);
+      settings.takeStart();
+      settings.setScenario(chosenScenarioPairs());
+    } else {
+      for (const input of document.getElementsByName('scenario')) input.checked = false;
+    }
   }
 
   // Above the charts: the settings that differ from the scenario's defaults.
@@ -206,6 +226,7 @@
         requestAnimationFrame(drawFrames);
       }
     } else if (data.type === 'done') {
+      if (page.drawPending) drawFrames();
       page.run.csv = data.csv;
       page.run.summary = data.summary;
       page.paused = false;
@@ -218,6 +239,8 @@
       showWhatHappened(data.summary, true);
       $('start').focus();
     } else if (data.type === 'paused') {
+      // The counters of the pause, shown before what is said of it.
+      if (page.drawPending) drawFrames();
       showWhatHappened(data.summary, false);
     } else if (data.type === 'failed') {
       setRunning(false);
@@ -408,12 +431,15 @@
     const pairs = [...given, ...address.settings];
     const message = page.zantrel.settingsMessage(pairs);
     if (message) {
-      // The setting the message names, or else all of them.
-      const named = pairs.find(([name, value]) => message.includes(`${name}=${value}`)) ||
-        pairs.find(([name]) => message.includes(`${name}=`) || message.includes(`${name} `));
-      const label = named ? `Drop ${named[0]}=${zantrelAddress.shown(named[1])}` : 'Drop the settings';
-      const names = named ? [named[0]] : pairs.map(([name]) => name);
-      return { text: message, actions: [drop(label, (n) => names.includes(n))] };
+      // The settings the message names, each offered to drop, or else all of them.
+      const named = pairs.filter(([name]) => message.includes(`${name}=`) || message.startsWith(`${name} `));
+      const actions = named.slice(0, 3).map(([name, value]) =>
+        drop(`Drop ${name}=${zantrelAddress.shown(value)}`, (n) => n === name));
+      if (actions.length === 0) {
+        const names = pairs.map(([name]) => name);
+        actions.push(drop('Drop the settings', (n) => names.includes(n)));
+      }
+      return { text: message, actions };
     }
     return null;
   }
@@ -433,6 +459,7 @@
     seedField.value = address.seed === null ? '' : address.seed;
     seedField.dataset.drawn = 'false';
     settings.set(address.settings, chosenScenarioPairs());
+    reconcileStart();
     showChanged();
     if (problem) setMessage(problem.text, problem.actions);
   }
@@ -513,7 +540,10 @@
   });
   for (const input of document.querySelectorAll('#strategies input, #rounds input')) {
     input.addEventListener('change', () => {
+      // A scenario picked replaces a population of the settings' own.
+      if (input.name === 'scenario') settings.takeStart();
       settings.setScenario(chosenScenarioPairs());
+      showChanged();
       writeAddress();
     });
   }

@@ -115,7 +115,10 @@ const zantrelRunFigure = (() => {
     c.fillRect(0, 0, width, height);
     if (!figure) return;
     const palette = colors || figure.colors;
-    const font = Math.max(12, Math.min(18, width / 50));
+    // Lettering that grows with the view and the screen: at least 16 px on a projector.
+    const screenSide = ratio ? 0 : Math.min(window.innerWidth, window.innerHeight) / 60;
+    const font = Math.max(12, Math.min(20, Math.max(width / 45, screenSide)));
+    canvas.dataset.fontPixels = String(font);
     let top = font * 0.4;
     if (caption) {
       c.fillStyle = '#000';

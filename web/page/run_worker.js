@@ -63,12 +63,19 @@ const state = {
   due: 0, // iterations due when slowed, with their fraction
   last: 0,
   figureRound: -1, // the round the page's whole-run view was last sent for
+  frameAt: 0,
+  figureAt: 0,
 };
 
 // A slice of work as fast as it goes lasts this long before the worker looks at its messages.
 const sliceMs = 12;
 // Iterations between two looks at the clock.
 const chunk = 30;
+// As fast as it goes, the surface is sent some 30 times a second and the whole-run view 10 times:
+// the eye sees no more, and every frame is time the run does not get. Slowed, paused or
+// stepped, every change is sent (at most once per frame the page draws).
+const frameMs = 33;
+const figureMs = 100;
 
 // Runs `play` again as soon as the messages waiting have been handled.
 const channel = new MessageChannel();
@@ -98,10 +105,13 @@ function sendFrame() {
     iteration: session.iteration(),
     counts: session.counts(),
   };
-  if (completed !== state.figureRound) {
+  const fast = state.mode === 'run' && state.roundMs === 0 && !session.ended();
+  if (completed !== state.figureRound && (!fast || performance.now() - state.figureAt >= figureMs)) {
+    state.figureAt = performance.now();
     extra.figure = session.figure();
     state.figureRound = completed;
   }
+  state.frameAt = performance.now();
   post('frame', extra, [frame.rects.buffer, frame.pixels.buffer]);
   state.frameWanted = false;
 }
@@ -161,7 +171,7 @@ function play() {
     finish();
     return;
   }
-  if (state.frameWanted) sendFrame();
+  if (state.frameWanted && now - state.frameAt >= frameMs) sendFrame();
   schedule(state.roundMs === 0 ? 0 : 16);
 }
 

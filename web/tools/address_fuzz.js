@@ -10,26 +10,14 @@
 const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
+const { option: fuzzOption, generator } = require('./fuzz_inputs');
 
 const args = process.argv.slice(2);
 const [siteDir, corpusDir] = args;
-const option = (name, fallback) => {
-  const k = args.indexOf(name);
-  return k >= 0 ? Number(args[k + 1]) : fallback;
-};
+const option = (name, fallback) => fuzzOption(args, name, fallback);
 const inputLimit = option('--inputs', 3000);
 const secondsLimit = option('--seconds', 3);
-let randomState = option('--seed', 1) >>> 0;
-
-// mulberry32, so that a seed repeats the fuzzer's inputs.
-function random() {
-  randomState = (randomState + 0x6d2b79f5) >>> 0;
-  let t = randomState;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-}
-const pick = (list) => list[Math.floor(random() * list.length)];
+const { random, pick } = generator(option('--seed', 1));
 
 const address = vm.runInNewContext(`${fs.readFileSync(path.join(siteDir, 'address.js'), 'utf8')}\nzantrelAddress`,
   { URLSearchParams });

@@ -189,6 +189,34 @@ async function brokenLinks(session) {
   }
 }
 
+// A start that names a scenario is the scenario's choice on screen, and the run is the runner's
+// for the same address; a scenario picked after a population of its own replaces it.
+async function startAndScenario(session) {
+  const page = await openPage(session, '?scenario=C_Alt&rounds=3&seed=5&start=5%25%20I_Alt');
+  const message = await text(page, 'message');
+  const offers = await page.$$eval('#message-actions button', (buttons) => buttons.map((b) => b.textContent));
+  await page.click('#message-actions button:nth-child(1)');
+  const shown = await page.evaluate(() => ({
+    scenario: document.querySelector('input[name="scenario"]:checked')?.value,
+    start: document.getElementById('setting-start').value,
+  }));
+  await runToEnd(page);
+  await page.click('#save-csv');
+  const csv = await savedCsv(page);
+  check('scenario=C_Alt with start=5% I_Alt: refused as the runner refuses it; dropping the scenario chooses 5% I_Alt and runs the runner\'s run',
+    message.includes('given twice') && offers.includes('Drop scenario=C_Alt') && shown.scenario === '5% I_Alt' &&
+    shown.start === '' && csv === nativeRun('?rounds=3&seed=5&start=5%25%20I_Alt').csv, JSON.stringify({ message, offers, shown }));
+  await page.close();
+  const own = await openPage(session, '?rounds=3&seed=5&start=1:60,21:40');
+  const before = await own.evaluate(() => document.querySelector('input[name="scenario"]:checked')?.value ?? null);
+  await own.click('input[name="scenario"][value="C_Alt"]');
+  const after = await own.evaluate(() => ({ start: document.getElementById('setting-start').value, search: location.search }));
+  check('a population of its own leaves no scenario chosen; a scenario picked replaces it',
+    before === null && after.start === '' && !after.search.includes('start') && after.search.includes('scenario=C_Alt'),
+    JSON.stringify({ before, after }));
+  await own.close();
+}
+
 // Without a seed in the link every Start draws a new one, as the window does; a typed seed is
 // kept; Replay repeats the run before with its seed, byte for byte.
 async function seeds(session) {
@@ -251,6 +279,7 @@ async function main() {
     await defaultsPerScenario(session);
     await brokenLinks(session);
     await seeds(session);
+    await startAndScenario(session);
     await manyRunsStop(session);
   } finally {
     await session.close();

@@ -23,6 +23,9 @@ async function main() {
     ['a megabyte', zantrel.settingsMessage([['benefit', '9'.repeat(1000000)]]),
       `setting benefit=${'9'.repeat(192)}... (1000009 bytes) a decimal number`],
     ['runs', zantrel.manyRunsMessage('1\x1b[2J', '1'), 'not "1\\x1B[2J"'],
+    ['a population too large for the page',
+      zantrel.settingsMessage([['start', '1:200000'], ['sampling', 'direct']]),
+      'setting agents=200000: the page runs at most 100000 agents'],
   ];
   for (const [name, message, shown] of cases) {
     check(name, message.includes(shown), JSON.stringify(message.slice(0, 300)));

@@ -10,16 +10,14 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const { spawn, spawnSync } = require('child_process');
+const { option: fuzzOption, generator } = require('./fuzz_inputs');
 
 const args = process.argv.slice(2);
 const corpusDir = args[0];
-const option = (name, fallback) => {
-  const k = args.indexOf(name);
-  return k >= 0 ? Number(args[k + 1]) : fallback;
-};
+const option = (name, fallback) => fuzzOption(args, name, fallback);
 const requestLimit = option('--requests', 400);
 const secondsLimit = option('--seconds', 4);
-let randomState = option('--seed', 1) >>> 0;
+const { random, pick } = generator(option('--seed', 1));
 const serverScript = path.join(__dirname, 'static_server.js');
 const failures = [];
 
@@ -27,16 +25,6 @@ function check(name, ok, detail = '') {
   if (!ok || !name.startsWith('fuzz')) console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
   if (!ok) failures.push(name);
 }
-
-// mulberry32: a small generator, so that a seed repeats the fuzzer's requests.
-function random() {
-  randomState = (randomState + 0x6d2b79f5) >>> 0;
-  let t = randomState;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-}
-const pick = (list) => list[Math.floor(random() * list.length)];
 
 // The site: the page, a link inside, links out of it, a FIFO, a folder, and a file beside it
 // whose text must never be served.

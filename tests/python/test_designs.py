@@ -1,0 +1,61 @@
+"""Sampling designs and sensitivity indices from Python: the same study and the same indices as
+the command line's, and its refusals."""
+
+import os
+import subprocess
+
+import pytest
+
+import zantrel
+
+CLI = os.environ["ZANTREL_CLI"]
+
+
+def test_a_design_and_its_indices_are_the_command_lines(tmp_path):
+    study = zantrel.sweep({"benefit": "1:3", "selection": "1:6"}, runs=2, seed=3, rounds=20,
+                          design="saltelli:6", design_seed=8, trajectories=True, measures=True,
+                          progress=False, jobs=2)
+    subprocess.run([CLI, "sweep", "--runs", "2", "--seed", "3", "--rounds", "20", "--design",
+                    "saltelli:6", "--design-seed", "8", "--vary", "benefit=1:3", "--vary",
+                    "selection=1:6", "--output", str(tmp_path / "s.csv"), "--trajectories",
+                    str(tmp_path / "t.csv"), "--measures"], check=True, capture_output=True)
+    assert study.to_csv() == (tmp_path / "s.csv").read_text()
+    # Interleaved: run 0 of all 24 points first.
+    assert list(study.runs["run"][:24]) == [0] * 24
+    assert list(study.runs["point"][:3]) == [0, 1, 2]
+
+    indices = zantrel.sensitivity(study, outcomes=["rounds", "payoff_g5"])
+    subprocess.run([CLI, "sensitivity", str(tmp_path / "s.csv"), "--trajectories",
+                    str(tmp_path / "t.csv"), "--outcome", "rounds", "--outcome", "payoff_g5",
+                    "--output", str(tmp_path / "i.csv")], check=True, capture_output=True)
+    assert indices.csv == (tmp_path / "i.csv").read_text()
+    assert indices.settings == ["benefit", "selection"]
+    assert (indices.base_points, indices.points, indices.runs) == (6, 24, 48)
+    row = indices.indices.set_index(["outcome", "setting"]).loc[("payoff_g5", "benefit")]
+    assert row["first_low"] <= row["first"] <= row["first_high"]
+    # From the files, the same.
+    again = zantrel.sensitivity(tmp_path / "s.csv", outcomes=["payoff_g5"],
+                                trajectories=tmp_path / "t.csv")
+    assert again.indices.equals(indices.indices[indices.indices["outcome"] == "payoff_g5"]
+                                .reset_index(drop=True))
+
+
+@pytest.mark.parametrize("arguments,error,message", [
+    ({"design": "cube:4", "seed": 1}, ValueError, "use lhs:N"),
+    ({"design": "lhs:4"}, ValueError, "draws its points from a seed"),
+    ({"design": "lhs:4", "seed": 1, "order": "sideways"}, ValueError, "use by-point"),
+    ({"design": 4, "seed": 1}, TypeError, "design= takes a text"),
+    ({"seed": 1}, ValueError, "only a design samples"),
+])
+def test_designs_that_cannot_run_are_refused(arguments, error, message):
+    with pytest.raises(error, match=message):
+        zantrel.sweep({"benefit": "1:3"}, runs=1, rounds=2, progress=False, **arguments)
+
+
+def test_sensitivity_refuses_what_is_no_saltelli_design():
+    grid = zantrel.sweep({"benefit": [1, 2, 3, 4, 5, 6]}, runs=1, seed=1, rounds=3,
+                         progress=False)
+    with pytest.raises(ValueError, match="not a Saltelli design"):
+        zantrel.sensitivity(grid)
+    with pytest.raises(ValueError, match="unknown outcome"):
+        zantrel.sensitivity(grid, outcomes=["bonus"])
