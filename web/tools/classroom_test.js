@@ -7,6 +7,9 @@
 //
 //   node web/tools/classroom_test.js SITE_DIR ZANTREL_CLI
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { spawnSync } = require('child_process');
 const { startBrowser, openPage, runToEnd } = require('./browser');
 
@@ -272,6 +275,38 @@ async function manyRunsStop(session) {
   await page.close();
 }
 
+// A small sweep on the page: the table `sweep` prints and, saved, the bytes of its CSV; its
+// figure drawn; a sweep that `sweep` refuses gets its message.
+async function smallSweep(session) {
+  const page = await openPage(session, '?scenario=C/I_Alt&rounds=8&benefit=3');
+  const fill = async (values) => {
+    for (const [id, value] of Object.entries(values)) {
+      await page.$eval(`#${id}`, (element, v) => { element.value = v; }, value);
+    }
+  };
+  await fill({ 'many-runs': '3', 'many-seed': '5', 'many-vary': 'error', 'many-values': '0,0.05,0.1' });
+  await page.click('#many-start');
+  await waitFor(page, () => document.body.dataset.many === 'done');
+  const table = await text(page, 'many-table');
+  await page.click('#many-save-csv');
+  const csv = await savedCsv(page);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zantrel-sweep-')), 'sweep.csv');
+  const expected = native(['sweep', '--scenario', 'C/I_Alt', '--rounds', '8', '--set', 'benefit=3', '--runs', '3',
+    '--seed', '5', '--vary', 'error=0,0.05,0.1', '--output', file]);
+  const bytes = fs.readFileSync(file, 'latin1');
+  fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  const figure = await page.$eval('#many-figure', (canvas) => !canvas.hidden);
+  check('a small sweep: sweep\'s table, its CSV byte for byte, and its figure', table === expected.stdout &&
+    csv === bytes && figure, `table ${table === expected.stdout}, csv ${csv.length} of ${bytes.length} bytes, figure ${figure}`);
+  await fill({ 'many-values': '0,0.0' });
+  await page.click('#many-start');
+  const message = await text(page, 'message');
+  const refused = spawnSync(cli, ['sweep', '--runs', '3', '--vary', 'error=0,0.0', '--output', file], { encoding: 'latin1' });
+  check('a sweep that sweep refuses: its message, no table', refused.status !== 0 &&
+    refused.stderr.includes(message) && message !== '' && (await text(page, 'many-table')) === '', `${message} / ${refused.stderr}`);
+  await page.close();
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
@@ -281,6 +316,7 @@ async function main() {
     await seeds(session);
     await startAndScenario(session);
     await manyRunsStop(session);
+    await smallSweep(session);
   } finally {
     await session.close();
   }
