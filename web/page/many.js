@@ -4,7 +4,7 @@
 // CSV and figure of `zantrel-cli sweep`. Stop ends every worker at once.
 'use strict';
 // eslint-disable-next-line no-unused-vars
-function zantrelMany(zantrel, { setMessage, runPairs }) {
+function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
   const $ = (id) => document.getElementById(id);
   let stop = null;
   let saved = null; // the last sweep's CSV and its file name
@@ -149,13 +149,13 @@ function zantrelMany(zantrel, { setMessage, runPairs }) {
   function drawSweep(figure) {
     const canvas = $('many-figure');
     canvas.hidden = false;
-    zantrelRunFigure.drawSweep(canvas, figure);
+    zantrelRunFigure.drawSweep(canvas, figure, { colors: colors() });
     const legend = $('many-legend');
     legend.textContent = '';
     for (const group of figure.panels[0].counts) {
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
-      swatch.style.background = figure.colors[group.group];
+      swatch.style.background = (colors() || figure.colors)[group.group];
       legend.append(swatch, group.name);
     }
   }

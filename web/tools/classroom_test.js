@@ -64,9 +64,26 @@ const savedCsv = (page) => page.evaluate(async () => {
 // After a run: its CSV, its whole-run view and its "What happened" against the runner's.
 async function checkEnded(page, query, label) {
   const expected = nativeRun(query);
+  await page.evaluate(() => {
+    const click = HTMLAnchorElement.prototype.click;
+    window.zantrelNames = [];
+    HTMLAnchorElement.prototype.click = function named() {
+      window.zantrelNames.push(this.download);
+      return click.call(this);
+    };
+  });
   await page.click('#save-csv');
   const csv = await savedCsv(page);
   check(`${label}: the CSV is the runner's`, csv === expected.csv, `${csv.length} bytes, the runner ${expected.csv.length}`);
+  await page.click('#save-figure');
+  await page.waitForFunction(() => window.zantrelNames.length === 2);
+  const [csvName, figureName] = await page.evaluate(() => window.zantrelNames);
+  const figureType = await page.evaluate(() => window.zantrelSaved[window.zantrelSaved.length - 1].type);
+  const params = new URLSearchParams(query);
+  check(`${label}: the saved files are named by scenario, seed and settings`, csvName.endsWith('.csv') &&
+    figureName.endsWith('.figure.png') && figureType === 'image/png' &&
+    [...params].every(([name, value]) => csvName.includes(name === 'seed' ? `seed${value}` : value.replace(/\//g, '_'))),
+  `${csvName}, ${figureName} (${figureType})`);
   const rows = groupCounts(expected.csv);
   const figure = await page.evaluate(() => window.zantrelShownFigure());
   const shown = new Map(figure.counts.groups.map((group) => [group.group, group.values]));
