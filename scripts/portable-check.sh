@@ -93,7 +93,13 @@ for build in portable halves ld64 aarch64; do
       fail "ctest of $build"
   else
     for suite in simulation_tests reference_tests; do
-      out=$(run_in "$build" "tests/$(basename "$suite" _tests)/$suite" 2>&1) ||
+      # Under qemu the reference model's replays of the signatures' runs take minutes; the runs
+      # below compare the ARM build's bytes with the reference build's all the same.
+      filter=()
+      if [[ $build == aarch64 && $suite == reference_tests ]]; then
+        filter=(--gtest_filter=-*SignatureOfTheReference*)
+      fi
+      out=$(run_in "$build" "tests/$(basename "$suite" _tests)/$suite" "${filter[@]}" 2>&1) ||
         fail "$suite of $build"
       echo "$suite: $(grep -E '^\[  (PASSED|FAILED)  \]' <<<"$out" | head -n 2 | tr '\n' ' ')"
     done
