@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <version>
 
 #include "study_error.hpp"
 #include "thread_start.hpp"
@@ -36,6 +37,25 @@ JobFailure::JobFailure(const StudyPlan& plan, std::int64_t job, const std::strin
                          (where.empty() ? std::string() : " on " + where) + ": " + reason),
       Job(job) {}
 
+#if !defined(__cpp_lib_jthread)
+// A standard library without std::jthread (the page's, in WebAssembly, whose Web Workers take the
+// part of threads) runs the jobs on the calling thread, one after another, in their order.
+void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int,
+              const StudyCallbacks& callbacks) {
+  for (std::int64_t k = 0; k < jobs.Count; ++k) {
+    if (callbacks.Cancel && callbacks.Cancel->Requested()) throw StudyCancelled(k);
+    const std::int64_t job = jobs.Job(k);
+    RunOutcome outcome;
+    try {
+      outcome = callbacks.Run ? callbacks.Run(job) : RunJob(plan, job);
+    } catch (const std::exception& error) {
+      throw JobFailure(plan, job, error.what());
+    }
+    callbacks.Deliver(job, outcome);
+    if (callbacks.Tick) callbacks.Tick(k + 1);
+  }
+}
+#else
 void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
               const StudyCallbacks& callbacks) {
   if (jobs.Count < 1) return;
@@ -111,5 +131,6 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
     if (callbacks.Tick) callbacks.Tick(finishedNow);
   }
 }
+#endif
 
 }  // namespace zantrel::studies

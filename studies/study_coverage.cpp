@@ -16,9 +16,10 @@ namespace {
 class RunSet {
  public:
   // Jobs from..to-1, each after the one before: the first few one by one, so that the examples
-  // and the stride are those of adding every job, the rest counted at once.
+  // and the stride are those of adding every job, the rest of a longer range counted at once (a
+  // single job is added as itself, so that every N-th job keeps its stride).
   void AddRange(std::int64_t from, std::int64_t to) {
-    for (; from < to && (count_ < 2 || examples_.size() < 5); ++from) Add(from);
+    for (; from < to && (count_ < 2 || examples_.size() < 5 || to - from == 1); ++from) Add(from);
     if (from == to) return;
     if (stride_ != 1) stride_ = 0;
     count_ += to - from;
@@ -118,6 +119,22 @@ std::string StudyCoverage::Report(Study study) const {
     k = end;
   }
   missing.AddRange(next, jobs);
+  // A study of interleaved order (a design's) numbers its jobs run by run: the missing runs of
+  // one of its shards are every N-th job in that numbering.
+  RunSet missingInterleaved;
+  if (missing.Count() > 0 && !missing.Shard(jobs)) {
+    std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
+      return std::tie(a.Run, a.Point, a.Order) < std::tie(b.Run, b.Point, b.Order);
+    });
+    std::int64_t following = 0;
+    for (const Sighting& sighting : study.Seen) {
+      const std::int64_t job = sighting.Run * points + sighting.Point;
+      if (job < following) continue;
+      missingInterleaved.AddRange(following, job);
+      following = job + 1;
+    }
+    missingInterleaved.AddRange(following, jobs);
+  }
   // A run given twice is one of the same settings and run, at whichever point it was given: a
   // batch's rows stacked on a sweep's point of its settings are that point's runs again.
   std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
@@ -180,6 +197,9 @@ std::string StudyCoverage::Report(Study study) const {
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
+    } else if (const auto interleaved = missingInterleaved.Shard(jobs)) {
+      text += " (these are the runs of --shard " + std::to_string(interleaved->first) + "/" +
+              std::to_string(interleaved->second) + " of a study in interleaved order)";
     }
   }
   if (doubled.Count() > 0) {

@@ -13,10 +13,12 @@
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
+#include "page_sweep.hpp"
 #include "run_summary.hpp"
 #include "stop_rules.hpp"
 #include "population.hpp"
 #include "summary_table.hpp"
+#include "sweep_grid.hpp"
 #include "text_fields.hpp"
 #include "version.hpp"
 
@@ -213,6 +215,26 @@ std::string GroupNameOf(int group) {
   return studies::GroupName(group);
 }
 
+PageSweep* NewSweep(const val& pairs, const std::string& vary, const std::string& runs,
+                    const std::string& seed) {
+  return new PageSweep(Assignments(pairs), vary, runs, seed);
+}
+
+// The runner's message for a sweep that `sweep` refuses, empty for one it takes.
+std::string SweepMessage(const val& pairs, const std::string& vary, const std::string& runs,
+                         const std::string& seed) {
+  try {
+    PageSweep(Assignments(pairs), vary, runs, seed);
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+void RunSweep(PageSweep& sweep, const val& progress) {
+  sweep.Run([&progress](std::int64_t done) { progress(static_cast<double>(done)); });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zantrel) {
@@ -244,6 +266,17 @@ EMSCRIPTEN_BINDINGS(zantrel) {
       .function("summary", &PageSession::Summary)
       .function("counts", &CountsOf)
       .function("figure", &PageSession::FigureJson);
+  emscripten::function("sweepMessage", &SweepMessage);
+  emscripten::function("studyVariableNames",
+                       emscripten::optional_override([] { return NameList(studies::StudyVariableNames()); }));
+  emscripten::class_<PageSweep>("PageSweep")
+      .constructor(&NewSweep, emscripten::allow_raw_pointers())
+      .function("jobs", emscripten::optional_override(
+                            [](const PageSweep& sweep) { return static_cast<double>(sweep.JobCount()); }))
+      .function("run", &RunSweep)
+      .function("csv", emscripten::optional_override([](const PageSweep& sweep) { return sweep.Csv(); }))
+      .function("table", &PageSweep::Table)
+      .function("figure", &PageSweep::FigureJson);
   emscripten::class_<PageBatch>("PageBatch")
       .constructor(&NewBatch)
       .function("add", &AddOutcome)

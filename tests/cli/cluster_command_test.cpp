@@ -41,6 +41,10 @@ const struct {
 } Studies[] = {
     {"batch", "batch --runs 30 --seed 12 --rounds 6 --scenario C_Alt"},
     {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
+    // A design's points, computed by every rank from the seed, and its interleaved order.
+    {"sweep",
+     "sweep --runs 3 --seed 5 --rounds 20 --design saltelli:4 --vary benefit=1:3 "
+     "--vary selection=1:10"},
     // The measures and strategy counts of every round travel between the ranks too.
     {"batch", "batch --runs 12 --seed 3 --rounds 8 --measures --strategy-counts"},
     {"invasion",

@@ -127,6 +127,31 @@ def test_text_progress_writes_a_line_every_few_seconds_as_the_command_line(monke
     assert re.fullmatch(r"batch: 2000/2000 runs, 100\.\d\d runs/s, took 20s", lines[-1])
 
 
+def test_progress_on_a_terminal_is_the_command_lines_bar_redrawn_in_place(monkeypatch):
+    from zantrel import _progress
+
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    clock = Clock()
+    monkeypatch.setattr(_progress.time, "monotonic", clock)
+    stream = Terminal()
+    update, close = _progress.progress_for("batch", stream)
+    for finished in range(0, 101):
+        clock.now += 0.05  # a redraw every 0.2 s
+        update(100, finished)
+    close()
+    text = stream.getvalue()
+    draws = text.split("\r")[1:]
+    assert 20 <= len(draws) <= 27 and text.endswith("\033[K\n")
+    assert draws[-1].startswith("[" + "#" * 30 + "] 100/100 runs, ")
+    for draw in draws[:-1]:
+        drawn = re.fullmatch(r"\[([#.]{30})\] (\d+)/100 runs, .*\033\[K", draw)
+        bar, done = drawn.groups()
+        assert bar.count("#") == 30 * int(done) // 100 and "." * (30 - bar.count("#")) in bar
+
+
 def test_progress_outside_a_notebook_is_text_and_a_bad_stream_does_not_end_the_study():
     class Broken(io.StringIO):
         def write(self, text):

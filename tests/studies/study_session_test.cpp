@@ -320,40 +320,44 @@ TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
 }
 
 TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
-  const StudySpec study = SmallSweep(3, false);
-  std::vector<std::string> parts;
-  for (int part = 1; part <= 3; ++part) {
-    StudySession session(study);
-    session.Shard(part, 3);
-    session.SetSeed(7);
-    Written written{session.Columns().Header() + '\n', {}};
-    session.Run(StudySession::Threads(2), SinkInto(written));
-    parts.push_back(written.Rows);
-  }
-  const auto summarize = [&](const std::vector<int>& which) {
-    StudySummaries summaries;
-    for (const int k : which) {
-      std::istringstream in(parts[static_cast<std::size_t>(k)]);
-      const std::string name = "part-" + std::to_string(k + 1) + ".csv";
-      ReadStudyRows(in, name, [&](const StudyRow& row) { summaries.Add(name, row); });
+  for (const StudyOrder order : {StudyOrder::ByPoint, StudyOrder::Interleaved}) {
+    SCOPED_TRACE(order == StudyOrder::ByPoint ? "by point" : "interleaved");
+    StudySpec study = SmallSweep(12, false);  // parts of more runs than examples named
+    study.Order = order;
+    std::vector<std::string> parts;
+    for (int part = 1; part <= 3; ++part) {
+      StudySession session(study);
+      session.Shard(part, 3);
+      session.SetSeed(7);
+      Written written{session.Columns().Header() + '\n', {}};
+      session.Run(StudySession::Threads(2), SinkInto(written));
+      parts.push_back(written.Rows);
     }
-    return summaries;
-  };
-  // The parts in any order summarize as the whole study run at once.
-  StudySession whole(study);
-  whole.SetSeed(7);
-  whole.Run(StudySession::Threads(1), {});
-  EXPECT_TRUE(summarize({0, 1, 2}).CoverageProblems().empty());
-  EXPECT_EQ(summarize({2, 0, 1}).Table(), whole.SummaryText());
+    const auto summarize = [&](const std::vector<int>& which) {
+      StudySummaries summaries;
+      for (const int k : which) {
+        std::istringstream in(parts[static_cast<std::size_t>(k)]);
+        const std::string name = "part-" + std::to_string(k + 1) + ".csv";
+        ReadStudyRows(in, name, [&](const StudyRow& row) { summaries.Add(name, row); });
+      }
+      return summaries;
+    };
+    // The parts in any order summarize as the whole study run at once.
+    StudySession whole(study);
+    whole.SetSeed(7);
+    whole.Run(StudySession::Threads(1), {});
+    EXPECT_TRUE(summarize({0, 1, 2}).CoverageProblems().empty());
+    EXPECT_EQ(summarize({2, 0, 1}).Table(), whole.SummaryText());
 
-  const std::vector<std::string> missing = summarize({0, 2}).CoverageProblems();
-  ASSERT_EQ(missing.size(), 1u);
-  EXPECT_THAT(missing[0], HasSubstr("misses 2 of its 6 runs"));
-  EXPECT_THAT(missing[0], HasSubstr("--shard 2/3"));
-  const std::vector<std::string> doubled = summarize({0, 1, 1, 2}).CoverageProblems();
-  ASSERT_EQ(doubled.size(), 1u);
-  EXPECT_THAT(doubled[0], HasSubstr("more than once"));
-  EXPECT_THAT(doubled[0], HasSubstr("first in \"part-2.csv\""));
+    const std::vector<std::string> missing = summarize({0, 2}).CoverageProblems();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_THAT(missing[0], HasSubstr("misses 8 of its 24 runs"));
+    EXPECT_THAT(missing[0], HasSubstr("--shard 2/3"));
+    const std::vector<std::string> doubled = summarize({0, 1, 1, 2}).CoverageProblems();
+    ASSERT_EQ(doubled.size(), 1u);
+    EXPECT_THAT(doubled[0], HasSubstr("more than once"));
+    EXPECT_THAT(doubled[0], HasSubstr("first in \"part-2.csv\""));
+  }
 }
 
 TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {

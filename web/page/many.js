@@ -1,14 +1,22 @@
 // "Many runs": N runs from seed S over one Web Worker per core, added in the order of their
 // seeds, so that the table is the one `zantrel-cli batch` prints whatever order the workers
-// finish in. Stop ends every worker at once.
+// finish in; or, with a setting to vary, a small sweep in a worker of its own, with the table,
+// CSV and figure of `zantrel-cli sweep`. Stop ends every worker at once.
 'use strict';
 // eslint-disable-next-line no-unused-vars
-function zantrelMany(zantrel, { setMessage, runPairs }) {
+function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
   const $ = (id) => document.getElementById(id);
   let stop = null;
+  let saved = null; // the last sweep's CSV and its file name
+
+  for (const name of zantrel.studyVariableNames()) $('many-vary').append(new Option(name, name));
 
   function clear() {
     $('many-table').textContent = '';
+    $('many-save-csv').disabled = true;
+    $('many-figure').hidden = true;
+    $('many-legend').textContent = '';
+    saved = null;
     $('many-progress').value = '';
     const chart = $('many-chart');
     chart.getContext('2d').clearRect(0, 0, chart.width, chart.height);
@@ -18,6 +26,10 @@ function zantrelMany(zantrel, { setMessage, runPairs }) {
   function manyRuns() {
     setMessage('');
     clear();
+    if ($('many-vary').value !== '') {
+      sweep();
+      return;
+    }
     const pairs = runPairs();
     const runsText = $('many-runs').value.trim();
     const seedText = $('many-seed').value.trim();
@@ -82,6 +94,72 @@ function zantrelMany(zantrel, { setMessage, runPairs }) {
     }
   }
 
+  // A sweep of one setting: the page's settings but that one, which takes the values given.
+  function sweep() {
+    const name = $('many-vary').value;
+    const pairs = runPairs().filter(([n]) => n !== name && !(name === 'scenario' && n === 'start'));
+    const vary = `${name}=${$('many-values').value.trim()}`;
+    const runs = $('many-runs').value.trim();
+    const seed = $('many-seed').value.trim();
+    const problem = zantrel.sweepMessage(pairs, vary, runs, seed);
+    if (problem) {
+      setMessage(problem);
+      return;
+    }
+    const worker = new Worker('sweep_worker.js');
+    $('many-start').disabled = true;
+    $('many-stop').disabled = false;
+    document.body.dataset.many = 'running';
+    let done = 0;
+    const finish = (state) => {
+      worker.terminate();
+      stop = null;
+      $('many-start').disabled = false;
+      $('many-stop').disabled = true;
+      document.body.dataset.many = state;
+    };
+    stop = () => {
+      finish('stopped');
+      $('many-progress').value = `stopped after ${done} runs`;
+    };
+    worker.onmessage = (event) => {
+      if (stop === null) return;
+      const data = event.data;
+      if (data.type === 'progress') {
+        done = data.done;
+        $('many-progress').value = `${data.done} of ${data.jobs}`;
+      } else if (data.type === 'failed') {
+        finish('done');
+        setMessage(data.message);
+      } else if (data.type === 'done') {
+        $('many-table').textContent = data.table;
+        const scenario = pairs.find(([n]) => n === 'scenario');
+        const file = ['zantrel-sweep', scenario ? scenario[1] : '', `seed${seed}`, `runs${runs}`, vary,
+          ...pairs.filter(([n]) => n !== 'scenario').map(([n, v]) => `${n}${v}`)].filter((part) => part !== '');
+        saved = { csv: data.csv, name: `${file.join('-').replace(/[^A-Za-z0-9.=+-]+/g, '_').slice(0, 180)}.csv` };
+        $('many-save-csv').disabled = false;
+        const figure = JSON.parse(data.figure);
+        if (figure.kind === 'sweep') drawSweep(figure);
+        finish('done');
+      }
+    };
+    worker.postMessage({ pairs, vary, runs, seed });
+  }
+
+  function drawSweep(figure) {
+    const canvas = $('many-figure');
+    canvas.hidden = false;
+    zantrelRunFigure.drawSweep(canvas, figure, { colors: colors() });
+    const legend = $('many-legend');
+    legend.textContent = '';
+    for (const group of figure.panels[0].counts) {
+      const swatch = document.createElement('span');
+      swatch.className = 'swatch';
+      swatch.style.background = (colors() || figure.colors)[group.group];
+      legend.append(swatch, group.name);
+    }
+  }
+
   // Runs won per group, as bars in the groups' colours of the charts, each named below.
   function drawRunsWon(won, runs) {
     const chart = $('many-chart');
@@ -112,6 +190,15 @@ function zantrelMany(zantrel, { setMessage, runPairs }) {
   $('many-form').addEventListener('submit', (event) => {
     event.preventDefault();
     manyRuns();
+  });
+  $('many-save-csv').addEventListener('click', () => {
+    if (!saved) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([saved.csv], { type: 'text/csv' }));
+    link.download = saved.name;
+    document.body.append(link);
+    link.click();
+    link.remove();
   });
   $('many-stop').addEventListener('click', () => {
     if (stop) stop();

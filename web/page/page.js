@@ -613,7 +613,7 @@
     // What the whole-run view shows, for the browser tests (web/tools/classroom_test.js).
     window.zantrelShownFigure = () => page.figure;
     settings.build(zantrel);
-    zantrelMany(zantrel, { setMessage, runPairs });
+    zantrelMany(zantrel, { setMessage, runPairs, colors: paletteColors });
     buildCountsTable();
     describeStopRules();
     applyAddress();

@@ -16,7 +16,7 @@ const zantrelRunFigure = (() => {
 
   // One chart: its title, the axes with their numbers and grid lines, then `lines` (each
   // {color, x, y, width}) clipped to the plot area.
-  function chart(c, box, title, xAxis, yAxis, xTitle, yTitle, lines, font) {
+  function chart(c, box, title, xAxis, yAxis, xTitle, yTitle, lines, font, xLabel = number) {
     const { x, y, w, h } = box;
     c.fillStyle = '#000';
     c.font = `bold ${font}px sans-serif`;
@@ -50,7 +50,7 @@ const zantrelRunFigure = (() => {
       c.moveTo(Math.round(px(v)) + 0.5, top);
       c.lineTo(Math.round(px(v)) + 0.5, bottom);
       c.stroke();
-      c.fillText(number(v), px(v), bottom + font * 0.25);
+      c.fillText(xLabel(v), px(v), bottom + font * 0.25);
     }
     c.fillText(xTitle, (left + right) / 2, bottom + font * 1.3);
     c.save();
@@ -86,7 +86,7 @@ const zantrelRunFigure = (() => {
         run = [];
       };
       for (let k = 0; k < line.x.length; ++k) {
-        if (k > 0 && line.x[k] !== line.x[k - 1] + 1) flush();
+        if (k > 0 && !line.joined && line.x[k] !== line.x[k - 1] + 1) flush();
         run.push([line.x[k], line.y[k]]);
       }
       flush();
@@ -177,5 +177,34 @@ const zantrelRunFigure = (() => {
     });
   }
 
-  return { draw };
+  // A sweep of one setting: the mean final agents of each group and the share of runs each won,
+  // against the setting's values (their positions, labelled, when they are no numbers).
+  function drawSweep(canvas, figure, { colors = null } = {}) {
+    const scale = window.devicePixelRatio || 1;
+    const width = canvas.clientWidth || canvas.width;
+    const height = canvas.clientHeight || canvas.height;
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    const c = canvas.getContext('2d');
+    c.setTransform(scale, 0, 0, scale, 0, 0);
+    c.fillStyle = '#fff';
+    c.fillRect(0, 0, width, height);
+    const palette = colors || figure.colors;
+    const font = Math.max(12, Math.min(18, width / 50));
+    const panel = figure.panels[0];
+    const categorical = figure.categorical === 1;
+    const xs = categorical ? panel.x.map((_, k) => k) : panel.x;
+    const xAxis = figure.x;
+    const label = categorical ? (v) => figure.xLabels[Math.round(v)] || '' : number;
+    const lines = (series) => series.map((group) => ({
+      color: palette[group.group], x: xs, y: group.values, width: 2.5, dash: dashes[group.group - 1], joined: true,
+    }));
+    const half = width / 2;
+    chart(c, { x: font * 0.3, y: font * 0.4, w: half - font * 0.6, h: height - font * 0.8 },
+      'Mean final agents per group', xAxis, figure.counts, figure.xName, 'agents at the end', lines(panel.counts), font, label);
+    chart(c, { x: half + font * 0.3, y: font * 0.4, w: half - font * 0.6, h: height - font * 0.8 },
+      'Share of runs won (%)', xAxis, figure.won, figure.xName, '% of runs won', lines(panel.won), font, label);
+  }
+
+  return { draw, drawSweep };
 })();

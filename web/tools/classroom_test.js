@@ -7,6 +7,9 @@
 //
 //   node web/tools/classroom_test.js SITE_DIR ZANTREL_CLI
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { spawnSync } = require('child_process');
 const { startBrowser, openPage, runToEnd } = require('./browser');
 
@@ -61,9 +64,26 @@ const savedCsv = (page) => page.evaluate(async () => {
 // After a run: its CSV, its whole-run view and its "What happened" against the runner's.
 async function checkEnded(page, query, label) {
   const expected = nativeRun(query);
+  await page.evaluate(() => {
+    const click = HTMLAnchorElement.prototype.click;
+    window.zantrelNames = [];
+    HTMLAnchorElement.prototype.click = function named() {
+      window.zantrelNames.push(this.download);
+      return click.call(this);
+    };
+  });
   await page.click('#save-csv');
   const csv = await savedCsv(page);
   check(`${label}: the CSV is the runner's`, csv === expected.csv, `${csv.length} bytes, the runner ${expected.csv.length}`);
+  await page.click('#save-figure');
+  await page.waitForFunction(() => window.zantrelNames.length === 2);
+  const [csvName, figureName] = await page.evaluate(() => window.zantrelNames);
+  const figureType = await page.evaluate(() => window.zantrelSaved[window.zantrelSaved.length - 1].type);
+  const params = new URLSearchParams(query);
+  check(`${label}: the saved files are named by scenario, seed and settings`, csvName.endsWith('.csv') &&
+    figureName.endsWith('.figure.png') && figureType === 'image/png' &&
+    [...params].every(([name, value]) => csvName.includes(name === 'seed' ? `seed${value}` : value.replace(/\//g, '_'))),
+  `${csvName}, ${figureName} (${figureType})`);
   const rows = groupCounts(expected.csv);
   const figure = await page.evaluate(() => window.zantrelShownFigure());
   const shown = new Map(figure.counts.groups.map((group) => [group.group, group.values]));
@@ -272,6 +292,38 @@ async function manyRunsStop(session) {
   await page.close();
 }
 
+// A small sweep on the page: the table `sweep` prints and, saved, the bytes of its CSV; its
+// figure drawn; a sweep that `sweep` refuses gets its message.
+async function smallSweep(session) {
+  const page = await openPage(session, '?scenario=C/I_Alt&rounds=8&benefit=3');
+  const fill = async (values) => {
+    for (const [id, value] of Object.entries(values)) {
+      await page.$eval(`#${id}`, (element, v) => { element.value = v; }, value);
+    }
+  };
+  await fill({ 'many-runs': '3', 'many-seed': '5', 'many-vary': 'error', 'many-values': '0,0.05,0.1' });
+  await page.click('#many-start');
+  await waitFor(page, () => document.body.dataset.many === 'done');
+  const table = await text(page, 'many-table');
+  await page.click('#many-save-csv');
+  const csv = await savedCsv(page);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zantrel-sweep-')), 'sweep.csv');
+  const expected = native(['sweep', '--scenario', 'C/I_Alt', '--rounds', '8', '--set', 'benefit=3', '--runs', '3',
+    '--seed', '5', '--vary', 'error=0,0.05,0.1', '--output', file]);
+  const bytes = fs.readFileSync(file, 'latin1');
+  fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  const figure = await page.$eval('#many-figure', (canvas) => !canvas.hidden);
+  check('a small sweep: sweep\'s table, its CSV byte for byte, and its figure', table === expected.stdout &&
+    csv === bytes && figure, `table ${table === expected.stdout}, csv ${csv.length} of ${bytes.length} bytes, figure ${figure}`);
+  await fill({ 'many-values': '0,0.0' });
+  await page.click('#many-start');
+  const message = await text(page, 'message');
+  const refused = spawnSync(cli, ['sweep', '--runs', '3', '--vary', 'error=0,0.0', '--output', file], { encoding: 'latin1' });
+  check('a sweep that sweep refuses: its message, no table', refused.status !== 0 &&
+    refused.stderr.includes(message) && message !== '' && (await text(page, 'many-table')) === '', `${message} / ${refused.stderr}`);
+  await page.close();
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
@@ -281,6 +333,7 @@ async function main() {
     await seeds(session);
     await startAndScenario(session);
     await manyRunsStop(session);
+    await smallSweep(session);
   } finally {
     await session.close();
   }
