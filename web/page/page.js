@@ -577,7 +577,17 @@
     i: () => step('iteration'),
     r: () => $('replay').click(),
     n: () => $('new-seed').click(),
+    '-': () => changeSpeed(1),
+    '+': () => changeSpeed(-1),
+    '=': () => changeSpeed(-1),
   };
+
+  // One step of the speed control: 1 slower, -1 faster.
+  function changeSpeed(by) {
+    const speed = $('speed');
+    speed.value = String(Math.min(speeds.length - 1, Math.max(0, Number(speed.value) + by)));
+    speed.dispatchEvent(new Event('input'));
+  }
   document.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') {
       end();

@@ -172,6 +172,16 @@ async function defaultsPerScenario(session) {
     check(`${scenario}: the mutation control stands at the scenario's own default`,
       mutation === (scenario.startsWith('5%') ? '0' : '0.015'), mutation);
   }
+  // A slider moved changes the setting, the list above the charts and the address; Reset undoes all.
+  await page.$eval('#setting-benefit-slider', (slider) => { slider.value = '3.5'; slider.dispatchEvent(new Event('input')); });
+  const moved = await page.evaluate(() => [document.getElementById('setting-benefit').value,
+    document.getElementById('changed-settings').textContent, location.search]);
+  await page.click('#settings-reset');
+  const reset = await page.evaluate(() => [document.getElementById('setting-benefit').value,
+    document.getElementById('changed-settings').hidden, location.search]);
+  check('a slider sets its number box, the list of changes and the address; Reset undoes them', moved[0] === '3.5' &&
+    moved[1] === 'Changed settings: benefit=3.5' && moved[2].includes('benefit=3.5') && reset[0] === '2' && reset[1] &&
+    !reset[2].includes('benefit'), JSON.stringify({ moved, reset }));
   await page.close();
 }
 
@@ -229,6 +239,9 @@ async function startAndScenario(session) {
   await page.close();
   const own = await openPage(session, '?rounds=3&seed=5&start=1:60,21:40');
   const before = await own.evaluate(() => document.querySelector('input[name="scenario"]:checked')?.value ?? null);
+  check('a link with settings opens the settings and lists them above the charts',
+    await own.evaluate(() => document.getElementById('settings-section').open &&
+      document.getElementById('changed-settings').textContent === 'Changed settings: start=1:60,21:40'));
   await own.click('input[name="scenario"][value="C_Alt"]');
   const after = await own.evaluate(() => ({ start: document.getElementById('setting-start').value, search: location.search }));
   check('a population of its own leaves no scenario chosen; a scenario picked replaces it',
