@@ -44,8 +44,13 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
   std::array<int, MaxRecipients> chosen{};
   int count = MaxRecipients;
   if (pool == nullptr) {
-    // The others in ascending order: agents 1..agent-1, then agent+1..N.
-    DrawEightOf(random, state.Agents - 1, chosen);
+    // The others in ascending order: agents 1..agent-1, then agent+1..N. Eight others (nine
+    // agents) are all taken, without a draw.
+    if (state.Agents - 1 > MaxRecipients) {
+      DrawEightOf(random, state.Agents - 1, chosen);
+    } else {
+      for (int k = 0; k < MaxRecipients; ++k) chosen[k] = k;
+    }
     for (int k = 0; k < MaxRecipients; ++k) {
       const int p = chosen[k] + 1;
       recipients[k] = static_cast<AgentIndex>(p < agent ? p : p + 1);
@@ -90,8 +95,10 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
 }  // namespace giving_detail
 
 // Every agent writes its row of the gift matrix under direct sampling. No giver's draws depend on
-// another's, so the givers are split among the team's threads in consecutive ranges; the candidate
-// pools of the strategies in play are built first, on the calling thread.
+// another's, so the givers are split among the team's threads in consecutive ranges that hold as
+// many C_Alt and I_Alt givers each (NonCoop agents cost next to nothing, and a population filled
+// in blocks by strategy would leave one thread all the work); the candidate pools of the
+// strategies in play are built first, on the calling thread.
 inline void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
                           giving_detail::GivingContext& context, WorkerTeam& team) {
   CandidatePools& pools = context.Pools;
@@ -104,8 +111,26 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
     }
   }
   const bool errors = state.Settings.Error > 0.0;
+  std::vector<int>& bounds = context.Bounds;
+  bounds.assign(static_cast<std::size_t>(team.Size()) + 1, state.Agents + 1);
+  bounds[0] = 1;
+  if (team.Size() > 1) {
+    int givers = 0;
+    for (int a = 1; a <= state.Agents; ++a) givers += population.AgentStrategy[a] >= 6;
+    int seen = 0;
+    int part = 1;
+    for (int a = 1; a <= state.Agents && part < team.Size(); ++a) {
+      // Part k starts at the giver that comes after k / T of them.
+      while (part < team.Size() && static_cast<std::int64_t>(seen) * team.Size() >=
+                                       static_cast<std::int64_t>(givers) * part) {
+        bounds[static_cast<std::size_t>(part++)] = a;
+      }
+      seen += population.AgentStrategy[a] >= 6;
+    }
+  }
   team.Split([&](int part) {
-    const auto [first, last] = team.Range(part, 1, state.Agents + 1);
+    const int first = bounds[static_cast<std::size_t>(part)];
+    const int last = bounds[static_cast<std::size_t>(part) + 1];
     if (errors) {
       giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last);
     } else {

@@ -388,6 +388,7 @@ struct GivingContext {
       : Pools(agents), Thinning(thinning ? agents : 0) {}
   CandidatePools Pools;
   ThinningPipeline Thinning;
+  std::vector<int> Bounds;  // direct sampling: where each thread's givers start
 };
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned

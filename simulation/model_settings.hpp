@@ -100,8 +100,7 @@ struct ModelSettings {
 // Bad settings: the message names the setting and its valid range.
 class SettingError : public std::invalid_argument {
  public:
-  explicit SettingError(const std::string& message)
-      : std::invalid_argument(NulEscaped(message)) {}
+  explicit SettingError(const std::string& message) : std::invalid_argument(NulEscaped(message)) {}
 };
 
 // The names `--set` takes, in the order they are shown.

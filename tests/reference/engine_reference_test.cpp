@@ -525,13 +525,15 @@ const ComparisonCase DirectCases[] = {
      {{"start", "C/I_Alt"}, {"iterations", "1"}, {"sampling", "direct"}},
      20,
      ThreeSeeds},
-    // Nine agents: the opening draw takes all eight others, and no later list is ever thinned.
+    // Nine agents: the opening draw takes all eight others without a draw, and no later list is
+    // ever thinned; the errors' reals are the giver's first words.
     {"DirectNineAgentsNoStop",
      {{"start", "1:2,8:2,23:1,33:2,44:2"},
       {"selection", "4"},
       {"iterations", "40"},
       {"mutation", "0.25"},
       {"stop", "none"},
+      {"error", "0.2"},
       {"sampling", "direct"}},
      30,
      FourSeeds},
