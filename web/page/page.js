@@ -594,7 +594,7 @@
       return;
     }
     const target = event.target;
-    const typing = target instanceof HTMLTextAreaElement ||
+    const typing = target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
       (target instanceof HTMLInputElement && !['radio', 'checkbox', 'range', 'button'].includes(target.type));
     if (typing || event.ctrlKey || event.metaKey || event.altKey) return;
     const act = keys[event.key.toLowerCase()];
