@@ -79,6 +79,11 @@ template <bool Errors>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
                      const CandidatePools& pools, int first, int last) {
   for (int a = first; a < last; ++a) {
+    // The row as BeginIteration leaves it under thinning: nothing given, nothing kept.
+    GiftRow& row = state.GiftMatrix.Row(a);
+    row.Count = 0;
+    row.Kept = 0.0;
+    row.Reached = 0;
     const int id = population.AgentStrategy[a];
     if (id >= 1 && id <= 5) {
       GiveNone(state, a);

@@ -113,7 +113,8 @@ class Run {
   void BeginIteration() {
     RunState& state = *state_;
     ++state.Iteration;
-    state.GiftMatrix.Clear();
+    // Direct sampling clears each row where its giver writes it, on the giver's thread.
+    if (!team_) state.GiftMatrix.Clear();
     if (observer_) observer_->IterationBegun(population_, state);
   }
 
