@@ -65,12 +65,26 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   std::int64_t finished = 0;
   std::exception_ptr failure;
   std::atomic<std::int64_t> next{0};
+  // The workers run at most so many positions ahead of the last delivered, so that when delivery
+  // is the slower (rows to a slow disk, a huge sweep's summaries) finished runs do not pile up in
+  // memory without end; enough that no worker waits while the delivery keeps up.
+  const std::int64_t ahead = 16384 + 256 * static_cast<std::int64_t>(std::max(threads, 1));
+  std::int64_t deliveredSoFar = 0;  // under `mutex`
+  std::condition_variable_any room;
 
   const auto cancelled = [&] { return callbacks.Cancel && callbacks.Cancel->Requested(); };
   const auto work = [&](std::stop_token stop) {
     while (!stop.stop_requested() && !cancelled()) {
       const std::int64_t k = next.fetch_add(1);
       if (k >= jobs.Count) return;
+      {
+        std::unique_lock lock(mutex);
+        // Stopped or cancelled while waiting: position k is not run.
+        if (!room.wait(lock, stop, [&] { return k < deliveredSoFar + ahead || cancelled(); }) ||
+            cancelled()) {
+          return;
+        }
+      }
       const std::int64_t job = jobs.Job(k);
       try {
         RunOutcome outcome = callbacks.Run ? callbacks.Run(job) : RunJob(plan, job);
@@ -123,6 +137,14 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
     for (const auto& [k, outcome] : ready) {
       callbacks.Deliver(jobs.Job(k), outcome);
       ++delivered;
+    }
+    // Waiting workers are woken once there is room for a good many runs, not for each one.
+    if (delivered - deliveredSoFar >= ahead / 4 || delivered == jobs.Count) {
+      {
+        const std::lock_guard lock(mutex);
+        deliveredSoFar = delivered;
+      }
+      room.notify_all();
     }
     ready.clear();
     // The runs finished before a failed one are delivered first, so that they are kept.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zantrel::studies {
@@ -48,6 +52,32 @@ TEST(BatchRunnerTest, AFailedDeliveryStopsTheBatchAndReachesTheCaller) {
   };
   EXPECT_THROW(RunStudy(plan, {0, 1, plan.JobCount()}, 2, callbacks), std::runtime_error);
   EXPECT_EQ(delivered, 3);
+}
+
+// A delivery slower than the runs (here: the first one stalls) does not let finished runs pile
+// up without end: the workers stay within a bounded distance of the last run delivered, and
+// every run is still delivered once, in order.
+TEST(BatchRunnerTest, WorkersWaitWhenTheDeliveryFallsBehind) {
+  const StudyPlan plan{{Scenario(2, 1)}, 0, 100'000, false};
+  std::atomic<std::int64_t> started{0};
+  std::int64_t delivered = 0;
+  std::int64_t mostAhead = 0;
+  StudyCallbacks callbacks;
+  callbacks.Run = [&](std::int64_t) {
+    ++started;
+    return RunOutcome{};
+  };
+  callbacks.Deliver = [&](std::int64_t job, const RunOutcome&) {
+    EXPECT_EQ(job, delivered);
+    if (job == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mostAhead = std::max(mostAhead, started.load() - delivered);
+    ++delivered;
+  };
+  RunStudy(plan, {0, 1, plan.JobCount()}, 4, callbacks);
+  EXPECT_EQ(delivered, 100'000);
+  // Unbounded, the 300 ms would let the instant runs finish all 100,000 before the first was
+  // delivered.
+  EXPECT_LT(mostAhead, 20'000);
 }
 
 }  // namespace
