@@ -10,8 +10,12 @@ namespace zantrel {
 
 namespace {
 
+// The steps below serve both the settling on one thread, which takes the whole range of agents,
+// and each part of the shared settling: inlined into each, so that the single thread runs the
+// loops it ran before the steps were shared.
+
 // What each giver of first..last-1 gave, and the levels that reaches.
-void SetGivenTotals(RunState& state, int first, int last) {
+[[gnu::always_inline]] inline void SetGivenTotals(RunState& state, int first, int last) {
   std::uint32_t* reached = state.Reached.data();
   for (int i = first; i < last; ++i) {
     const GiftRow& row = state.GiftMatrix.Row(i);
@@ -20,7 +24,7 @@ void SetGivenTotals(RunState& state, int first, int last) {
   }
 }
 
-void SetFirstIterationStanding(RunState& state, int first, int last) {
+[[gnu::always_inline]] inline void SetFirstIterationStanding(RunState& state, int first, int last) {
   for (int level = 1; level <= StandingLevelTotal; ++level) {
     const double threshold = FirstIterationThreshold[level];
     bool* flags = state.StandingFlags[level].Data();
@@ -36,7 +40,9 @@ void SetFirstIterationStanding(RunState& state, int first, int last) {
 // Adding these words over a giver's recipients counts how many of them reach each level, in a sum
 // that stays in a register rather than in counters in memory. A row's gifts are all equal, so what
 // the giver gave to the m recipients that reach a level is the running total of its first m gifts.
-void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached, int first, int last) {
+[[gnu::always_inline]] inline void SetLaterIterationStanding(RunState& state,
+                                                             const std::uint32_t* reached,
+                                                             int first, int last) {
   // An agent that gave too little for any level, like every NonCoop agent, stands nowhere: all
   // flags start cleared, and only the agents that reach a level are looked at.
   OneBased<bool*, StandingLevelTotal> flags{};
@@ -60,7 +66,7 @@ void SetLaterIterationStanding(RunState& state, const std::uint32_t* reached, in
   }
 }
 
-void SetStanding(RunState& state, int first, int last) {
+[[gnu::always_inline]] inline void SetStanding(RunState& state, int first, int last) {
   if (state.Iteration == 1) {
     SetFirstIterationStanding(state, first, last);
   } else {
@@ -68,7 +74,7 @@ void SetStanding(RunState& state, int first, int last) {
   }
 }
 
-void AddWeightedReceipts(RunState& state, int first, int last) {
+[[gnu::always_inline]] inline void AddWeightedReceipts(RunState& state, int first, int last) {
   const double weight = state.Weight[state.Iteration];
   double* payoff = state.Payoff.data();
   const double* received = state.Received.data();
