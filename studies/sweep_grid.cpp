@@ -121,10 +121,24 @@ int ParseRoundLimit(const std::string& value) {
 // compared by its exact decimal, and refused later with its own message.
 void RefuseRepeatedValues(const Variation& variation) {
   std::map<std::string, std::string> seen;  // the value as compared -> as given
+  // A setting of the model is set alone into one settings value, which is quick for the many
+  // values of a long range; the scenario and the round limit are read as a study reads them.
+  const bool alone =
+      variation.Name != "scenario" && variation.Name != "start" && variation.Name != "rounds";
+  ModelSettings scratch;
+  const auto exact = [](const std::string& value) {
+    const auto decimal = ReadExactDecimal(value);
+    return decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
+  };
   for (const std::string& value : variation.Values) {
     std::string compared;
     try {
-      const ModelSettings settings = SettingsOf({{variation.Name, value}});
+      if (alone) {
+        SetSetting(scratch, variation.Name, value);
+      } else {
+        scratch = SettingsOf({{variation.Name, value}});
+      }
+      const ModelSettings& settings = scratch;
       // The discount keeps its text as given, and the model its extended value: compared by
       // that value's bits, shown as the first text given.
       if (variation.Name == "discount") {
@@ -135,8 +149,9 @@ void RefuseRepeatedValues(const Variation& variation) {
         compared = "model " + VariableText(settings, variation.Name);
       }
     } catch (const StudyError&) {
-      const auto decimal = ReadExactDecimal(value);
-      compared = decimal ? (decimal->Negative ? "-" : "") + decimal->Plain : "text " + value;
+      compared = exact(value);
+    } catch (const SettingError&) {
+      compared = exact(value);
     }
     const auto [earlier, added] = seen.try_emplace(compared, value);
     if (!added) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "form.hpp"
+#include "text_fields.hpp"
 #include "version.hpp"
 #include "window_options.hpp"
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
   try {
     options = zantrel::ParseWindowOptions({argv + 1, argv + argc});
   } catch (const zantrel::WindowOptionsError& error) {
-    std::fprintf(stderr, "zantrel: %s\nRun 'zantrel --help' for the options.\n", error.what());
+    std::fprintf(stderr, "zantrel: %s\nRun 'zantrel --help' for the options.\n",
+                 zantrel::studies::MessageText(error.what()).c_str());
     return 2;
   }
   if (options.Help) {

@@ -438,10 +438,16 @@ pid_t StartCli(const std::vector<std::string>& arguments, const std::string& err
   return pid;
 }
 
-// SIGINT, SIGTERM or SIGHUP during a run removes the temporary files of its outputs and ends the
-// program by that signal, so that a shell sees 128 + signal; no output appears.
+// SIGTERM or SIGHUP during a run removes the temporary files of its outputs and ends the
+// program by that signal, so that a shell sees 128 + signal; no output appears. So does SIGINT
+// when the run also draws a picture; a run that only writes its CSV keeps the rounds it finished
+// on Ctrl-C (the test below).
 TEST(RunCommandTest, ASignalDuringARunLeavesNoFiles) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP};
+#ifdef ZANTREL_CLI_HAS_PNG
+  signals.insert(signals.begin(), SIGINT);
+#endif
+  for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     const ScratchDir dir;
     const fs::path out = dir / "out";

@@ -65,6 +65,8 @@ TEST(WindowCommand, HelpVersionAndBadValues) {
       {"--rounds --seed 3", 2, "", "--rounds needs a value, not the option \"--seed\""},
       {"--seed 1 --seed=2", 2, "", "--seed is given twice: give it once"},
       {"--colour red", 2, "", "unknown argument \"--colour\": use --seed, --scenario, --rounds"},
+      // A value that would set the terminal's title is shown escaped.
+      {"--seed \"$(printf '1\\033]0;x\\007')\"", 2, "", "not \"1\\x1B]0;x\\x07\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

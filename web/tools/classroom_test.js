@@ -328,6 +328,15 @@ async function smallSweep(session) {
   const figure = await page.$eval('#many-figure', (canvas) => !canvas.hidden);
   check('a small sweep: sweep\'s table, its CSV byte for byte, and its figure', table === expected.stdout &&
     csv === bytes && figure, `table ${table === expected.stdout}, csv ${csv.length} of ${bytes.length} bytes, figure ${figure}`);
+  await fill({ 'many-runs': '500', 'many-values': '0,0.1' });
+  await page.$eval('input[name="rounds"][value="500"]', (input) => { input.checked = true; });
+  await page.click('#many-start');
+  await waitFor(page, () => /^[1-9]/.test(document.getElementById('many-progress').value));
+  await page.click('#many-stop');
+  const stopped = await page.evaluate(() => [document.body.dataset.many, document.getElementById('many-progress').value]);
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  check('a long sweep stops at once', stopped[0] === 'stopped' && stopped[1].startsWith('stopped after') &&
+    (await field(page, 'many-progress')) === stopped[1], JSON.stringify(stopped));
   await fill({ 'many-values': '0,0.0' });
   await page.click('#many-start');
   const message = await text(page, 'message');

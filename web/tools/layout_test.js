@@ -59,6 +59,8 @@ async function main() {
     for (const screen of screens) {
       const page = await openPage(session, '?scenario=C/I_Alt&rounds=50&seed=4&benefit=3');
       await page.setViewport(screen);
+      const opened = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(scrollY))));
+      check(`${screen.label}: the page opens at its top`, opened === 0, `scrolled to ${opened}`);
       await runToEnd(page);
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
