@@ -231,6 +231,9 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --threads 0", "--threads must be a whole number from 1"},
       {"run --set start=1:10001", "sampling=thinning takes at most 10000 agents"},
       {"run --set sampling=sparse", "sampling=sparse: use thinning or direct"},
+      {"run --scenario C_Alt --set start=1:50,21:50",
+       "start is given twice (--scenario C_Alt and start=1:50,21:50): give it once"},
+      {"run --scenario 2 --set scenario=C_Alt", "scenario is given twice (--scenario 2 and "},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);
