@@ -130,8 +130,8 @@ std::vector<SettingAssignment> FixedSettings(const CLI::App& command,
     // --scenario is kept by its number; a clash names it as the user gave it.
     const auto& [name, value] = fixed.back();
     if (command.count("--scenario") > 0 && (name == "start" || name == "scenario")) {
-      throw UsageError(name + " is given twice (--scenario " + arguments.Scenario + " and " +
-                       name + "=" + value + "): give it once");
+      throw UsageError(name + " is given twice (--scenario " + arguments.Scenario + " and " + name +
+                       "=" + value + "): give it once");
     }
   }
   return fixed;
