@@ -579,6 +579,35 @@ TEST(RunCommandTest, AClosedPipeOrAFileSizeLimitLeavesNoFiles) {
   }
 }
 
+// A write that fails in the middle of a long run ends the run there with the error and exit 1,
+// and leaves no file. The run's million rounds take far longer than the bound (about an hour at
+// 300 rounds a second): `timeout` would end a run that went on with 124.
+TEST(RunCommandTest, AWriteFailureInTheMiddleStopsTheRunWithItsError) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string message;
+  };
+  const std::string run =
+      "timeout 120 " + std::string(ZANTREL_CLI) + " run --rounds 1000000 --set stop=none";
+  const Case cases[] = {
+      {"full stdout", "(" + run + " >/dev/full)",
+       "zantrel-cli: writing to stdout failed: No space left on device"},
+      // Past the size limit, with its signal ignored, a write fails with EFBIG.
+      {"file size limit", "(ulimit -f 20; trap '' XFSZ; " + run + " --output out/run.csv)",
+       "zantrel-cli: cannot write the output file \"out/run.csv\": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    fs::create_directory(dir / "out");
+    const CliResult result = RunInDir(dir, c.command);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+  }
+}
+
 // The longest name a folder holds is written as any other; the unfinished file's name is the one
 // that gives way.
 TEST(RunCommandTest, TheLongestFileNameIsWritten) {
