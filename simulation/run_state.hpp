@@ -37,13 +37,15 @@ constexpr GiftShares MakeShares(double unit, int count) {
 
 // One giver's row of the gift matrix: the same unit gift to each of at most eight recipients
 // (ascending) and the diagonal; every other entry is 0.0. Sums over a row or a column skip the
-// zeros, which never changes a sum of non-negative terms.
+// zeros, which never changes a sum of non-negative terms. The recipients come first, so that
+// the copy of their eight indices is two aligned stores rather than two that straddle (the rows
+// are 128 bytes).
 struct GiftRow {
-  std::uint8_t Count = 0;
   std::array<AgentIndex, MaxRecipients> Receiver{};
   std::uint32_t Reached = 0;  // ReachedLevels of what the row gives in all
-  double Unit = 0.0;          // each recipient's entry; multiplied by the benefit once settled
-  double Kept = 0.0;          // the diagonal entry: what the giver keeps of its endowment
+  std::uint8_t Count = 0;
+  double Unit = 0.0;  // each recipient's entry; multiplied by the benefit once settled
+  double Kept = 0.0;  // the diagonal entry: what the giver keeps of its endowment
   std::array<double, MaxRecipients + 1> RunningTotal{};  // of the gifts as given
 
   // `recipients` holds MaxRecipients entries, of which the first shares.Count are used. All are
