@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "run_state.hpp"
 #include "standing.hpp"
 #include "strategy.hpp"
@@ -11,7 +13,24 @@ namespace zantrel {
 // by the benefit and the weighted payoffs.
 void SettleIteration(RunState& state);
 
+// One gift on its way to its receiver, already multiplied by the benefit (or what a giver keeps,
+// on its way to itself).
+struct Receipt {
+  double Value;
+  AgentIndex Receiver;
+};
+
+// Working space of the shared settling, kept between iterations so that its lists keep their
+// room: Lists[part x Size + owner] holds, in ascending order of giver, what the givers of one part
+// hand to the receivers of one owner.
+struct SharedSettling {
+  std::vector<std::vector<Receipt>> Lists;
+};
+
 // The same, its work split among the team's threads with the same result to the last bit.
-void SettleIteration(RunState& state, WorkerTeam& team);
+// Part k settles the givers giverBounds[k]..giverBounds[k+1]-1 (consecutive, ascending ranges
+// that cover 1..N).
+void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& giverBounds,
+                     SharedSettling& space);
 
 }  // namespace zantrel
