@@ -83,17 +83,6 @@ namespace {
   }
 }
 
-// Which part owns receiver c, when part k owns bounds[k]..bounds[k+1]-1 of 1..N in about equal
-// ranges. `scale` is parts / N: the estimate it gives is right or one off.
-[[gnu::always_inline]] inline std::size_t OwnerOf(AgentIndex c, const int* bounds, int parts,
-                                                  double scale) {
-  int u = static_cast<int>(static_cast<double>(c - 1) * scale);
-  u = std::min(u, parts - 1);
-  while (u > 0 && static_cast<int>(c) < bounds[u]) --u;
-  while (u + 1 < parts && static_cast<int>(c) >= bounds[u + 1]) ++u;
-  return static_cast<std::size_t>(u);
-}
-
 }  // namespace
 
 void SettleIteration(RunState& state) {
@@ -130,56 +119,54 @@ void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& 
   const int agents = state.Agents;
   const int parts = team.Size();
   const double benefit = state.Settings.Benefit;
-  space.Lists.resize(static_cast<std::size_t>(parts) * static_cast<std::size_t>(parts));
-  std::vector<int> owned(static_cast<std::size_t>(parts) + 1);
-  for (int k = 0; k < parts; ++k)
-    owned[static_cast<std::size_t>(k)] = team.Range(k, 1, agents + 1).first;
-  owned[static_cast<std::size_t>(parts)] = agents + 1;
-  const double scale = static_cast<double>(parts) / agents;
+  space.Lists.resize(static_cast<std::size_t>(parts));
   // Each part settles its own givers: what they gave, and their gifts multiplied by the benefit,
-  // each sent to the list of the part that owns its receiver. Going through the givers in
-  // ascending order leaves every list in ascending order of giver. (Each part fills lists of its
-  // own, moved out for the step, so that no two threads write next to each other.)
+  // written in ascending order of giver to a list of its own (moved out for the step, so that no
+  // two threads write next to each other). The lists hold only the agents that give: every
+  // thread reads all of them, and a NonCoop agent gives to no one.
   team.Split([&](int part) {
     const int first = giverBounds[static_cast<std::size_t>(part)];
     const int last = giverBounds[static_cast<std::size_t>(part) + 1];
     SetGivenTotals(state, first, last);
-    std::vector<std::vector<Receipt>> lists(static_cast<std::size_t>(parts));
-    const auto base = static_cast<std::size_t>(part) * static_cast<std::size_t>(parts);
-    for (std::size_t u = 0; u < lists.size(); ++u) {
-      lists[u].swap(space.Lists[base + u]);
-      lists[u].clear();
-    }
+    std::vector<SettledGifts> list;
+    list.swap(space.Lists[static_cast<std::size_t>(part)]);
+    list.clear();
     for (int r = first; r < last; ++r) {
       GiftRow& row = state.GiftMatrix.Row(r);
-      const auto giver = static_cast<AgentIndex>(r);
-      lists[OwnerOf(giver, owned.data(), parts, scale)].push_back({row.Kept, giver});
       if (row.Count == 0) continue;
-      const double unit = ExtendedMultiply(row.Unit, benefit);
-      row.Unit = unit;
-      for (int k = 0; k < row.Count; ++k) {
-        const AgentIndex c = row.Receiver[k];
-        lists[OwnerOf(c, owned.data(), parts, scale)].push_back({unit, c});
-      }
+      row.Unit = ExtendedMultiply(row.Unit, benefit);
+      list.push_back({static_cast<AgentIndex>(r), row.Count, row.Receiver, row.Unit});
     }
-    for (std::size_t u = 0; u < lists.size(); ++u) lists[u].swap(space.Lists[base + u]);
+    list.swap(space.Lists[static_cast<std::size_t>(part)]);
   });
-  // Each part owns a range of agents: their standing, and their columns, added up from the
-  // lists of the parts of givers in ascending order, which is ascending order of giver, as a
-  // single thread adds them, so that no sum depends on the split.
+  // Each part owns a range of agents: their standing, and their columns, added up over the lists
+  // in order, which is ascending order of giver, with what each agent keeps at its own place
+  // among the givers, as a single thread adds them, so that no sum depends on the split.
   team.Split([&](int part) {
     const auto [first, last] = team.Range(part, 1, agents + 1);
     SetStanding(state, first, last);
     double* received = state.Received.data();
     std::fill(received + first, received + last, 0.0);
-    for (int from = 0; from < parts; ++from) {
-      const std::vector<Receipt>& list =
-          space.Lists[static_cast<std::size_t>(from) * static_cast<std::size_t>(parts) +
-                      static_cast<std::size_t>(part)];
-      for (const Receipt& receipt : list) {
-        double& column = received[receipt.Receiver];
-        column = ExtendedAdd(column, receipt.Value);
+    const auto low = static_cast<AgentIndex>(first);
+    const auto span = static_cast<AgentIndex>(last - first);
+    int kept = first;  // the next of the range whose own part is still to add
+    for (const std::vector<SettledGifts>& list : space.Lists) {
+      for (const SettledGifts& gifts : list) {
+        // No giver gives to itself, so its own part may go before its gifts.
+        for (; kept < last && kept <= static_cast<int>(gifts.Giver); ++kept) {
+          received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
+        }
+        for (std::uint32_t k = 0; k < gifts.Count; ++k) {
+          // One unsigned comparison: receivers below `first` wrap around to large numbers.
+          const AgentIndex c = gifts.Receiver[k];
+          if (static_cast<AgentIndex>(c - low) < span) {
+            received[c] = ExtendedAdd(received[c], gifts.Unit);
+          }
+        }
       }
+    }
+    for (; kept < last; ++kept) {
+      received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
     }
     AddWeightedReceipts(state, first, last);
   });

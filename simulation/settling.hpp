@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "run_state.hpp"
@@ -13,18 +15,19 @@ namespace zantrel {
 // by the benefit and the weighted payoffs.
 void SettleIteration(RunState& state);
 
-// One gift on its way to its receiver, already multiplied by the benefit (or what a giver keeps,
-// on its way to itself).
-struct Receipt {
-  double Value;
-  AgentIndex Receiver;
+// A giver's gifts as the shared settling reads them: its recipients and the value each receives,
+// already multiplied by the benefit. A few words, where a row of the gift matrix takes 128 bytes.
+struct SettledGifts {
+  AgentIndex Giver;
+  std::uint32_t Count;
+  std::array<AgentIndex, MaxRecipients> Receiver;
+  double Unit;
 };
 
 // Working space of the shared settling, kept between iterations so that its lists keep their
-// room: Lists[part x Size + owner] holds, in ascending order of giver, what the givers of one part
-// hand to the receivers of one owner.
+// room: Lists[k] holds the gifts of the givers of part k, in ascending order of giver.
 struct SharedSettling {
-  std::vector<std::vector<Receipt>> Lists;
+  std::vector<std::vector<SettledGifts>> Lists;
 };
 
 // The same, its work split among the team's threads with the same result to the last bit.
