@@ -125,7 +125,15 @@ std::vector<SettingAssignment> FixedSettings(const CLI::App& command,
   if (command.count("--rounds") > 0) {
     fixed.emplace_back("rounds", std::to_string(ParsePositive(arguments.Rounds, "--rounds")));
   }
-  for (const std::string& text : arguments.Set) fixed.push_back(ParseAssignment(text, "--set"));
+  for (const std::string& text : arguments.Set) {
+    fixed.push_back(ParseAssignment(text, "--set"));
+    // --scenario is kept by its number; a clash names it as the user gave it.
+    const auto& [name, value] = fixed.back();
+    if (command.count("--scenario") > 0 && (name == "start" || name == "scenario")) {
+      throw UsageError(name + " is given twice (--scenario " + arguments.Scenario + " and " + name +
+                       "=" + value + "): give it once");
+    }
+  }
   return fixed;
 }
 
@@ -321,7 +329,14 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   }
   StudyDesign given;
   given.Fixed = FixedSettings(command, arguments.Model);
-  for (const std::string& text : arguments.Vary) given.Varied.push_back(ParseVariation(text));
+  for (const std::string& text : arguments.Vary) {
+    given.Varied.push_back(ParseVariation(text));
+    const std::string& name = given.Varied.back().Name;
+    if (command.count("--scenario") > 0 && (name == "start" || name == "scenario")) {
+      throw UsageError(name + " is both set (--scenario " + arguments.Model.Scenario +
+                       ") and varied: drop one of the two");
+    }
+  }
   // invasion has no --design of its own: it makes its points itself.
   const auto hasValue = [&](const char* name) {
     const CLI::Option* option = command.get_option_no_throw(name);

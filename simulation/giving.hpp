@@ -259,9 +259,10 @@ class ThinningPipeline {
     Thinning& next = thinning_[current_];
     const int removals = count - MaxRecipients;
     next.Start(agent, removals, pool, giverAt, shares);
-    // Locals, the generator among them, so that the compiler can keep them in registers
-    // instead of storing every state update back to memory.
-    Random generator = random;
+    // Locals, the generator's state among them, so that the compiler can keep them in
+    // registers instead of storing every state update back to memory.
+    auto& source = DrawingPart(random);
+    auto generator = source;
     Lanes position = previous.Position;
     // The previous giver's removals, followed back from its last; one step per draw while both
     // last, then the draws alone.
@@ -282,7 +283,7 @@ class ThinningPipeline {
     if constexpr (Errors) {
       next.Failed = DrawFailures(generator, MaxRecipients, state.Settings.Error);
     }
-    random = generator;
+    source = generator;
     previous.Position = position;
     previous.Removals -= overlap;
     if (previous.Removals == 0) {

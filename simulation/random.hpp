@@ -28,15 +28,14 @@ constexpr std::uint64_t SplitMix64(std::uint64_t& state) {
 // xoshiro256** with Lemire's unbiased bounded integers. Written out in full, without the
 // standard distributions, so that a seed gives the same run with every compiler and library.
 
-class Xoshiro256 {
+// Xoshiro256Draws is the state that the draws change and nothing else, so that a hot loop's copy
+// of it fits in four registers.
+class Xoshiro256Draws {
  public:
-  explicit constexpr Xoshiro256(std::uint64_t seed) : seed_(seed) {
+  explicit constexpr Xoshiro256Draws(std::uint64_t seed) {
     std::uint64_t sm = seed;
     for (auto& word : state_) word = SplitMix64(sm);
   }
-
-  // The seed the source was made with: direct sampling keys the givers' own sources by it.
-  constexpr std::uint64_t Seed() const { return seed_; }
 
   constexpr std::uint64_t Next() {
     const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
@@ -72,8 +71,38 @@ class Xoshiro256 {
   }
 
   std::uint64_t state_[4]{};
+};
+
+// The run's source: the draws, and the seed they were made from, which direct sampling keys the
+// givers' own sources by.
+class Xoshiro256 {
+ public:
+  explicit constexpr Xoshiro256(std::uint64_t seed) : draws_(seed), seed_(seed) {}
+
+  constexpr std::uint64_t Seed() const { return seed_; }
+  constexpr std::uint64_t Next() { return draws_.Next(); }
+  constexpr int UniformInt(int n) { return draws_.UniformInt(n); }
+  constexpr double UniformReal() { return draws_.UniformReal(); }
+
+  // What the draws change, for hot loops that work on a copy (see DrawingPart).
+  constexpr Xoshiro256Draws& DrawState() { return draws_; }
+
+ private:
+  Xoshiro256Draws draws_;
   std::uint64_t seed_;
 };
+
+// The part of a source that its draws read and change. A hot loop copies it into locals and
+// back: a word that no draw reads, such as a seed, would only hold a register or a stack slot
+// in the loop, and moving it was measured to slow the whole run by about one percent.
+template <RandomSource Random>
+constexpr auto& DrawingPart(Random& random) {
+  if constexpr (requires { random.DrawState(); }) {
+    return random.DrawState();
+  } else {
+    return random;
+  }
+}
 
 // Passes requests on to another source and counts them.
 template <RandomSource Inner>

@@ -216,8 +216,15 @@ _RESUME_WORDS = (("--strategy-counts", "strategy_counts=True"), ("--measures", "
                  ("--vary", "vary="), ("--seed", "seed="))
 
 
+# What the library's design refusals call the command line's options, in this module's words
+# ("--design-seed" before "--design", which it starts with).
+_DESIGN_WORDS = (("--design-seed", "design_seed="), ("--design ", "design="), ("--seed", "seed="),
+                 ("--vary NAME=FROM:TO", 'vary={NAME: "FROM:TO"}'))
+
+
 def _in_python_words(message: str) -> str:
-    for option, argument in _RESUME_WORDS:
+    words = _DESIGN_WORDS if message.startswith("--design ") else _RESUME_WORDS
+    for option, argument in words:
         message = message.replace(option, argument)
     return message
 
@@ -310,7 +317,7 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
                                     _text_option(order, "order"), bool(yes))
     except ValueError as error:
         message = str(error)
-        if not message.startswith("cannot resume from"):
+        if not message.startswith(("cannot resume from", "--design ")):
             raise
         raise ValueError(_in_python_words(message)) from None
     finally:

@@ -231,6 +231,9 @@ TEST(RunCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
       {"run --threads 0", "--threads must be a whole number from 1"},
       {"run --set start=1:10001", "sampling=thinning takes at most 10000 agents"},
       {"run --set sampling=sparse", "sampling=sparse: use thinning or direct"},
+      {"run --scenario C_Alt --set start=1:50,21:50",
+       "start is given twice (--scenario C_Alt and start=1:50,21:50): give it once"},
+      {"run --scenario 2 --set scenario=C_Alt", "scenario is given twice (--scenario 2 and "},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(dir, c.arguments);
@@ -573,6 +576,35 @@ TEST(RunCommandTest, AClosedPipeOrAFileSizeLimitLeavesNoFiles) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);
     EXPECT_EQ(Entries(out), std::vector<std::string>{});
+  }
+}
+
+// A write that fails in the middle of a long run ends the run there with the error and exit 1,
+// and leaves no file. The run's million rounds take far longer than the bound (about an hour at
+// 300 rounds a second): `timeout` would end a run that went on with 124.
+TEST(RunCommandTest, AWriteFailureInTheMiddleStopsTheRunWithItsError) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string message;
+  };
+  const std::string run =
+      "timeout 120 " + std::string(ZANTREL_CLI) + " run --rounds 1000000 --set stop=none";
+  const Case cases[] = {
+      {"full stdout", "(" + run + " >/dev/full)",
+       "zantrel-cli: writing to stdout failed: No space left on device"},
+      // Past the size limit, with its signal ignored, a write fails with EFBIG.
+      {"file size limit", "(ulimit -f 20; trap '' XFSZ; " + run + " --output out/run.csv)",
+       "zantrel-cli: cannot write the output file \"out/run.csv\": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    fs::create_directory(dir / "out");
+    const CliResult result = RunInDir(dir, c.command);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
   }
 }
 

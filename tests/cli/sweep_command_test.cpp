@@ -157,6 +157,8 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
        "point 1 (benefit=200): setting benefit=200: a decimal number b with 0 <= b <= 100"},
       {"sweep --runs 2 --vary benefit=1 --vary benefit=2", "benefit is varied twice"},
       {"sweep --runs 2 --set benefit=1 --vary benefit=2,3", "benefit is both set"},
+      {"sweep --runs 2 --scenario C_Alt --vary start=1:50,21:50",
+       "start is both set (--scenario C_Alt) and varied: drop one of the two"},
       {"sweep --runs 2 --vary bonus=1", "unknown setting \"bonus\""},
       {"sweep --runs 1000 --vary benefit=0:0.0001:0.1",
        "the sweep has 1001 points x 1000 runs, more than 1000000 runs in all: add --yes"},

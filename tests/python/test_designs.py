@@ -41,8 +41,9 @@ def test_a_design_and_its_indices_are_the_command_lines(tmp_path):
 
 
 @pytest.mark.parametrize("arguments,error,message", [
-    ({"design": "cube:4", "seed": 1}, ValueError, "use lhs:N"),
-    ({"design": "lhs:4"}, ValueError, "draws its points from a seed"),
+    ({"design": "cube:4", "seed": 1}, ValueError, "^design=\"cube:4\": use lhs:N"),
+    ({"design": "lhs:4"}, ValueError, "^design=lhs:4 draws its points from a seed: give seed= "
+                                      "or design_seed=,"),
     ({"design": "lhs:4", "seed": 1, "order": "sideways"}, ValueError, "use by-point"),
     ({"design": 4, "seed": 1}, TypeError, "design= takes a text"),
     ({"seed": 1}, ValueError, "only a design samples"),
