@@ -97,6 +97,25 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
   }
 }
 
+// Consecutive ranges of the agents 1..N, one a part, of about equal weight, where a C_Alt or
+// I_Alt giver weighs `giver` and any other agent `other`: part k starts at the agent that comes
+// after k / parts of the whole weight.
+inline void SplitByWeight(const Population& population, int agents, int parts, int giver, int other,
+                          std::vector<int>& bounds) {
+  bounds.assign(static_cast<std::size_t>(parts) + 1, agents + 1);
+  bounds[0] = 1;
+  if (parts == 1) return;
+  std::int64_t total = 0;
+  for (int a = 1; a <= agents; ++a) total += population.AgentStrategy[a] >= 6 ? giver : other;
+  std::int64_t seen = 0;
+  int part = 1;
+  for (int a = 1; a <= agents && part < parts; ++a) {
+    while (part < parts && seen * parts >= total * part)
+      bounds[static_cast<std::size_t>(part++)] = a;
+    seen += population.AgentStrategy[a] >= 6 ? giver : other;
+  }
+}
+
 }  // namespace giving_detail
 
 // Every agent writes its row of the gift matrix under direct sampling. No giver's draws depend on
@@ -116,23 +135,10 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
     }
   }
   const bool errors = state.Settings.Error > 0.0;
-  std::vector<int>& bounds = context.Bounds;
-  bounds.assign(static_cast<std::size_t>(team.Size()) + 1, state.Agents + 1);
-  bounds[0] = 1;
-  if (team.Size() > 1) {
-    int givers = 0;
-    for (int a = 1; a <= state.Agents; ++a) givers += population.AgentStrategy[a] >= 6;
-    int seen = 0;
-    int part = 1;
-    for (int a = 1; a <= state.Agents && part < team.Size(); ++a) {
-      // Part k starts at the giver that comes after k / T of them.
-      while (part < team.Size() && static_cast<std::int64_t>(seen) * team.Size() >=
-                                       static_cast<std::int64_t>(givers) * part) {
-        bounds[static_cast<std::size_t>(part++)] = a;
-      }
-      seen += population.AgentStrategy[a] >= 6;
-    }
-  }
+  // Givers weigh one, or nine when settling: a row of eight gifts and what it keeps.
+  giving_detail::SplitByWeight(population, state.Agents, team.Size(), 1, 0, context.Bounds);
+  giving_detail::SplitByWeight(population, state.Agents, team.Size(), 8, 1, context.SettleBounds);
+  const std::vector<int>& bounds = context.Bounds;
   team.Split([&](int part) {
     const int first = bounds[static_cast<std::size_t>(part)];
     const int last = bounds[static_cast<std::size_t>(part) + 1];

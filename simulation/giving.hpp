@@ -389,7 +389,8 @@ struct GivingContext {
       : Pools(agents), Thinning(thinning ? agents : 0) {}
   CandidatePools Pools;
   ThinningPipeline Thinning;
-  std::vector<int> Bounds;  // direct sampling: where each thread's givers start
+  std::vector<int> Bounds;        // direct sampling: where each thread's givers start
+  std::vector<int> SettleBounds;  // and where each thread's settling starts
 };
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned

@@ -122,7 +122,7 @@ class Run {
   void GiveAndSettle() {
     if (team_) {
       GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
-      SettleIteration(*state_, *team_);
+      SettleIteration(*state_, *team_, giving_->SettleBounds, settling_);
     } else {
       GiveAll(population_, *state_, random_, *giving_);
       SettleIteration(*state_);
@@ -153,6 +153,7 @@ class Run {
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
   std::unique_ptr<WorkerTeam> team_;  // direct sampling only
+  SharedSettling settling_;           // working space of the shared settling
   bool inRound_ = false;
 };
 

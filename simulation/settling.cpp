@@ -83,25 +83,6 @@ namespace {
   }
 }
 
-// The column sums of the receivers first..last-1, each over all givers in ascending order, the
-// diagonal at its place among them, from units already multiplied by the benefit.
-void SumColumns(RunState& state, int first, int last) {
-  const int agents = state.Agents;
-  double* received = state.Received.data();
-  std::fill(received + first, received + last, 0.0);
-  const auto low = static_cast<AgentIndex>(first);
-  const auto span = static_cast<AgentIndex>(last - first);
-  for (int r = 1; r <= agents; ++r) {
-    const GiftRow& row = state.GiftMatrix.Row(r);
-    if (r >= first && r < last) received[r] = ExtendedAdd(received[r], row.Kept);
-    for (int k = 0; k < row.Count; ++k) {
-      // One unsigned comparison: receivers below `first` wrap around to large numbers.
-      const AgentIndex c = row.Receiver[k];
-      if (static_cast<AgentIndex>(c - low) < span) received[c] = ExtendedAdd(received[c], row.Unit);
-    }
-  }
-}
-
 }  // namespace
 
 void SettleIteration(RunState& state) {
@@ -129,29 +110,64 @@ void SettleIteration(RunState& state) {
   AddWeightedReceipts(state, 1, agents + 1);
 }
 
-void SettleIteration(RunState& state, WorkerTeam& team) {
+void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& giverBounds,
+                     SharedSettling& space) {
   if (team.Size() == 1) {
     SettleIteration(state);
     return;
   }
   const int agents = state.Agents;
+  const int parts = team.Size();
   const double benefit = state.Settings.Benefit;
-  // Each part settles its own givers first: what they gave, and their gifts multiplied by the
-  // benefit. Standing and the column sums then read every giver's row.
+  space.Lists.resize(static_cast<std::size_t>(parts));
+  // Each part settles its own givers: what they gave, and their gifts multiplied by the benefit,
+  // written in ascending order of giver to a list of its own (moved out for the step, so that no
+  // two threads write next to each other). The lists hold only the agents that give: every
+  // thread reads all of them, and a NonCoop agent gives to no one.
   team.Split([&](int part) {
-    const auto [first, last] = team.Range(part, 1, agents + 1);
+    const int first = giverBounds[static_cast<std::size_t>(part)];
+    const int last = giverBounds[static_cast<std::size_t>(part) + 1];
     SetGivenTotals(state, first, last);
+    std::vector<SettledGifts> list;
+    list.swap(space.Lists[static_cast<std::size_t>(part)]);
+    list.clear();
     for (int r = first; r < last; ++r) {
       GiftRow& row = state.GiftMatrix.Row(r);
-      if (row.Count != 0) row.Unit = ExtendedMultiply(row.Unit, benefit);
+      if (row.Count == 0) continue;
+      row.Unit = ExtendedMultiply(row.Unit, benefit);
+      list.push_back({static_cast<AgentIndex>(r), row.Count, row.Receiver, row.Unit});
     }
+    list.swap(space.Lists[static_cast<std::size_t>(part)]);
   });
-  // Each part owns a range of agents: their standing, and their columns, which it adds up over
-  // all givers in ascending order as a single thread would, so that no sum depends on the split.
+  // Each part owns a range of agents: their standing, and their columns, added up over the lists
+  // in order, which is ascending order of giver, with what each agent keeps at its own place
+  // among the givers, as a single thread adds them, so that no sum depends on the split.
   team.Split([&](int part) {
     const auto [first, last] = team.Range(part, 1, agents + 1);
     SetStanding(state, first, last);
-    SumColumns(state, first, last);
+    double* received = state.Received.data();
+    std::fill(received + first, received + last, 0.0);
+    const auto low = static_cast<AgentIndex>(first);
+    const auto span = static_cast<AgentIndex>(last - first);
+    int kept = first;  // the next of the range whose own part is still to add
+    for (const std::vector<SettledGifts>& list : space.Lists) {
+      for (const SettledGifts& gifts : list) {
+        // No giver gives to itself, so its own part may go before its gifts.
+        for (; kept < last && kept <= static_cast<int>(gifts.Giver); ++kept) {
+          received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
+        }
+        for (std::uint32_t k = 0; k < gifts.Count; ++k) {
+          // One unsigned comparison: receivers below `first` wrap around to large numbers.
+          const AgentIndex c = gifts.Receiver[k];
+          if (static_cast<AgentIndex>(c - low) < span) {
+            received[c] = ExtendedAdd(received[c], gifts.Unit);
+          }
+        }
+      }
+    }
+    for (; kept < last; ++kept) {
+      received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
+    }
     AddWeightedReceipts(state, first, last);
   });
 }

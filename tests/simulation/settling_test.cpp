@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -121,6 +122,63 @@ TEST(SettleTest, AGiftInTheSecondIterationCountsWithWeightPointNineFive) {
   EXPECT_EQ(f.state.Payoff[2] - 10.0 * 0.95, 2.375);
   EXPECT_EQ(f.state.Weight[1], 1.0);
   EXPECT_EQ(f.state.Weight[2], 0.95);
+}
+
+// Any split of the givers among threads settles to the very bits of one thread: gifts of values
+// far apart in size, so that an order of addition other than ascending giver shows, and parts
+// that are empty or hold everyone.
+TEST(SettleTest, SharedSettlingMatchesOneThreadForAnySplit) {
+  const auto fill = [](SettleFixture& f) {
+    for (int a = 1; a <= ScenarioAgentCount; ++a) {
+      if (a % 5 == 0) continue;  // keeps its whole endowment
+      std::array<AgentIndex, MaxRecipients> list{};
+      const int count = 1 + a % MaxRecipients;
+      for (int k = 0; k < count; ++k) {
+        list[k] = static_cast<AgentIndex>(
+            (a + 1 + (k * 37 + a * 11) % (ScenarioAgentCount - 1)) % ScenarioAgentCount + 1);
+      }
+      std::sort(list.begin(), list.begin() + count);
+      if (std::unique(list.begin(), list.begin() + count) != list.begin() + count) continue;
+      if (std::find(list.begin(), list.begin() + count, static_cast<AgentIndex>(a)) !=
+          list.begin() + count) {
+        continue;
+      }
+      f.state.GiftMatrix.Row(a).Give(list.data(), count,
+                                     std::ldexp(1.0 + a / 7.0, a % 23 - 12) / count);
+    }
+  };
+  struct Case {
+    int threads;
+    std::vector<int> bounds;
+  };
+  const int end = ScenarioAgentCount + 1;
+  const Case cases[] = {
+      {2, {1, 51, end}},    {2, {1, 1, end}},      {2, {1, end, end}},
+      {3, {1, 2, 99, end}}, {3, {1, 40, 40, end}},
+  };
+  for (const Case& c : cases) {
+    SettleFixture one(1);
+    SettleFixture shared(1);
+    WorkerTeam team(c.threads);
+    SharedSettling space;
+    for (int iteration = 1; iteration <= 3; ++iteration) {
+      for (SettleFixture* f : {&one, &shared}) {
+        f->state.Iteration = iteration;
+        fill(*f);
+      }
+      SettleIteration(one.state);
+      SettleIteration(shared.state, team, c.bounds, space);
+      for (int a = 1; a <= ScenarioAgentCount; ++a) {
+        ASSERT_EQ(shared.state.Received[a], one.state.Received[a])
+            << c.threads << " threads, part 1 from " << c.bounds[1] << ", agent " << a;
+        ASSERT_EQ(shared.state.Payoff[a], one.state.Payoff[a]) << a;
+        ASSERT_EQ(shared.state.GivenTotal[a], one.state.GivenTotal[a]) << a;
+        for (int level = 1; level <= StandingLevelTotal; ++level) {
+          ASSERT_EQ(shared.Standing(level, a), one.Standing(level, a)) << a << " " << level;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
