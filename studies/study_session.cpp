@@ -16,10 +16,12 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
 }
 
 StudySession::StudySession(const StudySpec& study)
-    : spec_(study), grid_(study.Design), order_(study.Order.value_or(DefaultOrder(study.Design))) {
+    : request_(study),
+      grid_(study.Design),
+      order_(study.Order.value_or(DefaultOrder(study.Design))) {
   jobs_ = {0, 1, JobCount()};
   if (grid_.Count() > 0) {
-    columns_.Sampling = HasSamplingColumn(grid_.At(0), VariedNames(spec_.Design));
+    columns_.Sampling = HasSamplingColumn(grid_.At(0), VariedNames(request_.Design));
   }
 }
 
@@ -74,10 +76,10 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  const StudyColumns older = OlderColumnsFor(grid_, spec_.Sweep, VariedNames(spec_.Design));
-  resumed_ = ReadResumePoint(
-      rows, trajectories,
-      {columns_, older, spec_.Sweep, grid_, spec_.Runs, jobs_, seed, spec_.Extras, order_});
+  const StudyColumns older = OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
+  resumed_ = ReadResumePoint(rows, trajectories,
+                             {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed,
+                              request_.Extras, order_});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     Summarize(kept.Point, kept.Outcome);
@@ -91,7 +93,7 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_, seed_, spec_.Runs, spec_.Trajectories, spec_.Extras, order_};
+  return {grid_, seed_, request_.Runs, request_.Trajectories, request_.Extras, order_};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
@@ -105,7 +107,7 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
     const ModelSettings& settings = Summarize(point, outcome);
     if (sink.Row) sink.Row(columns_.Row(point, settings, run, outcome));
     if (plan.Trajectories && sink.Trajectory) {
-      sink.Trajectory(TrajectoryRows(spec_.Sweep, point, run, outcome, spec_.Extras));
+      sink.Trajectory(TrajectoryRows(request_.Sweep, point, run, outcome, request_.Extras));
     }
     ++delivered_;
   };
@@ -117,7 +119,7 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
 
 std::string StudySession::SummaryText() const {
   const std::vector<PointSummary> summaries = Summaries();
-  if (spec_.Sweep) {
+  if (request_.Sweep) {
     if (const auto invasion = InvasionTableIfAny(summaries)) return InvasionTableText(*invasion);
     return SweepTableText(SweepTableOf(summaries));
   }
@@ -125,7 +127,7 @@ std::string StudySession::SummaryText() const {
 }
 
 bool StudySession::SpoolSweepTable(std::iostream& scratch) {
-  if (!spec_.Sweep || order_ != StudyOrder::ByPoint) return false;
+  if (!request_.Sweep || order_ != StudyOrder::ByPoint) return false;
   spool_ = std::make_unique<SweepTableSpool>(scratch);
   // What was resumed, but for the last point, which may go on.
   if (!summarized_.empty()) SpoolBefore(summarized_.back().Point);
@@ -142,7 +144,7 @@ void StudySession::WriteSummary(std::ostream& out) {
 }
 
 std::vector<std::string> StudySession::Warnings() const {
-  if (!spec_.Sweep || spool_) return {};
+  if (!request_.Sweep || spool_) return {};
   const auto invasion = InvasionTableIfAny(Summaries());
   return invasion ? invasion->Warnings : std::vector<std::string>{};
 }

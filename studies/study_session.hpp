@@ -51,13 +51,13 @@ class StudySession {
   // StudyError.
   explicit StudySession(const StudySpec& study);
 
-  const StudySpec& Description() const { return spec_; }
+  const StudySpec& Description() const { return request_; }
   StudyOrder Order() const { return order_; }
   const SweepGrid& Grid() const { return grid_; }
   // The common layout, or after Resume the layout of the file it continues.
   const StudyColumns& Columns() const { return columns_; }
   // Every point's runs: the size of the whole study.
-  std::int64_t JobCount() const { return grid_.Count() * spec_.Runs; }
+  std::int64_t JobCount() const { return grid_.Count() * request_.Runs; }
 
   // Runs only part `index` (from 1) of `count` interleaved parts of the study.
   void Shard(std::int64_t index, std::int64_t count);
@@ -115,7 +115,7 @@ class StudySession {
   static Executor Threads(int threads);
 
  private:
-  StudySpec spec_;
+  StudySpec request_;
   // Adds one outcome to its point's summary, making the summary on the point's first; returns
   // the point's settings.
   const ModelSettings& Summarize(std::int64_t point, const RunOutcome& outcome);

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "first_seed.hpp"
 #include "figure_json.hpp"
+#include "first_seed.hpp"
 #include "plot_data.hpp"
 #include "study_session.hpp"
 #include "sweep_grid.hpp"
@@ -25,14 +25,14 @@ class MemoryInputs : public StudyInputs {
   std::istringstream stream_;
 };
 
-StudySpec SpecOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
-                 const std::string& runs) {
-  StudySpec spec;
-  spec.Sweep = true;
-  spec.Design.Fixed = fixed;
-  spec.Design.Varied.push_back(ParseVariation(vary));
-  spec.Runs = ParsePositive(runs, "runs");
-  return spec;
+StudySpec SweepRequestOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
+                         const std::string& runs) {
+  StudySpec request;
+  request.Sweep = true;
+  request.Design.Fixed = fixed;
+  request.Design.Varied.push_back(ParseVariation(vary));
+  request.Runs = ParsePositive(runs, "runs");
+  return request;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ StudySpec SpecOf(const std::vector<SettingAssignment>& fixed, const std::string&
 struct PageSweep::Parts {
   Parts(const std::vector<SettingAssignment>& fixed, const std::string& vary,
         const std::string& runs, const std::string& seed)
-      : session(SpecOf(fixed, vary, runs)) {
+      : session(SweepRequestOf(fixed, vary, runs)) {
     const std::uint64_t first = ParseSeed(seed, "seed");
     CheckSeedRange(first, session.Description().Runs, "seed", "runs");
     session.SetSeed(first);
@@ -56,17 +56,24 @@ PageSweep::PageSweep(const std::vector<SettingAssignment>& fixed, const std::str
 
 PageSweep::~PageSweep() = default;
 
-std::int64_t PageSweep::JobCount() const { return parts_->session.JobCount(); }
+std::int64_t PageSweep::JobCount() const {
+  return parts_->session.JobCount();
+}
 
 void PageSweep::Run(const std::function<void(std::int64_t done)>& progress) {
   std::string& csv = parts_->csv;
   // One thread: in the page's WebAssembly, the runner runs the jobs one after another.
-  parts_->session.Run(StudySession::Threads(1), {[&csv](const std::string& row) { csv += row; }, {}}, progress);
+  parts_->session.Run(StudySession::Threads(1),
+                      {[&csv](const std::string& row) { csv += row; }, {}}, progress);
 }
 
-const std::string& PageSweep::Csv() const { return parts_->csv; }
+const std::string& PageSweep::Csv() const {
+  return parts_->csv;
+}
 
-std::string PageSweep::Table() const { return parts_->session.SummaryText(); }
+std::string PageSweep::Table() const {
+  return parts_->session.SummaryText();
+}
 
 std::string PageSweep::FigureJson() const {
   MemoryInputs inputs(parts_->csv);

@@ -196,7 +196,7 @@ struct PythonStudy {
   bool Yes = false;                  // a sweep of more than MaxSweepRuns runs is meant
 };
 
-StudySpec SpecOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
+StudySpec StudyRequestOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
   StudyDesign given;
   given.Fixed = request.Fixed;
   for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
@@ -327,7 +327,7 @@ class RoundCalls {
 py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRound,
                             const py::object& progress) {
   std::optional<std::uint64_t> seed;
-  const StudySpec study = SpecOf(request, seed);
+  const StudySpec study = StudyRequestOf(request, seed);
   StudySession session(study);
   cli::StudyOutputs outputs({request.Output, request.TrajectoriesOutput,
                              "output=", "trajectories_output=", "resume=True"},

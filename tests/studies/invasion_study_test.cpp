@@ -220,11 +220,11 @@ struct InvasionResult {
 };
 InvasionResult RunInvasion(const std::vector<SettingAssignment>& fixed, std::vector<int> strategies,
                            std::int64_t runs, std::uint64_t seed) {
-  StudySpec spec;
-  spec.Sweep = true;
-  spec.Design = InvasionDesign(FixedDesign(fixed), {std::move(strategies), 1});
-  spec.Runs = runs;
-  StudySession session(spec);
+  StudySpec request;
+  request.Sweep = true;
+  request.Design = InvasionDesign(FixedDesign(fixed), {std::move(strategies), 1});
+  request.Runs = runs;
+  StudySession session(request);
   session.SetSeed(seed);
   InvasionResult result;
   result.Rows = session.Columns().Header() + '\n';
@@ -266,13 +266,13 @@ TEST(InvasionNeutralTest, NeutralPairsFixAtOneOverN) {
 // The figure's arrows are the pairs fixed above neutral, dashed where the interval holds it, and
 // its shares are the table's.
 TEST(InvasionTableTest, TheDiagramDrawsThePairsAboveNeutral) {
-  StudySpec spec;
-  spec.Sweep = true;
-  spec.Design = InvasionDesign(
+  StudySpec request;
+  request.Sweep = true;
+  request.Design = InvasionDesign(
       FixedDesign({{"agents", "12"}, {"iterations", "5"}, {"rounds", "300"}, {"update", "moran"}}),
       {{1, 21, 41}, 1});
-  spec.Runs = 60;
-  StudySession session(spec);
+  request.Runs = 60;
+  StudySession session(request);
   session.SetSeed(5);
   session.Run(StudySession::Threads(2), {});
   const auto table = InvasionTableIfAny(session.Summaries());

@@ -34,16 +34,16 @@ class MemoryInputs : public StudyInputs {
 
 // The rows and trajectories of a sweep over `design`.
 std::pair<std::string, std::string> Rows(const StudyDesign& design, std::int64_t runs) {
-  StudySpec spec;
-  spec.Sweep = true;
-  spec.Design = design;
-  spec.Runs = runs;
-  spec.Trajectories = true;
-  spec.Extras = {true, false};
-  StudySession session(spec);
+  StudySpec request;
+  request.Sweep = true;
+  request.Design = design;
+  request.Runs = runs;
+  request.Trajectories = true;
+  request.Extras = {true, false};
+  StudySession session(request);
   session.SetSeed(3);
   std::string rows = session.Columns().Header() + '\n';
-  std::string trajectories = TrajectoryHeader(true, spec.Extras) + '\n';
+  std::string trajectories = TrajectoryHeader(true, request.Extras) + '\n';
   session.Run(StudySession::Threads(4), {[&](const std::string& row) { rows += row; },
                                          [&](const std::string& lines) { trajectories += lines; }});
   return {rows, trajectories};
