@@ -15,12 +15,7 @@ const { startBrowser, openPage, runToEnd, waitForMessage } = require('./browser'
 const [siteDir, cli, ...flags] = process.argv.slice(2);
 const pictures = !flags.includes('--no-pictures');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zantrel-web-'));
-const failures = [];
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures.push(name);
-}
+const { check, finish } = require('./checks');
 
 function native(args) {
   const result = spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 1 << 30 });
@@ -248,8 +243,7 @@ async function main() {
     await session.close();
     fs.rmSync(scratch, { recursive: true, force: true });
   }
-  console.log(failures.length === 0 ? 'all browser checks passed' : `${failures.length} failed`);
-  process.exit(failures.length === 0 ? 0 : 1);
+  finish('browser');
 }
 
 main().catch((error) => {

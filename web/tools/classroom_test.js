@@ -14,12 +14,7 @@ const { spawnSync } = require('child_process');
 const { startBrowser, openPage, runToEnd } = require('./browser');
 
 const [siteDir, cli] = process.argv.slice(2);
-const failures = [];
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures.push(name);
-}
+const { check, finish } = require('./checks');
 
 function native(args) {
   const result = spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 1 << 30 });
@@ -359,8 +354,7 @@ async function main() {
   } finally {
     await session.close();
   }
-  console.log(failures.length === 0 ? 'all classroom checks passed' : `${failures.length} failed`);
-  process.exit(failures.length === 0 ? 0 : 1);
+  finish('classroom');
 }
 
 main().catch((error) => {

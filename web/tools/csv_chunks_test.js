@@ -7,12 +7,7 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 
 const [siteDir, cli] = process.argv.slice(2);
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures += 1;
-}
+const { check, finish } = require('./checks');
 
 async function main() {
   const zantrel = await require(path.resolve(siteDir, 'zantrel.js'))();
@@ -45,7 +40,7 @@ async function main() {
         calls === refused + 1, JSON.stringify({ ...result, calls }));
     }
   }
-  process.exit(failures === 0 ? 0 : 1);
+  finish();
 }
 
 main().catch((error) => {

@@ -12,12 +12,7 @@ const { startBrowser, openPage, runToEnd } = require('./browser');
 const [siteDir, ...flags] = process.argv.slice(2);
 const shotsAt = flags.indexOf('--screenshots');
 const shots = shotsAt >= 0 ? flags[shotsAt + 1] : null;
-const failures = [];
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures.push(name);
-}
+const { check, finish } = require('./checks');
 
 // What the checks measure, in the page.
 function measure() {
@@ -108,8 +103,7 @@ async function main() {
   } finally {
     await session.close();
   }
-  console.log(failures.length === 0 ? 'all layout checks passed' : `${failures.length} failed`);
-  process.exit(failures.length === 0 ? 0 : 1);
+  finish('layout');
 }
 
 main().catch((error) => {

@@ -6,12 +6,7 @@
 const path = require('path');
 
 const [siteDir] = process.argv.slice(2);
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures += 1;
-}
+const { check, finish } = require('./checks');
 
 async function main() {
   const zantrel = await require(path.resolve(siteDir, 'zantrel.js'))();
@@ -33,7 +28,7 @@ async function main() {
     check(`${name}: no control byte`, !/[\u0000-\u0009\u000b-\u001f\u007f]/.test(message),
       JSON.stringify(message.slice(0, 300)));
   }
-  process.exit(failures === 0 ? 0 : 1);
+  finish();
 }
 
 main().catch((error) => {

@@ -19,12 +19,10 @@ const requestLimit = option('--requests', 400);
 const secondsLimit = option('--seconds', 4);
 const { random, pick } = generator(option('--seed', 1));
 const serverScript = path.join(__dirname, 'static_server.js');
-const failures = [];
+const { check: record, finish: finishChecks } = require('./checks');
 
-function check(name, ok, detail = '') {
-  if (!ok || !name.startsWith('fuzz')) console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) failures.push(name);
-}
+// The fuzzer's checks show only when they fail.
+const check = (name, ok, detail = '') => record(name, ok, detail, { quiet: name.startsWith('fuzz') });
 
 // The site: the page, a link inside, links out of it, a FIFO, a folder, and a file beside it
 // whose text must never be served.
@@ -249,8 +247,7 @@ async function main() {
     child.kill();
     fs.rmSync(scratch, { recursive: true, force: true });
   }
-  console.log(failures.length === 0 ? 'all server checks passed' : `${failures.length} failed`);
-  process.exit(failures.length === 0 ? 0 : 1);
+  finishChecks('server');
 }
 
 main().catch((error) => {
