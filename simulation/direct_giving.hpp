@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "counter_random.hpp"
 #include "giving.hpp"
+#include "settling.hpp"
 #include "worker_team.hpp"
 
 namespace zantrel {
@@ -75,9 +77,12 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
   WriteGifts<Errors>(state.GiftMatrix.Row(agent), recipients.data(), shares[count], failed);
 }
 
+// The givers first..last-1; with a `settling` writer, each settles its own gifts as soon as its
+// row is written, while the row is still at hand.
 template <bool Errors>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
-                     const CandidatePools& pools, int first, int last) {
+                     const CandidatePools& pools, int first, int last,
+                     SharedSettling::Writer* settling) {
   for (int a = first; a < last; ++a) {
     // The row as BeginIteration leaves it under thinning: nothing given, nothing kept.
     GiftRow& row = state.GiftMatrix.Row(a);
@@ -94,6 +99,7 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
       GiveDirect<Errors>(state, seed, a, steps, pool);
     }
     // Any other id gives and keeps nothing: its row stays all zero.
+    if (settling != nullptr) settling->Settle(state, a);
   }
 }
 
@@ -119,33 +125,55 @@ inline void SplitByWeight(const Population& population, int agents, int parts, i
 }  // namespace giving_detail
 
 // Every agent writes its row of the gift matrix under direct sampling. No giver's draws depend on
-// another's, so the givers are split among the team's threads in consecutive ranges that hold as
-// many C_Alt and I_Alt givers each (NonCoop agents cost next to nothing, and a population filled
-// in blocks by strategy would leave one thread all the work); the candidate pools of the
-// strategies in play are built first, on the calling thread.
+// another's, so the givers are split among the team's threads in consecutive ranges of about
+// equal work (a NonCoop agent costs next to nothing, and a population filled in blocks by
+// strategy would leave one thread all the work); the candidate pools of the strategies in play
+// are built first. With `settling` and more than one thread, each giver also settles its own
+// gifts, and SettleReceivers ends the iteration; else SettleIteration does.
 inline void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
-                          giving_detail::GivingContext& context, WorkerTeam& team) {
+                          giving_detail::GivingContext& context, WorkerTeam& team,
+                          SharedSettling* settling = nullptr) {
   CandidatePools& pools = context.Pools;
   pools.Reset();
+  const int parts = team.Size();
   if (state.Iteration > 1) {
-    for (int id = 6; id <= StrategyTotal; ++id) {
-      if (population.StrategyCount[id] == 0) continue;
-      const auto [group, variant] = GetStrategyId(id);
-      pools.ForStrategy(group, variant, state);
+    if (parts == 1) {
+      for (int id = 6; id <= StrategyTotal; ++id) {
+        if (population.StrategyCount[id] == 0) continue;
+        const auto [group, variant] = GetStrategyId(id);
+        pools.ForStrategy(group, variant, state);
+      }
+    } else {
+      std::array<bool, StrategyTotal + 1> inPlay{};
+      for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
+      pools.BuildShared(inPlay, state, team);
     }
   }
+  // The strategies change only between rounds, and so does the split of the givers: a C_Alt or
+  // I_Alt giver weighs sixteen (its draws and its row), any other agent one (its row). The
+  // columns are split evenly, as any agent may receive.
+  if (state.Iteration == 1 || context.Bounds.size() != static_cast<std::size_t>(parts) + 1) {
+    giving_detail::SplitByWeight(population, state.Agents, parts, 16, 1, context.Bounds);
+    context.ColumnBounds.resize(static_cast<std::size_t>(parts) + 1);
+    for (int k = 0; k <= parts; ++k) {
+      context.ColumnBounds[static_cast<std::size_t>(k)] =
+          k == parts ? state.Agents + 1 : team.Range(k, 1, state.Agents + 1).first;
+    }
+  }
+  if (parts == 1) settling = nullptr;
+  if (settling != nullptr) settling->Begin(parts, context.Bounds, context.ColumnBounds);
   const bool errors = state.Settings.Error > 0.0;
-  // Givers weigh one, or nine when settling: a row of eight gifts and what it keeps.
-  giving_detail::SplitByWeight(population, state.Agents, team.Size(), 1, 0, context.Bounds);
-  giving_detail::SplitByWeight(population, state.Agents, team.Size(), 8, 1, context.SettleBounds);
   const std::vector<int>& bounds = context.Bounds;
   team.Split([&](int part) {
     const int first = bounds[static_cast<std::size_t>(part)];
     const int last = bounds[static_cast<std::size_t>(part) + 1];
+    std::optional<SharedSettling::Writer> writer;
+    if (settling != nullptr) writer.emplace(*settling, part);
+    SharedSettling::Writer* settle = writer ? &*writer : nullptr;
     if (errors) {
-      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last);
+      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last, settle);
     } else {
-      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last);
+      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last, settle);
     }
   });
 }

@@ -10,6 +10,7 @@
 #include "run_state.hpp"
 #include "standing.hpp"
 #include "strategy.hpp"
+#include "worker_team.hpp"
 
 namespace zantrel {
 
@@ -64,6 +65,64 @@ struct CandidatePools {
     if (index == 0) return Everyone;
     if (!built_[index]) Build(index, state);
     return Pool[index];
+  }
+
+  // Builds the pools of the strategies marked in `inPlay` (by id, 1..45) on the team's threads,
+  // with the members the builds on one thread give: each part finds the members among a range of
+  // agents, and then places them after those of the parts before it.
+  void BuildShared(const std::array<bool, StrategyTotal + 1>& inPlay, const RunState& state,
+                   WorkerTeam& team) {
+    std::array<bool, 9> wanted{};
+    for (int id = 6; id <= StrategyTotal; ++id) {
+      if (!inPlay[id]) continue;
+      const auto [group, variant] = GetStrategyId(id);
+      wanted[PoolIndex(group, variant)] = true;
+    }
+    std::array<int, 9> indices{};
+    int count = 0;
+    for (int p = 1; p < 9; ++p) {
+      if (wanted[p]) indices[count++] = p;
+    }
+    if (count == 0) return;
+    found_.resize(static_cast<std::size_t>(team.Size()));
+    team.Split([&](int part) {
+      const auto [first, last] = team.Range(part, 1, state.Agents + 1);
+      Found& found = found_[static_cast<std::size_t>(part)];
+      for (int n = 0; n < count; ++n) {
+        const int p = indices[n];
+        CandidatePool& pool = Pool[p];
+        // This part's share of the last build's members takes back their positions.
+        const auto [from, to] = team.Range(part, 0, pool.Size);
+        for (int k = from; k < to; ++k) pool.PositionOf[pool.Agent[k]] = CandidatePool::Absent;
+        found.Members[p].clear();
+      }
+      for (int i = first; i < last; ++i) {
+        if (!(state.GivenTotal[i] >= LowestPoolTotal)) continue;
+        for (int n = 0; n < count; ++n) {
+          const int p = indices[n];
+          const bool admitted =
+              p < 5 ? state.GivenTotal[i] >= p * GiftStep : state.StandingFlags[p - 4][i];
+          if (admitted) found.Members[p].push_back(static_cast<AgentIndex>(i));
+        }
+      }
+    });
+    team.Split([&](int part) {
+      for (int n = 0; n < count; ++n) {
+        const int p = indices[n];
+        std::size_t offset = 0;
+        for (int before = 0; before < part; ++before) {
+          offset += found_[static_cast<std::size_t>(before)].Members[p].size();
+        }
+        CandidatePool& pool = Pool[p];
+        const std::vector<AgentIndex>& members = found_[static_cast<std::size_t>(part)].Members[p];
+        for (std::size_t k = 0; k < members.size(); ++k) {
+          pool.Agent[offset + k] = members[k];
+          pool.PositionOf[members[k]] = static_cast<AgentIndex>(offset + k);
+        }
+        if (part == team.Size() - 1) pool.Size = static_cast<int>(offset + members.size());
+      }
+    });
+    for (int n = 0; n < count; ++n) built_[indices[n]] = true;
   }
 
   // The pool of a strategy that has been built this iteration: the lookup of givers that share
@@ -125,6 +184,12 @@ struct CandidatePools {
   static constexpr double LowestPoolTotal =
       std::min(FirstIterationThreshold[1], LaterIterationThreshold[1]);
   static_assert(LowestPoolTotal <= GiftStep);
+
+  // The members one part of a shared build found, by pool; apart from the other parts'.
+  struct alignas(64) Found {
+    std::array<std::vector<AgentIndex>, 9> Members;
+  };
+  std::vector<Found> found_;
 
   std::array<bool, 9> built_{};       // this iteration
   std::vector<AgentIndex> reaching_;  // the agents that reach LowestPoolTotal this iteration
@@ -390,7 +455,7 @@ struct GivingContext {
   CandidatePools Pools;
   ThinningPipeline Thinning;
   std::vector<int> Bounds;        // direct sampling: where each thread's givers start
-  std::vector<int> SettleBounds;  // and where each thread's settling starts
+  std::vector<int> ColumnBounds;  // and where the columns it adds up start
 };
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned

@@ -121,8 +121,13 @@ class Run {
   // The iteration's gifts, settled and reported.
   void GiveAndSettle() {
     if (team_) {
-      GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
-      SettleIteration(*state_, *team_, giving_->SettleBounds, settling_);
+      if (team_->Size() == 1) {
+        GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
+        SettleIteration(*state_);
+      } else {
+        GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_, &settling_);
+        settling_.SettleReceivers(*state_, *team_);
+      }
     } else {
       GiveAll(population_, *state_, random_, *giving_);
       SettleIteration(*state_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "extended.hpp"
 
@@ -110,66 +111,77 @@ void SettleIteration(RunState& state) {
   AddWeightedReceipts(state, 1, agents + 1);
 }
 
-void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& giverBounds,
-                     SharedSettling& space) {
-  if (team.Size() == 1) {
-    SettleIteration(state);
-    return;
+void SharedSettling::Begin(int parts, const std::vector<int>& giverBounds,
+                           const std::vector<int>& columnBounds) {
+  parts_ = parts;
+  giverBounds_ = giverBounds;
+  columnBounds_.assign(columnBounds.begin(), columnBounds.end());
+  lists_.resize(static_cast<std::size_t>(parts) * static_cast<std::size_t>(parts));
+}
+
+SharedSettling::Writer::Writer(SharedSettling& space, int part)
+    : space_(space), part_(part), columnBounds_(space.columnBounds_.data()) {
+  cursors_.resize(static_cast<std::size_t>(space.parts_));
+  for (int to = 0; to < space.parts_; ++to) {
+    std::vector<std::uint32_t>& room = space.List(part, to).Room;
+    cursors_[static_cast<std::size_t>(to)] = {room.data(), room.data() + room.size()};
   }
-  const int agents = state.Agents;
-  const int parts = team.Size();
-  const double benefit = state.Settings.Benefit;
-  space.Lists.resize(static_cast<std::size_t>(parts));
-  // Each part settles its own givers: what they gave, and their gifts multiplied by the benefit,
-  // written in ascending order of giver to a list of its own (moved out for the step, so that no
-  // two threads write next to each other). The lists hold only the agents that give: every
-  // thread reads all of them, and a NonCoop agent gives to no one.
+}
+
+SharedSettling::Writer::~Writer() {
+  for (int to = 0; to < space_.parts_; ++to) {
+    TermList& list = space_.List(part_, to);
+    list.Size =
+        static_cast<std::size_t>(cursors_[static_cast<std::size_t>(to)].Next - list.Room.data());
+  }
+}
+
+void SharedSettling::Writer::Grow(Cursor& cursor, int owner) {
+  std::vector<std::uint32_t>& room = space_.List(part_, owner).Room;
+  const auto used = static_cast<std::size_t>(cursor.Next - room.data());
+  room.resize(std::max<std::size_t>(16384, 2 * room.size()));
+  cursor = {room.data() + used, room.data() + room.size()};
+}
+
+void SharedSettling::SettleReceivers(RunState& state, WorkerTeam& team) {
   team.Split([&](int part) {
-    const int first = giverBounds[static_cast<std::size_t>(part)];
-    const int last = giverBounds[static_cast<std::size_t>(part) + 1];
-    SetGivenTotals(state, first, last);
-    std::vector<SettledGifts> list;
-    list.swap(space.Lists[static_cast<std::size_t>(part)]);
-    list.clear();
-    for (int r = first; r < last; ++r) {
-      GiftRow& row = state.GiftMatrix.Row(r);
-      if (row.Count == 0) continue;
-      row.Unit = ExtendedMultiply(row.Unit, benefit);
-      list.push_back({static_cast<AgentIndex>(r), row.Count, row.Receiver, row.Unit});
-    }
-    list.swap(space.Lists[static_cast<std::size_t>(part)]);
-  });
-  // Each part owns a range of agents: their standing, and their columns, added up over the lists
-  // in order, which is ascending order of giver, with what each agent keeps at its own place
-  // among the givers, as a single thread adds them, so that no sum depends on the split.
-  team.Split([&](int part) {
-    const auto [first, last] = team.Range(part, 1, agents + 1);
-    SetStanding(state, first, last);
+    const auto k = static_cast<std::size_t>(part);
+    SetStanding(state, giverBounds_[k], giverBounds_[k + 1]);
+    const auto first = static_cast<int>(columnBounds_[k]);
+    const auto last = static_cast<int>(columnBounds_[k + 1]);
     double* received = state.Received.data();
     std::fill(received + first, received + last, 0.0);
-    const auto low = static_cast<AgentIndex>(first);
-    const auto span = static_cast<AgentIndex>(last - first);
-    int kept = first;  // the next of the range whose own part is still to add
-    for (const std::vector<SettledGifts>& list : space.Lists) {
-      for (const SettledGifts& gifts : list) {
-        // No giver gives to itself, so its own part may go before its gifts.
-        for (; kept < last && kept <= static_cast<int>(gifts.Giver); ++kept) {
-          received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
-        }
-        for (std::uint32_t k = 0; k < gifts.Count; ++k) {
-          // One unsigned comparison: receivers below `first` wrap around to large numbers.
-          const AgentIndex c = gifts.Receiver[k];
-          if (static_cast<AgentIndex>(c - low) < span) {
-            received[c] = ExtendedAdd(received[c], gifts.Unit);
-          }
-        }
+    for (int from = 0; from < parts_; ++from) {
+      const TermList& list = List(from, part);
+      const std::uint32_t* word = list.Room.data();
+      const std::uint32_t* const end = word + list.Size;
+      while (word != end) {
+        const std::uint64_t bits = word[0] | std::uint64_t{word[1]} << 32;
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        word += 2;
+        std::uint32_t column = 0;
+        do {
+          column = *word++;
+          double& sum = received[column & ~LastOfRun];
+          sum = ExtendedAdd(sum, value);
+        } while ((column & LastOfRun) == 0);
       }
-    }
-    for (; kept < last; ++kept) {
-      received[kept] = ExtendedAdd(received[kept], state.GiftMatrix.Row(kept).Kept);
     }
     AddWeightedReceipts(state, first, last);
   });
+}
+
+void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& giverBounds,
+                     const std::vector<int>& columnBounds, SharedSettling& space) {
+  space.Begin(team.Size(), giverBounds, columnBounds);
+  team.Split([&](int part) {
+    SharedSettling::Writer writer(space, part);
+    const int first = giverBounds[static_cast<std::size_t>(part)];
+    const int last = giverBounds[static_cast<std::size_t>(part) + 1];
+    for (int giver = first; giver < last; ++giver) writer.Settle(state, giver);
+  });
+  space.SettleReceivers(state, team);
 }
 
 }  // namespace zantrel

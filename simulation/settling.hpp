@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "extended.hpp"
 #include "run_state.hpp"
 #include "standing.hpp"
 #include "strategy.hpp"
@@ -15,25 +17,113 @@ namespace zantrel {
 // by the benefit and the weighted payoffs.
 void SettleIteration(RunState& state);
 
-// A giver's gifts as the shared settling reads them: its recipients and the value each receives,
-// already multiplied by the benefit. A few words, where a row of the gift matrix takes 128 bytes.
-struct SettledGifts {
-  AgentIndex Giver;
-  std::uint32_t Count;
-  std::array<AgentIndex, MaxRecipients> Receiver;
-  double Unit;
+// Working space of the settling shared among threads, kept between iterations so that its lists
+// keep their room. Part k of the team settles the givers of one range of agents and owns the
+// columns of another. The terms of part p's givers in part q's columns go to a list of their
+// own in ascending order of giver, what a giver keeps among them at its place; so part q adds up
+// its columns from the lists to it in order of p, term by term, in the order one thread adds them.
+//
+// A list is a sequence of runs of 32-bit words, a run the terms of one giver of one value: the
+// value (a gift multiplied by the benefit, or what the giver keeps) in two words, low half first,
+// then the columns it is added to, the last of them marked by its top bit. A giver's eight gifts
+// take two runs of 24 bytes at most between two parts, where pairs of column and value would
+// take 128: the lists are most of what the threads pass to one another.
+class SharedSettling {
+ public:
+  // Starts an iteration for `parts` parts: part k settles the givers giverBounds[k]..
+  // giverBounds[k+1]-1 and owns the columns columnBounds[k]..columnBounds[k+1]-1 (each
+  // consecutive, ascending ranges that cover 1..N).
+  void Begin(int parts, const std::vector<int>& giverBounds, const std::vector<int>& columnBounds);
+
+  // Adds one part's givers, each as soon as its row is written, in ascending order.
+  class Writer {
+   public:
+    Writer(SharedSettling& space, int part);
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer();
+
+    // What the giver gave, the levels that reaches, what it keeps and each of its gifts,
+    // multiplied by the benefit, in the list of the part that owns the receiver.
+    void Settle(RunState& state, int giver) {
+      GiftRow& row = state.GiftMatrix.Row(giver);
+      state.GivenTotal[giver] = row.RunningTotal[row.Count];
+      state.Reached[giver] = row.Reached;
+      // Adding +0.0 changes no sum of non-negative terms, so a giver that keeps nothing adds
+      // nothing to its own column.
+      if (row.Kept != 0.0) {
+        const auto self = static_cast<AgentIndex>(giver);
+        Add(OwnerOf(self, 0), row.Kept, &self, 1);
+      }
+      if (row.Count == 0) return;
+      const double unit = ExtendedMultiply(row.Unit, state.Settings.Benefit);
+      row.Unit = unit;
+      // The receivers ascend, and so do the parts that own them: one run a part.
+      int owner = 0;
+      for (int k = 0; k < row.Count;) {
+        owner = OwnerOf(row.Receiver[k], owner);
+        int end = k + 1;
+        while (end < row.Count && row.Receiver[end] < columnBounds_[owner + 1]) ++end;
+        Add(owner, unit, &row.Receiver[k], end - k);
+        k = end;
+      }
+    }
+
+   private:
+    // The part that owns the column of `agent`, found from the part `from` up.
+    int OwnerOf(AgentIndex agent, int from) const {
+      while (agent >= columnBounds_[from + 1]) ++from;
+      return from;
+    }
+    void Add(int owner, double value, const AgentIndex* columns, int count) {
+      Cursor& cursor = cursors_[static_cast<std::size_t>(owner)];
+      if (cursor.End - cursor.Next < 2 + MaxRecipients) Grow(cursor, owner);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      std::uint32_t* next = cursor.Next;
+      next[0] = static_cast<std::uint32_t>(bits);
+      next[1] = static_cast<std::uint32_t>(bits >> 32);
+      for (int k = 0; k < count; ++k) next[2 + k] = columns[k];
+      next[1 + count] |= LastOfRun;
+      cursor.Next = next + 2 + count;
+    }
+    struct Cursor {
+      std::uint32_t* Next;
+      std::uint32_t* End;
+    };
+    void Grow(Cursor& cursor, int owner);
+
+    SharedSettling& space_;
+    int part_;
+    const AgentIndex* columnBounds_;  // as unsigned, to compare with the receivers
+    std::vector<Cursor> cursors_;
+  };
+
+  // Every part's share of the rest: the standing of its givers, and its columns added up and the
+  // weighted payoffs of their agents. After every giver has been settled.
+  void SettleReceivers(RunState& state, WorkerTeam& team);
+
+ private:
+  // A list's room is kept from iteration to iteration; `Size` says how much of it is in use. Apart
+  // from one another, so that two threads adding to their lists never share a cache line.
+  struct alignas(64) TermList {
+    std::vector<std::uint32_t> Room;
+    std::size_t Size = 0;
+  };
+  // Marks the last column of a run; agent indices stay below it.
+  static constexpr std::uint32_t LastOfRun = 0x80000000u;
+  static_assert(MaxAgents < LastOfRun);
+  TermList& List(int from, int to) { return lists_[static_cast<std::size_t>(from * parts_ + to)]; }
+
+  int parts_ = 0;
+  std::vector<int> giverBounds_;
+  std::vector<AgentIndex> columnBounds_;
+  std::vector<TermList> lists_;  // [from * parts + to]
 };
 
-// Working space of the shared settling, kept between iterations so that its lists keep their
-// room: Lists[k] holds the gifts of the givers of part k, in ascending order of giver.
-struct SharedSettling {
-  std::vector<std::vector<SettledGifts>> Lists;
-};
-
-// The same, its work split among the team's threads with the same result to the last bit.
-// Part k settles the givers giverBounds[k]..giverBounds[k+1]-1 (consecutive, ascending ranges
-// that cover 1..N).
+// The whole settling on the team's threads, with the same result to the last bit as on one, the
+// parts split as SharedSettling::Begin has them.
 void SettleIteration(RunState& state, WorkerTeam& team, const std::vector<int>& giverBounds,
-                     SharedSettling& space);
+                     const std::vector<int>& columnBounds, SharedSettling& space);
 
 }  // namespace zantrel

@@ -258,13 +258,17 @@ class Trace : public RunObserver {
 };
 
 // A direct run gives the same bits on one thread as on two or three, whichever agents the
-// splits fall on, with execution errors and without.
+// splits fall on, with execution errors and without, and whichever candidate pools it builds.
 TEST(DirectSamplingTest, ARunIsTheSameForAnyNumberOfThreads) {
   const std::vector<SettingAssignment> cases[] = {
       {{"start", "1:150,21:30,31:20,41:37"}, {"iterations", "30"}, {"sampling", "direct"}},
       {{"start", "1:100,13:50,38:50"},
        {"iterations", "20"},
        {"error", "0.1"},
+       {"sampling", "direct"}},
+      // Candidate pools of every kind, built by the threads together.
+      {{"start", "1:40,7:30,10:30,14:30,18:30,29:30,35:30,45:30"},
+       {"iterations", "15"},
        {"sampling", "direct"}},
   };
   for (const auto& assignments : cases) {

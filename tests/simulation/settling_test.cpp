@@ -124,9 +124,9 @@ TEST(SettleTest, AGiftInTheSecondIterationCountsWithWeightPointNineFive) {
   EXPECT_EQ(f.state.Weight[2], 0.95);
 }
 
-// Any split of the givers among threads settles to the very bits of one thread: gifts of values
-// far apart in size, so that an order of addition other than ascending giver shows, and parts
-// that are empty or hold everyone.
+// Any split of the givers and of the columns among threads settles to the very bits of one
+// thread: gifts of values far apart in size, so that an order of addition other than ascending
+// giver shows, and parts that are empty or hold everyone.
 TEST(SettleTest, SharedSettlingMatchesOneThreadForAnySplit) {
   const auto fill = [](SettleFixture& f) {
     for (int a = 1; a <= ScenarioAgentCount; ++a) {
@@ -149,12 +149,15 @@ TEST(SettleTest, SharedSettlingMatchesOneThreadForAnySplit) {
   };
   struct Case {
     int threads;
-    std::vector<int> bounds;
+    std::vector<int> givers;   // the parts' givers
+    std::vector<int> columns;  // and the columns each part adds up
   };
   const int end = ScenarioAgentCount + 1;
   const Case cases[] = {
-      {2, {1, 51, end}},    {2, {1, 1, end}},      {2, {1, end, end}},
-      {3, {1, 2, 99, end}}, {3, {1, 40, 40, end}},
+      {2, {1, 51, end}, {1, 51, end}},        {2, {1, 1, end}, {1, 70, end}},
+      {2, {1, end, end}, {1, 1, end}},        {2, {1, 30, end}, {1, end, end}},
+      {2, {1, 2, end}, {1, 99, end}},         {3, {1, 2, 99, end}, {1, 50, 51, end}},
+      {3, {1, 40, 40, end}, {1, 1, 40, end}}, {3, {1, 90, end, end}, {1, 10, 20, end}},
   };
   for (const Case& c : cases) {
     SettleFixture one(1);
@@ -167,10 +170,11 @@ TEST(SettleTest, SharedSettlingMatchesOneThreadForAnySplit) {
         fill(*f);
       }
       SettleIteration(one.state);
-      SettleIteration(shared.state, team, c.bounds, space);
+      SettleIteration(shared.state, team, c.givers, c.columns, space);
       for (int a = 1; a <= ScenarioAgentCount; ++a) {
         ASSERT_EQ(shared.state.Received[a], one.state.Received[a])
-            << c.threads << " threads, part 1 from " << c.bounds[1] << ", agent " << a;
+            << c.threads << " threads, givers of part 1 from " << c.givers[1] << ", columns from "
+            << c.columns[1] << ", agent " << a;
         ASSERT_EQ(shared.state.Payoff[a], one.state.Payoff[a]) << a;
         ASSERT_EQ(shared.state.GivenTotal[a], one.state.GivenTotal[a]) << a;
         for (int level = 1; level <= StandingLevelTotal; ++level) {
