@@ -83,13 +83,20 @@ template <bool Errors>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
                      const CandidatePools& pools, int first, int last,
                      SharedSettling::Writer* settling) {
+  const bool later = state.Iteration > 1;
   for (int a = first; a < last; ++a) {
+    const int id = population.AgentStrategy[a];
+    if (later && id >= 1 && id <= 5) {
+      // A NonCoop agent's row, its total and its levels are those of the round's first
+      // iteration, whose rows are all written: only what it keeps is settled again.
+      if (settling != nullptr) settling->Keep(a, Endowment);
+      continue;
+    }
     // The row as BeginIteration leaves it under thinning: nothing given, nothing kept.
     GiftRow& row = state.GiftMatrix.Row(a);
     row.Count = 0;
     row.Kept = 0.0;
     row.Reached = 0;
-    const int id = population.AgentStrategy[a];
     if (id >= 1 && id <= 5) {
       GiveNone(state, a);
     } else if (id >= 6 && id <= 45) {
@@ -153,7 +160,7 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
   // I_Alt giver weighs sixteen (its draws and its row), any other agent one (its row). The
   // columns are split evenly, as any agent may receive.
   if (state.Iteration == 1 || context.Bounds.size() != static_cast<std::size_t>(parts) + 1) {
-    giving_detail::SplitByWeight(population, state.Agents, parts, 16, 1, context.Bounds);
+    giving_detail::SplitByWeight(population, state.Agents, parts, 64, 1, context.Bounds);
     context.ColumnBounds.resize(static_cast<std::size_t>(parts) + 1);
     for (int k = 0; k <= parts; ++k) {
       context.ColumnBounds[static_cast<std::size_t>(k)] =

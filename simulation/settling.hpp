@@ -69,6 +69,13 @@ class SharedSettling {
       }
     }
 
+    // A giver whose row, total and levels have not changed since it was last settled, that keeps
+    // `kept` and gives nothing.
+    void Keep(int giver, double kept) {
+      const auto self = static_cast<AgentIndex>(giver);
+      Add(OwnerOf(self, 0), kept, &self, 1);
+    }
+
    private:
     // The part that owns the column of `agent`, found from the part `from` up.
     int OwnerOf(AgentIndex agent, int from) const {
