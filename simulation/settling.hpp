@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -51,29 +52,35 @@ class SharedSettling {
       state.Reached[giver] = row.Reached;
       // Adding +0.0 changes no sum of non-negative terms, so a giver that keeps nothing adds
       // nothing to its own column.
-      if (row.Kept != 0.0) {
-        const auto self = static_cast<AgentIndex>(giver);
-        Add(OwnerOf(self, 0), row.Kept, &self, 1);
-      }
+      if (row.Kept != 0.0) Keep(giver, row.Kept);
       if (row.Count == 0) return;
       const double unit = ExtendedMultiply(row.Unit, state.Settings.Benefit);
       row.Unit = unit;
-      // The receivers ascend, and so do the parts that own them: one run a part.
-      int owner = 0;
-      for (int k = 0; k < row.Count;) {
-        owner = OwnerOf(row.Receiver[k], owner);
-        int end = k + 1;
-        while (end < row.Count && row.Receiver[end] < columnBounds_[owner + 1]) ++end;
-        Add(owner, unit, &row.Receiver[k], end - k);
-        k = end;
+      // The receivers ascend, and so do the parts that own them: one run a part. The receivers
+      // of a part are counted rather than searched, which takes no branch that depends on them.
+      const int count = row.Count;
+      // Room after the receivers, so that the copy of any run's eight reads within the array.
+      std::array<AgentIndex, 2 * MaxRecipients> receivers{};
+      std::copy_n(row.Receiver.begin(), MaxRecipients, receivers.begin());
+      int owner = OwnerOf(receivers[0], 0);
+      const int lastOwner = OwnerOf(receivers[count - 1], owner);
+      int begin = 0;
+      for (; owner <= lastOwner; ++owner) {
+        const AgentIndex bound = columnBounds_[owner + 1];
+        int end = 0;
+        for (int k = 0; k < MaxRecipients; ++k) {
+          end += static_cast<int>((k < count) & (receivers[k] < bound));
+        }
+        if (end > begin) Add(owner, unit, &receivers[begin], end - begin);
+        begin = end;
       }
     }
 
     // A giver whose row, total and levels have not changed since it was last settled, that keeps
     // `kept` and gives nothing.
     void Keep(int giver, double kept) {
-      const auto self = static_cast<AgentIndex>(giver);
-      Add(OwnerOf(self, 0), kept, &self, 1);
+      const std::array<AgentIndex, MaxRecipients> self{static_cast<AgentIndex>(giver)};
+      Add(OwnerOf(self[0], 0), kept, self.data(), 1);
     }
 
    private:
@@ -82,6 +89,7 @@ class SharedSettling {
       while (agent >= columnBounds_[from + 1]) ++from;
       return from;
     }
+    // `columns` holds at least MaxRecipients entries, of which the first `count` are used.
     void Add(int owner, double value, const AgentIndex* columns, int count) {
       Cursor& cursor = cursors_[static_cast<std::size_t>(owner)];
       if (cursor.End - cursor.Next < 2 + MaxRecipients) Grow(cursor, owner);
@@ -90,7 +98,8 @@ class SharedSettling {
       std::uint32_t* next = cursor.Next;
       next[0] = static_cast<std::uint32_t>(bits);
       next[1] = static_cast<std::uint32_t>(bits >> 32);
-      for (int k = 0; k < count; ++k) next[2 + k] = columns[k];
+      // All eight are copied, of which `count` are kept: a copy of fixed length is a few moves.
+      std::copy_n(columns, MaxRecipients, next + 2);
       next[1 + count] |= LastOfRun;
       cursor.Next = next + 2 + count;
     }
