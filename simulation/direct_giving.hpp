@@ -135,8 +135,8 @@ inline void SplitByWeight(const Population& population, int agents, int parts, i
 // another's, so the givers are split among the team's threads in consecutive ranges of about
 // equal work (a NonCoop agent costs next to nothing, and a population filled in blocks by
 // strategy would leave one thread all the work); the candidate pools of the strategies in play
-// are built first. With `settling` and more than one thread, each giver also settles its own
-// gifts, and SettleReceivers ends the iteration; else SettleIteration does.
+// are built first. With `settling`, each giver also settles its own gifts, and SettleReceivers
+// ends the iteration; else SettleIteration does.
 inline void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
                           giving_detail::GivingContext& context, WorkerTeam& team,
                           SharedSettling* settling = nullptr) {
@@ -167,7 +167,6 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
           k == parts ? state.Agents + 1 : team.Range(k, 1, state.Agents + 1).first;
     }
   }
-  if (parts == 1) settling = nullptr;
   if (settling != nullptr) settling->Begin(parts, context.Bounds, context.ColumnBounds);
   const bool errors = state.Settings.Error > 0.0;
   const std::vector<int>& bounds = context.Bounds;

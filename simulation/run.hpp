@@ -30,11 +30,17 @@ class Run {
   // How many threads share an iteration under direct sampling (thinning draws every number from
   // the one sequential source, in order, and runs on one). The result does not depend on it. Each
   // thread takes at least `agentsPerThread` agents, so that a small run starts no thread that
-  // would cost more than it saves.
+  // would cost more than it saves. Threads pass their gifts to one another in lists; from
+  // `listsFromAgents` agents on one thread settles from such lists too, rather than from the rows
+  // of the gift matrix (128 bytes an agent), which then outgrow the caches: measured 4 % slower
+  // at 10,000 agents, as fast at 100,000 and 10 % faster at 300,000.
   static constexpr int MinAgentsPerThread = 20000;
-  void SetThreads(int threads, int agentsPerThread = MinAgentsPerThread) {
+  static constexpr int ListsFromAgents = 150000;
+  void SetThreads(int threads, int agentsPerThread = MinAgentsPerThread,
+                  int listsFromAgents = ListsFromAgents) {
     threads_ = std::max(threads, 1);
     agentsPerThread_ = std::max(agentsPerThread, 1);
+    listsFromAgents_ = listsFromAgents;
   }
 
   // A complete run: rounds of the set number of iterations until a stop rule holds. The
@@ -121,7 +127,7 @@ class Run {
   // The iteration's gifts, settled and reported.
   void GiveAndSettle() {
     if (team_) {
-      if (team_->Size() == 1) {
+      if (team_->Size() == 1 && state_->Agents < listsFromAgents_) {
         GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
         SettleIteration(*state_);
       } else {
@@ -157,6 +163,7 @@ class Run {
   std::uint64_t giverSeed_ = 0;
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
+  int listsFromAgents_ = ListsFromAgents;
   std::unique_ptr<WorkerTeam> team_;  // direct sampling only
   SharedSettling settling_;           // working space of the shared settling
   bool inRound_ = false;

@@ -275,19 +275,23 @@ TEST(DirectSamplingTest, ARunIsTheSameForAnyNumberOfThreads) {
     ModelSettings settings;
     SetSettings(settings, assignments);
     settings.RoundLimit = 4;
+    struct Split {
+      int threads;
+      bool lists;  // one thread settles from the lists the threads use rather than the rows
+    };
     std::vector<std::uint64_t> first;
-    for (int threads : {1, 2, 3}) {
+    for (const Split split : {Split{1, false}, Split{1, true}, Split{2, true}, Split{3, true}}) {
       Population population;
       Xoshiro256 random(99);
       Trace trace;
       zantrel::Run run(population, random, &trace);
-      run.SetThreads(threads, 1);
+      run.SetThreads(split.threads, 1, split.lists ? 1 : settings.Agents + 1);
       run.Execute(settings);
-      if (threads == 1) {
+      if (first.empty()) {
         first = trace.bits;
         ASSERT_FALSE(first.empty());
       } else {
-        EXPECT_EQ(trace.bits, first) << threads << " threads";
+        EXPECT_EQ(trace.bits, first) << split.threads << " threads, lists " << split.lists;
       }
     }
   }
