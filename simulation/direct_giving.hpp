@@ -34,7 +34,8 @@ void DrawEightOf(Random& random, int n, std::array<int, MaxRecipients>& chosen) 
 }
 
 // One C_Alt or I_Alt giver under direct sampling, from its own source. The opening draw is eight
-// of the N - 1 others; later, eight of the candidates when there are more, else all of them.
+// of the N - 1 others (`pool` null), as is a later one among everyone; later, eight of the
+// candidates when there are more, else all of them.
 // Recipients are in ascending order, and execution errors are drawn after the recipients, one
 // real per recipient, first to last.
 template <bool Errors>
@@ -102,7 +103,11 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
     } else if (id >= 6 && id <= 45) {
       const auto [group, variant] = GetStrategyId(id);
       const int steps = id <= 25 ? group - 1 : group - 5;
-      const CandidatePool* pool = state.Iteration == 1 ? nullptr : &pools.Built(group, variant);
+      // A strategy that considers everyone draws among the others as the opening draw does,
+      // without looking them up in a list of all agents.
+      const bool everyone =
+          state.Iteration == 1 || CandidatePools::ConsidersEveryone(group, variant);
+      const CandidatePool* pool = everyone ? nullptr : &pools.Built(group, variant);
       GiveDirect<Errors>(state, seed, a, steps, pool);
     }
     // Any other id gives and keeps nothing: its row stays all zero.

@@ -125,6 +125,11 @@ struct CandidatePools {
     for (int n = 0; n < count; ++n) built_[indices[n]] = true;
   }
 
+  // Whether a strategy's candidates are all agents but the giver.
+  static constexpr bool ConsidersEveryone(int group, int variant) {
+    return PoolIndex(group, variant) == 0;
+  }
+
   // The pool of a strategy that has been built this iteration: the lookup of givers that share
   // the work of an iteration, which must not build.
   const CandidatePool& Built(int group, int variant) const {
