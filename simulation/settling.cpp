@@ -124,7 +124,7 @@ SharedSettling::Writer::Writer(SharedSettling& space, int part)
   cursors_.resize(static_cast<std::size_t>(space.parts_));
   for (int to = 0; to < space.parts_; ++to) {
     std::vector<std::uint32_t>& room = space.List(part, to).Room;
-    cursors_[static_cast<std::size_t>(to)] = {room.data(), room.data() + room.size()};
+    cursors_[static_cast<std::size_t>(to)] = {room.data(), room.data() + room.size(), false, 0.0};
   }
 }
 
@@ -140,7 +140,8 @@ void SharedSettling::Writer::Grow(Cursor& cursor, int owner) {
   std::vector<std::uint32_t>& room = space_.List(part_, owner).Room;
   const auto used = static_cast<std::size_t>(cursor.Next - room.data());
   room.resize(std::max<std::size_t>(16384, 2 * room.size()));
-  cursor = {room.data() + used, room.data() + room.size()};
+  cursor.Next = room.data() + used;
+  cursor.End = room.data() + room.size();
 }
 
 void SharedSettling::SettleReceivers(RunState& state, WorkerTeam& team) {

@@ -79,8 +79,21 @@ class SharedSettling {
     // A giver whose row, total and levels have not changed since it was last settled, that keeps
     // `kept` and gives nothing.
     void Keep(int giver, double kept) {
-      const std::array<AgentIndex, MaxRecipients> self{static_cast<AgentIndex>(giver)};
-      Add(OwnerOf(self[0], 0), kept, self.data(), 1);
+      const auto self = static_cast<AgentIndex>(giver);
+      keepOwner_ = OwnerOf(self, keepOwner_);  // the givers ascend
+      Cursor& cursor = cursors_[static_cast<std::size_t>(keepOwner_)];
+      // Consecutive agents that keep the same, like a block of NonCoop agents, share one run:
+      // no term of another giver can come between theirs.
+      if (cursor.Keeping && cursor.Kept == kept && cursor.Next[-1] == ((self - 1) | LastOfRun) &&
+          cursor.Next != cursor.End) {
+        cursor.Next[-1] = self - 1;
+        *cursor.Next++ = self | LastOfRun;
+        return;
+      }
+      const std::array<AgentIndex, MaxRecipients> columns{self};
+      Add(keepOwner_, kept, columns.data(), 1);
+      cursor.Keeping = true;
+      cursor.Kept = kept;
     }
 
    private:
@@ -102,10 +115,13 @@ class SharedSettling {
       std::copy_n(columns, MaxRecipients, next + 2);
       next[1 + count] |= LastOfRun;
       cursor.Next = next + 2 + count;
+      cursor.Keeping = false;
     }
     struct Cursor {
       std::uint32_t* Next;
       std::uint32_t* End;
+      bool Keeping;  // the last run is what an agent keeps, `Kept`
+      double Kept;
     };
     void Grow(Cursor& cursor, int owner);
 
@@ -113,6 +129,7 @@ class SharedSettling {
     int part_;
     const AgentIndex* columnBounds_;  // as unsigned, to compare with the receivers
     std::vector<Cursor> cursors_;
+    int keepOwner_ = 0;  // the part that owns the column of the last giver that kept something
   };
 
   // Every part's share of the rest: the standing of its givers, and its columns added up and the
