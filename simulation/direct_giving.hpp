@@ -149,17 +149,9 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
   pools.Reset();
   const int parts = team.Size();
   if (state.Iteration > 1) {
-    if (parts == 1) {
-      for (int id = 6; id <= StrategyTotal; ++id) {
-        if (population.StrategyCount[id] == 0) continue;
-        const auto [group, variant] = GetStrategyId(id);
-        pools.ForStrategy(group, variant, state);
-      }
-    } else {
-      std::array<bool, StrategyTotal + 1> inPlay{};
-      for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
-      pools.BuildShared(inPlay, state, team);
-    }
+    std::array<bool, StrategyTotal + 1> inPlay{};
+    for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
+    pools.BuildShared(inPlay, state, team);
   }
   // The strategies change only between rounds, and so does the split of the givers: a C_Alt or
   // I_Alt giver weighs sixteen (its draws and its row), any other agent one (its row). The

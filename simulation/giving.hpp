@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "extended.hpp"
@@ -41,9 +42,12 @@ inline CandidatePool MakeEveryone(int agents) {
 }
 
 struct CandidatePools {
-  explicit CandidatePools(int agents)
-      : Everyone(MakeEveryone(agents)), reaching_(static_cast<std::size_t>(agents)) {
-    Pool.fill(CandidatePool(agents));
+  // With `every` false the pools other than Everyone take their room when BuildShared first
+  // builds them, so that a large population holds only the pools of the strategies it has; such
+  // pools are built by BuildShared alone.
+  explicit CandidatePools(int agents, bool every = true)
+      : Everyone(MakeEveryone(agents)), reaching_(every ? static_cast<std::size_t>(agents) : 0) {
+    if (every) Pool.fill(CandidatePool(agents));
   }
 
   // [0..4]: GivenTotal at least 0.0, 2.5, 5.0, 7.5, 10.0 (C_Alt variants 1..5);
@@ -84,6 +88,10 @@ struct CandidatePools {
       if (wanted[p]) indices[count++] = p;
     }
     if (count == 0) return;
+    for (int n = 0; n < count; ++n) {
+      CandidatePool& pool = Pool[indices[n]];
+      if (pool.PositionOf.size() != Everyone.PositionOf.size()) pool = CandidatePool(state.Agents);
+    }
     found_.resize(static_cast<std::size_t>(team.Size()));
     team.Split([&](int part) {
       const auto [first, last] = team.Range(part, 1, state.Agents + 1);
@@ -139,6 +147,7 @@ struct CandidatePools {
 
  private:
   void Build(int p, const RunState& state) {
+    assert(Pool[p].PositionOf.size() == Everyone.PositionOf.size());
     built_[p] = true;
     // Every pool but Everyone asks for a total of at least LowestPoolTotal: a threshold of 2.5 or
     // more, or a standing, which needs at least the lowest standing threshold given. Agents below
@@ -456,7 +465,7 @@ class ThinningPipeline {
 // sampling thins nothing, so it needs no room for removals.
 struct GivingContext {
   explicit GivingContext(int agents, bool thinning = true)
-      : Pools(agents), Thinning(thinning ? agents : 0) {}
+      : Pools(agents, thinning), Thinning(thinning ? agents : 0) {}
   CandidatePools Pools;
   ThinningPipeline Thinning;
   std::vector<int> Bounds;        // direct sampling: where each thread's givers start
