@@ -48,8 +48,11 @@ class SharedSettling {
     // multiplied by the benefit, in the list of the part that owns the receiver.
     void Settle(RunState& state, int giver) {
       GiftRow& row = state.GiftMatrix.Row(giver);
-      state.GivenTotal[giver] = row.RunningTotal[row.Count];
-      state.Reached[giver] = row.Reached;
+      // Written only when they change, which they seldom do from one iteration to the next: the
+      // other threads read them, and a write would take the line from their caches.
+      const double total = row.RunningTotal[row.Count];
+      if (state.GivenTotal[giver] != total) state.GivenTotal[giver] = total;
+      if (state.Reached[giver] != row.Reached) state.Reached[giver] = row.Reached;
       // Adding +0.0 changes no sum of non-negative terms, so a giver that keeps nothing adds
       // nothing to its own column.
       if (row.Kept != 0.0) Keep(giver, row.Kept);
