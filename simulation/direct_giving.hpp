@@ -154,8 +154,8 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
     pools.BuildShared(inPlay, state, team);
   }
   // The strategies change only between rounds, and so does the split of the givers: a C_Alt or
-  // I_Alt giver weighs sixteen (its draws and its row), any other agent one (its row). The
-  // columns are split evenly, as any agent may receive.
+  // I_Alt giver (its draws, its row and its gifts) weighs as much as 64 other agents (what each
+  // keeps), as measured. The columns are split evenly, as any agent may receive.
   if (state.Iteration == 1 || context.Bounds.size() != static_cast<std::size_t>(parts) + 1) {
     giving_detail::SplitByWeight(population, state.Agents, parts, 64, 1, context.Bounds);
     context.ColumnBounds.resize(static_cast<std::size_t>(parts) + 1);

@@ -11,9 +11,9 @@ namespace zantrel {
 
 namespace {
 
-// The steps below serve both the settling on one thread, which takes the whole range of agents,
-// and each part of the shared settling: inlined into each, so that the single thread runs the
-// loops it ran before the steps were shared.
+// The standing and the weighted payoffs below serve both the settling on one thread, which takes
+// the whole range of agents, and each part of the shared settling: inlined into each, so that the
+// single thread runs the loops it ran before the steps were shared.
 
 // What each giver of first..last-1 gave, and the levels that reaches.
 [[gnu::always_inline]] inline void SetGivenTotals(RunState& state, int first, int last) {

@@ -1,24 +1,13 @@
 #include "invasion_table.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "formatted_text.hpp"
 #include "small_mutation_limit.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::studies {
-
-namespace {
-
-template <class... Values>
-std::string Format(const char* format, Values... values) {
-  char buffer[200];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
-
-}  // namespace
 
 std::string StrategyLabel(int strategy) {
   const int group = (strategy - 1) / 5 + 1;
@@ -76,7 +65,7 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
     row.RelativeHigh = row.Fixation.High / table.Neutral;
     row.RoundsToFixation = RoundsWonOf(statistics.RoundsAllStrategy(row.Mutant));
     if (row.Runs > 0 && 100 * row.Undecided > row.Runs) {
-      table.Warnings.push_back(Format(
+      table.Warnings.push_back(FormattedText(
           "%s invaded by %s: %llu of %llu runs (%.1f %%) reached the round limit undecided, more "
           "than 1 %%; they count as not fixed, so its fixation may be low: a higher --rounds "
           "decides them",
@@ -143,22 +132,22 @@ std::string InvasionTableText(const InvasionTableData& table) {
       neutral +
       " (1 is neutral, above 1 favoured); rounds to fixation: mean and "
       "nearest-rank quartiles q1/q2/q3\n";
-  text += Format("%-8s %-8s %6s %6s %6s %9s %8s %15s %6s %13s %9s %5s %5s %5s\n", "resident",
-                 "mutant", "runs", "fixed", "lost", "undecided", "rho", "rho interval", "x neut",
-                 "interval", "rounds", "q1", "q2", "q3");
+  text += FormattedText("%-8s %-8s %6s %6s %6s %9s %8s %15s %6s %13s %9s %5s %5s %5s\n", "resident",
+                        "mutant", "runs", "fixed", "lost", "undecided", "rho", "rho interval",
+                        "x neut", "interval", "rounds", "q1", "q2", "q3");
   for (const InvasionRow& row : table.Rows) {
-    const std::string interval = Format("%.4f..%.4f", row.Fixation.Low, row.Fixation.High);
-    const std::string relative = Format("%.2f..%.2f", row.RelativeLow, row.RelativeHigh);
-    text += Format(
+    const std::string interval = FormattedText("%.4f..%.4f", row.Fixation.Low, row.Fixation.High);
+    const std::string relative = FormattedText("%.2f..%.2f", row.RelativeLow, row.RelativeHigh);
+    text += FormattedText(
         "%-8s %-8s %6llu %6llu %6llu %9llu %8.4f %15s %6.2f %13s ",
         ("s" + std::to_string(row.Resident)).c_str(), ("s" + std::to_string(row.Mutant)).c_str(),
         static_cast<unsigned long long>(row.Runs), static_cast<unsigned long long>(row.Fixed),
         static_cast<unsigned long long>(row.Lost), static_cast<unsigned long long>(row.Undecided),
         row.Fixation.Share, interval.c_str(), row.Relative, relative.c_str());
     const RoundsWonSummary& rounds = row.RoundsToFixation;
-    text += rounds.Runs == 0
-                ? Format("%9s %5s %5s %5s\n", "-", "-", "-", "-")
-                : Format("%9.1f %5d %5d %5d\n", rounds.Mean, rounds.Q1, rounds.Q2, rounds.Q3);
+    text += rounds.Runs == 0 ? FormattedText("%9s %5s %5s %5s\n", "-", "-", "-", "-")
+                             : FormattedText("%9.1f %5d %5d %5d\n", rounds.Mean, rounds.Q1,
+                                             rounds.Q2, rounds.Q3);
   }
   text += "\nsmall-mutation limit: where a population spends its time when mutations are rare\n";
   if (!table.Complete) {
@@ -172,19 +161,20 @@ std::string InvasionTableText(const InvasionTableData& table) {
         "(no unique distribution: the strategies that no mutant took over fall into more than "
         "one closed set,\nso where the population ends depends on where it starts)\n";
   } else {
-    text += Format(
+    text += FormattedText(
         "stationary share (%%) with its 95 %% interval from a parametric bootstrap of %d "
         "resamples (seed %llu)",
         table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
     if (table.UsableResamples < table.Resamples) {
-      text += Format(",\nof which the %d with a unique distribution", table.UsableResamples);
+      text += FormattedText(",\nof which the %d with a unique distribution", table.UsableResamples);
     }
     text += "\n";
-    text += Format("%-22s %8s %15s\n", "strategy", "share", "interval");
+    text += FormattedText("%-22s %8s %15s\n", "strategy", "share", "interval");
     for (const StationaryShare& share : table.Stationary) {
-      const std::string interval = Format("%.1f..%.1f", 100.0 * share.Low, 100.0 * share.High);
-      text += Format("%-22s %8.1f %15s\n", StrategyLabel(share.Strategy).c_str(),
-                     100.0 * share.Share, interval.c_str());
+      const std::string interval =
+          FormattedText("%.1f..%.1f", 100.0 * share.Low, 100.0 * share.High);
+      text += FormattedText("%-22s %8.1f %15s\n", StrategyLabel(share.Strategy).c_str(),
+                            100.0 * share.Share, interval.c_str());
     }
   }
   return text;

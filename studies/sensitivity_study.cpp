@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "design_points.hpp"
+#include "formatted_text.hpp"
 #include "number_text.hpp"
 #include "outcome_reader.hpp"
 #include "study_coverage.hpp"
@@ -18,13 +18,6 @@
 namespace zantrel::studies {
 
 namespace {
-
-template <typename... Values>
-std::string Format(const char* format, Values... values) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
 
 // The settings a design may vary, in the order of the CSV's columns.
 std::vector<std::string> IntervalColumns() {
@@ -152,7 +145,7 @@ std::vector<std::size_t> DesignOrder(const std::vector<PointData>& points,
 
 std::string Interval(const IndexEstimate& estimate) {
   if (std::isnan(estimate.Low)) return "-";
-  return Format("%.3f..%.3f", estimate.Low, estimate.High);
+  return FormattedText("%.3f..%.3f", estimate.Low, estimate.High);
 }
 
 std::string Number(double value) {
@@ -324,14 +317,14 @@ std::string SensitivityTableText(const SensitivityResult& result) {
     return s;
   };
   text += pad("outcome", wide) + "  " + pad("setting", settingWide) +
-          Format("  %7s  %-13s  %7s  %-13s\n", "S1", "interval", "ST", "interval");
+          FormattedText("  %7s  %-13s  %7s  %-13s\n", "S1", "interval", "ST", "interval");
   for (const OutcomeSensitivity& outcome : result.Outcomes) {
     for (std::size_t i = 0; i < result.Settings.size(); ++i) {
       const SettingIndices& s = outcome.Indices.Settings[i];
       text += pad(i == 0 ? outcome.Outcome : "", wide) + "  " +
               pad(result.Settings[i], settingWide) +
-              Format("  %7.3f  %-13s  %7.3f  %-13s\n", s.First.Value, Interval(s.First).c_str(),
-                     s.Total.Value, Interval(s.Total).c_str());
+              FormattedText("  %7.3f  %-13s  %7.3f  %-13s\n", s.First.Value,
+                            Interval(s.First).c_str(), s.Total.Value, Interval(s.Total).c_str());
     }
   }
   if (!result.Constant.empty()) {

@@ -2,6 +2,7 @@
 // reaches the terminal.
 #include <gtest/gtest.h>
 
+#include "formatted_text.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::studies {
@@ -55,6 +56,14 @@ TEST(TextFieldsTest, MessageTextEscapesAndCutsLongWords) {
       {"caf\xC3\xA9 is fine", "caf\xC3\xA9 is fine"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageText(c.message), c.shown) << c.shown;
+}
+
+// A table's cell or line as printf makes it, whole however long, never cut at a buffer's size.
+TEST(TextFieldsTest, FormattedTextIsWholeAtAnyLength) {
+  const std::string label(300, 'v');
+  EXPECT_EQ(FormattedText("%-6s|%5.2f", "s21", 0.25), "s21   | 0.25");
+  EXPECT_EQ(FormattedText("%s %d", label.c_str(), 7), label + " 7");
+  EXPECT_EQ(FormattedText("%s", label.substr(0, 255).c_str()), label.substr(0, 255));
 }
 
 }  // namespace

@@ -97,11 +97,10 @@ const zantrelRunFigure = (() => {
   // Each group's own dash, so that lines are told apart without their colours too.
   const dashes = [[], [], [8, 3], [2, 3], [8, 3, 2, 3], [], [8, 3], [2, 3], [8, 3, 2, 3]];
 
-  // Draws `figure` on `canvas` at its CSS size; `caption`, when given, heads it (a saved figure
-  // says what it shows). `colors` replaces the module's group colours (a colour-blind-safe set).
-  // `ratio` 1 draws at the canvas's own size (a saved figure); by default at its CSS size times
-  // the device's pixel ratio.
-  function draw(canvas, figure, { caption = '', colors = null, ratio = 0 } = {}) {
+  // Sizes `canvas` for drawing at `ratio` device pixels a CSS pixel (0: its CSS size times the
+  // device's pixel ratio; otherwise at the canvas's own size) and clears it to white. Returns the
+  // context, scaled so that it draws in CSS pixels, and the size in those.
+  function clearCanvas(canvas, ratio) {
     const scale = ratio || window.devicePixelRatio || 1;
     const width = ratio ? canvas.width : canvas.clientWidth || canvas.width;
     const height = ratio ? canvas.height : canvas.clientHeight || canvas.height;
@@ -113,6 +112,15 @@ const zantrelRunFigure = (() => {
     c.setTransform(scale, 0, 0, scale, 0, 0);
     c.fillStyle = '#fff';
     c.fillRect(0, 0, width, height);
+    return { c, width, height };
+  }
+
+  // Draws `figure` on `canvas` at its CSS size; `caption`, when given, heads it (a saved figure
+  // says what it shows). `colors` replaces the module's group colours (a colour-blind-safe set).
+  // `ratio` 1 draws at the canvas's own size (a saved figure); by default at its CSS size times
+  // the device's pixel ratio.
+  function draw(canvas, figure, { caption = '', colors = null, ratio = 0 } = {}) {
+    const { c, width, height } = clearCanvas(canvas, ratio);
     if (!figure) return;
     const palette = colors || figure.colors;
     // Lettering that grows with the view and the screen: at least 16 px on a projector.
@@ -180,15 +188,7 @@ const zantrelRunFigure = (() => {
   // A sweep of one setting: the mean final agents of each group and the share of runs each won,
   // against the setting's values (their positions, labelled, when they are no numbers).
   function drawSweep(canvas, figure, { colors = null } = {}) {
-    const scale = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth || canvas.width;
-    const height = canvas.clientHeight || canvas.height;
-    canvas.width = Math.round(width * scale);
-    canvas.height = Math.round(height * scale);
-    const c = canvas.getContext('2d');
-    c.setTransform(scale, 0, 0, scale, 0, 0);
-    c.fillStyle = '#fff';
-    c.fillRect(0, 0, width, height);
+    const { c, width, height } = clearCanvas(canvas, 0);
     const palette = colors || figure.colors;
     const font = Math.max(12, Math.min(18, width / 50));
     const panel = figure.panels[0];
