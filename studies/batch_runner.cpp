@@ -108,7 +108,7 @@ void RunStudy(const StudyPlan& plan, const JobSequence& jobs, int threads,
   const auto count = static_cast<int>(std::clamp<std::int64_t>(threads, 1, jobs.Count));
   StartThreads(workers, count, work);
 
-  std::vector<std::pair<std::int64_t, RunOutcome>> ready;
+  std::vector<std::pair<std::int64_t, RunOutcome> > ready;
   std::int64_t delivered = 0;
   while (delivered < jobs.Count) {
     std::int64_t finishedNow = 0;

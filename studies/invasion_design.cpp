@@ -64,8 +64,10 @@ StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup) 
     throw StudyError("an invasion study needs two to 45 strategies (--strategies 1,6,21,41)");
   }
   if (base.Sampling.Kind != DesignKind::Grid) {
-    throw StudyError("an invasion study runs every ordered pair of its strategies: it takes no "
-                     "sampling design (" + SamplingDesignText(base.Sampling) + ")");
+    throw StudyError(
+        "an invasion study runs every ordered pair of its strategies: it takes no "
+        "sampling design (" +
+        SamplingDesignText(base.Sampling) + ")");
   }
   StudyDesign design;
   design.Sampling = base.Sampling;

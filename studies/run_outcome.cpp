@@ -77,8 +77,8 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
 }
 
 struct SteppedRun::Parts {
-  Parts(const ModelSettings& given, std::uint64_t seedValue, RunObserver* observer,
-        bool trajectory, TrajectoryExtras extras)
+  Parts(const ModelSettings& given, std::uint64_t seedValue, RunObserver* observer, bool trajectory,
+        TrajectoryExtras extras)
       : settings(given),
         seed(seedValue),
         random(seedValue),
@@ -115,9 +115,15 @@ int SteppedRun::Advance(int iterations, bool toRoundEnd) {
   return played;
 }
 
-bool SteppedRun::Ended() const { return !parts_->going; }
-int SteppedRun::Round() const { return parts_->run.State().Round; }
-int SteppedRun::Iteration() const { return parts_->run.State().Iteration; }
+bool SteppedRun::Ended() const {
+  return !parts_->going;
+}
+int SteppedRun::Round() const {
+  return parts_->run.State().Round;
+}
+int SteppedRun::Iteration() const {
+  return parts_->run.State().Iteration;
+}
 int SteppedRun::RoundsCompleted() const {
   return parts_->run.State().Round - (parts_->run.InRound() ? 1 : 0);
 }
@@ -131,6 +137,8 @@ const RunOutcome& SteppedRun::Outcome() {
   return p.outcome;
 }
 
-const Population& SteppedRun::Agents() const { return parts_->population; }
+const Population& SteppedRun::Agents() const {
+  return parts_->population;
+}
 
 }  // namespace zantrel::studies

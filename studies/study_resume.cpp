@@ -122,9 +122,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   // Every line is read and checked as summarize, plot and read_study read it (line ends of
   // Windows and a byte-order mark included); only then is it compared with this study's.
   StudyLineReader reader(rowsPath);
-  const auto readLine = [&]() -> const StudyRow* {
-    return reader.Read(line, rows.Number());
-  };
+  const auto readLine = [&]() -> const StudyRow* { return reader.Read(line, rows.Number()); };
   readLine();
   const std::string& written = reader.Header();
   // A file begun by an earlier release goes on in its own layout: one file, one header.
@@ -151,8 +149,9 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
       if (StudyLineReader::Stripped(line).empty()) {
         rows.Fail("is empty: a study's file holds none, so it cannot be continued");
       }
-      rows.Fail("is a header again: the file holds CSVs joined together, which summarize reads but "
-                "a study cannot continue");
+      rows.Fail(
+          "is a header again: the file holds CSVs joined together, which summarize reads but "
+          "a study cannot continue");
     }
     const auto k = static_cast<std::int64_t>(found.size());
     if (k >= study.Jobs.Count) {
@@ -169,7 +168,8 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     if (!seed) {
       if (rowRun != run) {
         rows.Fail("is run " + std::to_string(rowRun) + " where this study has run " +
-                  std::to_string(run) + ": it holds another study (other --shard?), or this "
+                  std::to_string(run) +
+                  ": it holds another study (other --shard?), or this "
                   "study's rows in another order, which summarize reads but a study cannot "
                   "continue");
       }

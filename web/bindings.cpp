@@ -14,9 +14,9 @@
 #include "page_settings.hpp"
 #include "page_study.hpp"
 #include "page_sweep.hpp"
+#include "population.hpp"
 #include "run_summary.hpp"
 #include "stop_rules.hpp"
-#include "population.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
 #include "text_fields.hpp"
@@ -134,7 +134,8 @@ val Run(const val& pairs, const std::string& seed, const val& csv) {
   const ModelSettings settings = PageSettings(Assignments(pairs));
   val out = val::object();
   try {
-    const PageRunResult result = RunForPage(settings, studies::ParseSeed(seed, "seed"), SinkOf(csv));
+    const PageRunResult result =
+        RunForPage(settings, studies::ParseSeed(seed, "seed"), SinkOf(csv));
     out.set("csvBytes", static_cast<double>(result.CsvBytes));
     out.set("summary", result.Summary);
   } catch (const CsvWriteError&) {
@@ -252,7 +253,8 @@ EMSCRIPTEN_BINDINGS(zantrel) {
   emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
   emscripten::function("stopWords", &StopWordsOf);
-  emscripten::function("csvRefused", emscripten::optional_override([] { return std::string(CsvRefused); }));
+  emscripten::function("csvRefused",
+                       emscripten::optional_override([] { return std::string(CsvRefused); }));
   emscripten::class_<PageSession>("PageSession")
       .constructor(&NewSession, emscripten::allow_raw_pointers())
       .function("advance", &AdvanceOf)
@@ -267,14 +269,17 @@ EMSCRIPTEN_BINDINGS(zantrel) {
       .function("counts", &CountsOf)
       .function("figure", &PageSession::FigureJson);
   emscripten::function("sweepMessage", &SweepMessage);
-  emscripten::function("studyVariableNames",
-                       emscripten::optional_override([] { return NameList(studies::StudyVariableNames()); }));
+  emscripten::function("studyVariableNames", emscripten::optional_override([] {
+                         return NameList(studies::StudyVariableNames());
+                       }));
   emscripten::class_<PageSweep>("PageSweep")
       .constructor(&NewSweep, emscripten::allow_raw_pointers())
-      .function("jobs", emscripten::optional_override(
-                            [](const PageSweep& sweep) { return static_cast<double>(sweep.JobCount()); }))
+      .function("jobs", emscripten::optional_override([](const PageSweep& sweep) {
+                  return static_cast<double>(sweep.JobCount());
+                }))
       .function("run", &RunSweep)
-      .function("csv", emscripten::optional_override([](const PageSweep& sweep) { return sweep.Csv(); }))
+      .function("csv",
+                emscripten::optional_override([](const PageSweep& sweep) { return sweep.Csv(); }))
       .function("table", &PageSweep::Table)
       .function("figure", &PageSweep::FigureJson);
   emscripten::class_<PageBatch>("PageBatch")

@@ -109,11 +109,21 @@ PageSession::~PageSession() = default;
 int PageSession::Advance(int iterations, bool toRoundEnd) {
   return parts_->run.Advance(iterations, toRoundEnd);
 }
-bool PageSession::Ended() const { return parts_->run.Ended(); }
-int PageSession::Round() const { return parts_->run.Round(); }
-int PageSession::Iteration() const { return parts_->run.Iteration(); }
-int PageSession::RoundsCompleted() const { return parts_->run.RoundsCompleted(); }
-bool PageSession::Drawn() const { return parts_->drawn; }
+bool PageSession::Ended() const {
+  return parts_->run.Ended();
+}
+int PageSession::Round() const {
+  return parts_->run.Round();
+}
+int PageSession::Iteration() const {
+  return parts_->run.Iteration();
+}
+int PageSession::RoundsCompleted() const {
+  return parts_->run.RoundsCompleted();
+}
+bool PageSession::Drawn() const {
+  return parts_->drawn;
+}
 
 // The canvas holds 0xAARRGGBB words; the browser's image data takes bytes R, G, B, A.
 const PageSession::Frame& PageSession::TakeFrame() {

@@ -184,7 +184,8 @@ TEST_F(ClusterCommandTest, SilentRankStopsTheStudyAndItResumes) {
   WriteText(
       dir / "stop-rank.sh",
       std::string(ZANTREL_MPIEXEC) + " -np 3 --oversubscribe sh rank.sh " + ZANTREL_CLI + " " +
-          study + " --jobs 1 --output cut.csv --rank-timeout " + timeout + " &\n"
+          study + " --jobs 1 --output cut.csv --rank-timeout " + timeout +
+          " &\n"
           "job=$!\n"
           "while kill -0 $job 2>/dev/null && [ \"$(cat cut.csv 2>/dev/null | wc -l)\" -lt 2 ]; "
           "do sleep 0.02; done\n"

@@ -391,10 +391,10 @@ namespace {
 TEST(SweepCommandTest, ALargeSweepPrintsTheTableOfItsRows) {
   const ScratchDir dir;
   fs::create_directories(dir / "tmp");
-  const CliResult sweep = RunInDir(
-      dir, "TMPDIR=tmp " + std::string(ZANTREL_CLI) +
-               " sweep --runs 1 --seed 3 --rounds 2 --set iterations=1 --vary "
-               "benefit=0:0.01:99.99 --jobs 2 --output s.csv");
+  const CliResult sweep =
+      RunInDir(dir, "TMPDIR=tmp " + std::string(ZANTREL_CLI) +
+                        " sweep --runs 1 --seed 3 --rounds 2 --set iterations=1 --vary "
+                        "benefit=0:0.01:99.99 --jobs 2 --output s.csv");
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
   EXPECT_THAT(sweep.out, ::testing::StartsWith("sweep of 10000 points: "));
   EXPECT_EQ(sweep.out, RunCli(dir, "summarize s.csv").out);

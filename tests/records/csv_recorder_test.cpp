@@ -42,7 +42,8 @@ class FillingStream {
   std::FILE* file_;
 };
 
-// 400 rounds of one iteration with no stop rule but the limit: about a quarter of a megabyte of CSV.
+// 400 rounds of one iteration with no stop rule but the limit: about a quarter of a megabyte of
+// CSV.
 ModelSettings LongRun() {
   ModelSettings settings;
   settings.Iterations = 1;

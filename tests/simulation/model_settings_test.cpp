@@ -162,8 +162,8 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 // The range each setting is shown with is the one its refusals give, word for word.
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
-      {"agents", "8"},       {"iterations", "0"}, {"discount", "2"},    {"benefit", "101"},
-      {"selection", "500001"}, {"mutation", "-1"},  {"stop", "sometime"}, {"start", "1:5,1:5"},
+      {"agents", "8"},         {"iterations", "0"},  {"discount", "2"},     {"benefit", "101"},
+      {"selection", "500001"}, {"mutation", "-1"},   {"stop", "sometime"},  {"start", "1:5,1:5"},
       {"error", "1.5"},        {"update", "random"}, {"sampling", "sparse"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
@@ -237,10 +237,9 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_NE(settings, same);
 
   ModelSettings variant;
-  SetSettings(variant, {{"sampling", "direct"},
-                        {"update", "imitation"},
-                        {"error", "0.10"},
-                        {"benefit", "3"}});
+  SetSettings(
+      variant,
+      {{"sampling", "direct"}, {"update", "imitation"}, {"error", "0.10"}, {"benefit", "3"}});
   const std::vector<SettingAssignment> named = {
       {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}, {"sampling", "direct"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);

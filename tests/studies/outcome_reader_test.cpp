@@ -278,11 +278,13 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
 }
 
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
-  EXPECT_THAT(ReadError(Row(0, SampleOutcome())),
-              HasSubstr("study.csv:1: not a study CSV: expected the header "
-                        "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,"
-                        "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
-                        "round_limit[,SETTING...],run,...)"));
+  EXPECT_THAT(
+      ReadError(Row(0, SampleOutcome())),
+      HasSubstr(
+          "study.csv:1: not a study CSV: expected the header "
+          "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,"
+          "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
+          "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));
   EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));

@@ -46,7 +46,10 @@ TEST(SteppedRunTest, AnyPaceIsTheRunOfOneGo) {
   const std::vector<Case> cases = {
       {"C/I_Alt, 12 rounds", {{"scenario", "2"}, {"rounds", "12"}}},
       {"C_Alt with errors and imitation, few iterations",
-       {{"scenario", "0"}, {"rounds", "30"}, {"iterations", "7"}, {"error", "0.1"},
+       {{"scenario", "0"},
+        {"rounds", "30"},
+        {"iterations", "7"},
+        {"error", "0.1"},
         {"update", "imitation"}}},
       {"5% C_Alts, ends early", {{"scenario", "1"}, {"rounds", "500"}}},
       {"direct sampling", {{"scenario", "2"}, {"rounds", "8"}, {"sampling", "direct"}}},

@@ -194,8 +194,8 @@ TEST(GridTest, RefusesRepeatedConflictingAndInvalidPoints) {
 
 // Values the model tells apart, however close, are two points.
 TEST(GridTest, ValuesThatDifferInTheModelAreTwoPoints) {
-  for (const char* varied : {"benefit=1,1.0000000000000002", "discount=0.9,0.9000000000000000001",
-                             "error=0,1e-300"}) {
+  for (const char* varied :
+       {"benefit=1,1.0000000000000002", "discount=0.9,0.9000000000000000001", "error=0,1e-300"}) {
     SCOPED_TRACE(varied);
     StudyDesign design;
     design.Varied.push_back(ParseVariation(varied));
