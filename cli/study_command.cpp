@@ -20,6 +20,7 @@
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "scratch_files.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
@@ -79,24 +80,6 @@ class InterruptsCancel {
   static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction previous_[std::size(Signals)]{};
 };
-
-// A file of this process's own for what a command keeps aside while it runs, removed as soon as
-// it is open, so that it never outlives the command.
-std::unique_ptr<std::fstream> ScratchFile() {
-  std::string path = (std::filesystem::temp_directory_path() / "zantrel-scratch-XXXXXX").string();
-  const int descriptor = mkstemp(path.data());
-  if (descriptor < 0) {
-    throw std::runtime_error("cannot make a scratch file in " +
-                             std::filesystem::temp_directory_path().string() + ": " +
-                             std::strerror(errno) + " (TMPDIR names another folder)");
-  }
-  auto file = std::make_unique<std::fstream>(
-      path, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
-  unlink(path.c_str());
-  close(descriptor);
-  if (!*file) throw std::runtime_error("cannot open the scratch file " + path);
-  return file;
-}
 
 }  // namespace
 
@@ -169,6 +152,12 @@ Setup Prepare(const StudyOptions& options, bool leader) {
     session.Shard(options.Part->Index, options.Part->Count);
   }
   if (!leader) return setup;
+  // A large sweep's closing table is kept in scratch files as its points finish, rather than
+  // every point's statistics in memory until the end; set before the outputs resume, so that the
+  // runs resumed go the same way.
+  if (options.Sweep && !options.Invasion && session.Grid().Count() >= studies::SpooledTablePoints) {
+    session.SpoolSweepTable(ScratchFiles());
+  }
 
   setup.Outputs =
       std::make_unique<StudyOutputs>(StudyOutputNames{options.OutputPath, options.TrajectoriesPath},
@@ -258,13 +247,6 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   std::cerr << std::flush;
 
   StudyOutputs& outputs = *setup.Outputs;
-  // A large sweep's closing table is kept in a scratch file as its points finish, rather than
-  // every point's statistics in memory until the end.
-  std::unique_ptr<std::fstream> tableScratch;
-  if (options.Sweep && !options.Invasion && session.Grid().Count() >= SpooledTablePoints) {
-    tableScratch = ScratchFile();
-    session.SpoolSweepTable(*tableScratch);
-  }
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
