@@ -261,17 +261,9 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
                 " + 2) for the " + std::to_string(k) + " settings varied, N >= 2");
   }
   const std::vector<std::size_t> order = DesignOrder(points, varied);
-  // What the points share: the settings but those varied, which go back to their defaults.
-  ModelSettings fixed = *first;
-  for (const std::size_t c : varied) {
-    if (columns[c] == "rounds") {
-      fixed.RoundLimit = ModelSettings{}.RoundLimit;
-    } else {
-      SetSetting(fixed, columns[c], SettingText(ModelSettings{}, columns[c]));
-    }
-  }
-  result.Description = StudyDescription(fixed);
   for (const std::size_t m : order) result.Settings.push_back(columns[varied[m]]);
+  // What the points share: the settings but those varied.
+  result.Description = StudyDescription(*first, result.Settings);
   result.Points = static_cast<std::int64_t>(points.size());
   result.BasePoints = result.Points / static_cast<std::int64_t>(k + 2);
   result.CoverageProblems = coverage.Problems();

@@ -91,6 +91,28 @@ TEST(SensitivityStudyTest, TheDesignsOrderIsToldFromItsPoints) {
   EXPECT_GT(totals[1]["benefit"], 0.5);
 }
 
+// The study is named by what its points share: a setting the design varies is not given the
+// value of its first point, nor its default (the round limit when rounds are varied).
+TEST(SensitivityStudyTest, TheDescriptionNamesOnlyWhatThePointsShare) {
+  const struct {
+    std::vector<std::string> Varied;
+    std::string Description;
+  } cases[] = {
+      {{"rounds=10:20", "benefit=1:3"}, "scenario C/I_Alt"},
+      {{"benefit=1:3", "mutation=0:0.05"}, "scenario C/I_Alt, round limit 20"},
+  };
+  for (const auto& c : cases) {
+    StudyDesign design = Saltelli(c.Varied);
+    design.Fixed = {{"scenario", "C/I_Alt"}, {"iterations", "5"}};
+    if (c.Description.find("round limit") != std::string::npos)
+      design.Fixed.push_back({"rounds", "20"});
+    MemoryInputs inputs({{"s.csv", Rows(design, 1).first}});
+    const SensitivityResult result = SensitivityOf({{"s.csv"}, "", {}}, inputs);
+    EXPECT_EQ(result.Description, c.Description + ", iterations=5");
+    EXPECT_THAT(SensitivityTableText(result), HasSubstr("sensitivity of " + c.Description + ","));
+  }
+}
+
 TEST(SensitivityStudyTest, RowsOfNoSaltelliDesignAreRefused) {
   StudyDesign lhs = Saltelli({"benefit=1:3", "error=0:0.2"});
   lhs.Sampling.Kind = DesignKind::LatinHypercube;
