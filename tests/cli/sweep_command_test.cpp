@@ -363,6 +363,12 @@ TEST(SweepCommandTest, SensitivityReadsASaltelliDesignsRows) {
   EXPECT_THAT(rows[4], StartsWith("won C_Alt 10.0,selection,"));
   if (!plot.empty()) {
     EXPECT_THAT(ReadText(dir / "f.svg"), HasSubstr("won C_Alt 10.0"));
+    // A figure that cannot be written (a full disk) leaves no table behind either.
+    fs::create_symlink("/dev/full", dir / "full.svg");
+    const CliResult full = RunCli(dir, "sensitivity s.csv --output o.csv --plot full.svg");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_THAT(full.err, HasSubstr("No space left on device"));
+    EXPECT_FALSE(fs::exists(dir / "o.csv"));
   }
 
   ASSERT_EQ(RunCli(dir, "sweep --runs 1 --rounds 2 --seed 1 --vary benefit=1,2,3,4 --output g.csv")
