@@ -81,6 +81,25 @@ class InterruptsCancel {
   struct sigaction previous_[std::size(Signals)]{};
 };
 
+// A file size limit (ulimit -f) that a study's files pass: its signal would end the program
+// without a word, so while the study runs a write past the limit fails instead (EFBIG) and the
+// study ends with the files as far as they are whole, saying so.
+class FileSizeLimitFails {
+ public:
+  FileSizeLimitFails() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeLimitFails() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeLimitFails(const FileSizeLimitFails&) = delete;
+  FileSizeLimitFails& operator=(const FileSizeLimitFails&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 }  // namespace
 
 int DefaultJobs() {
@@ -253,6 +272,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;
   if (!cluster.Shared()) interrupts.emplace(cancel);
+  std::optional<FileSizeLimitFails> sizeLimit(std::in_place);
   try {
     session.Run(
         execute, outputs.Sink(),
@@ -282,7 +302,21 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     outputs.Close();
     throw std::runtime_error(std::string(silent.what()) + "; " +
                              outputs.KeptText(session, session.Delivered(), Resuming));
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::runtime_error& failure) {
+    // A write that failed (a full disk, a file size limit) or a run that failed: the rows before
+    // it are whole, and a row cut short is dropped by --resume.
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    try {
+      outputs.Close();
+    } catch (const std::exception&) {
+      // The files are as far as they were written; the first failure is the one to tell.
+    }
+    throw std::runtime_error(std::string(failure.what()) + "; " +
+                             outputs.KeptText(session, session.Delivered(), Resuming));
   }
+  sizeLimit.reset();
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   outputs.Close();
