@@ -49,7 +49,8 @@ class GiverRandom {
   // never share a counter.
   static constexpr GiverRandom ForObserver(std::uint64_t seed, int round, int iteration,
                                            int observer) {
-    return GiverRandom(seed, round, iteration, ObserverStream | static_cast<std::uint32_t>(observer));
+    return GiverRandom(seed, round, iteration,
+                       ObserverStream | static_cast<std::uint32_t>(observer));
   }
   static constexpr std::uint32_t ObserverStream = 0x80000000u;
 

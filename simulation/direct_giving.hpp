@@ -85,8 +85,7 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
 template <bool Errors>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
                      const CandidatePools& pools, int first, int last,
-                     SharedSettling::Writer* settling, const PrivateViews* views,
-                     AgentIndex* own) {
+                     SharedSettling::Writer* settling, const PrivateViews* views, AgentIndex* own) {
   const bool later = state.Iteration > 1;
   for (int a = first; a < last; ++a) {
     const int id = population.AgentStrategy[a];

@@ -626,8 +626,8 @@ template <bool Errors, RandomSource Random>
       if (state.Iteration == 1) {
         OpeningDraw<Errors>(state, random, a, shares[MaxRecipients], steps * GiftStep);
       } else {
-        const int count = OwnCandidates(*context.Views, agents, a,
-                                        JudgementTested(group, variant), own.Candidates.data());
+        const int count = OwnCandidates(*context.Views, agents, a, JudgementTested(group, variant),
+                                        own.Candidates.data());
         ThinOwnCandidates<Errors>(state, random, a, shares, own.Candidates.data(), count,
                                   own.Removals.data());
       }

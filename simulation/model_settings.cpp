@@ -454,12 +454,18 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
   ModelSettings defaults;
   defaults.Start = settings.Start;
   const bool differs[] = {
-      settings.Agents != defaults.Agents,       settings.Iterations != defaults.Iterations,
-      settings.Discount != defaults.Discount,   settings.Benefit != defaults.Benefit,
-      settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
-      settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
-      settings.Error != defaults.Error,         settings.Update != defaults.Update,
-      settings.Draws != defaults.Draws,         settings.Observation != defaults.Observation,
+      settings.Agents != defaults.Agents,
+      settings.Iterations != defaults.Iterations,
+      settings.Discount != defaults.Discount,
+      settings.Benefit != defaults.Benefit,
+      settings.Selection != defaults.Selection,
+      settings.MutationRate() != defaults.MutationRate(),
+      settings.StopRules != defaults.StopRules,
+      settings.Start.Explicit(),
+      settings.Error != defaults.Error,
+      settings.Update != defaults.Update,
+      settings.Draws != defaults.Draws,
+      settings.Observation != defaults.Observation,
       settings.AssessmentError != defaults.AssessmentError,
   };
   static_assert(std::extent_v<decltype(differs)> == SettingNames.size());

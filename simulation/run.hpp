@@ -189,11 +189,11 @@ class Run {
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
   int listsFromAgents_ = ListsFromAgents;
-  std::unique_ptr<WorkerTeam> team_;  // direct sampling only
+  std::unique_ptr<WorkerTeam> team_;     // direct sampling only
   std::unique_ptr<PrivateViews> views_;  // private reputations only, kept between runs
   int viewsAgents_ = 0;
   bool keepViews_ = false;
-  SharedSettling settling_;           // working space of the shared settling
+  SharedSettling settling_;  // working space of the shared settling
   bool inRound_ = false;
 };
 

@@ -10,7 +10,9 @@ PrivateViews::PrivateViews(int agents)
              EveryJudgementYes),
       truth_(static_cast<std::size_t>(agents) + 1, 0) {}
 
-void PrivateViews::BeginRound() { std::fill(views_.begin(), views_.end(), EveryJudgementYes); }
+void PrivateViews::BeginRound() {
+  std::fill(views_.begin(), views_.end(), EveryJudgementYes);
+}
 
 void PrivateViews::MakeScratch(int parts) {
   if (scratch_.size() == static_cast<std::size_t>(parts)) return;

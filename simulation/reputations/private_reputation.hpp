@@ -179,7 +179,8 @@ void PrivateViews::ObserveRange(const RunState& state, int first, int last, Sour
     }
     View* row = views_.data() + Offset(o);
     for (int j = 1; j <= agents; ++j) {
-      if (j != o && seen[j]) row[j] = static_cast<View>(Judge(state, row, seen.data(), j) ^ wrong[j]);
+      if (j != o && seen[j])
+        row[j] = static_cast<View>(Judge(state, row, seen.data(), j) ^ wrong[j]);
     }
   }
 }

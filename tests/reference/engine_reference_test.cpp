@@ -175,8 +175,7 @@ TEST_P(EngineMatchesReference, RunByRunToTheLastBit) {
     recorder.record.StopRules = run.State().StopRules;
 
     Xoshiro256 referenceRandom(seed);
-    const RunRecord expected =
-        reference::RunReferenceModel(settings, referenceRandom, c.keepViews);
+    const RunRecord expected = reference::RunReferenceModel(settings, referenceRandom, c.keepViews);
 
     EXPECT_EQ(Disagreement(recorder.record, expected), "");
     // Both took the same number of random numbers: their sources are still in step.
