@@ -18,8 +18,9 @@ void PrivateViews::MakeScratch(int parts) {
   if (scratch_.size() == static_cast<std::size_t>(parts)) return;
   scratch_.resize(static_cast<std::size_t>(parts));
   for (Scratch& scratch : scratch_) {
-    scratch.Seen.assign(static_cast<std::size_t>(agents_) + 1, 0);
-    scratch.Wrong.assign(static_cast<std::size_t>(agents_) + 1, 0);
+    scratch.Observed.assign(static_cast<std::size_t>(agents_), 0);
+    scratch.Wrong.assign(static_cast<std::size_t>(agents_), 0);
+    scratch.Reach.assign(static_cast<std::size_t>(agents_) + 1, 0);
   }
 }
 

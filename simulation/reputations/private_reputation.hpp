@@ -84,12 +84,13 @@ class PrivateViews {
   std::size_t Offset(int observer) const {
     return static_cast<std::size_t>(observer) * static_cast<std::size_t>(agents_ + 1);
   }
-  // What observer `o` judges of an observed agent j from its gifts, before errors.
-  View Judge(const RunState& state, const View* row, const std::uint8_t* seen, int j) const;
+  View Judge(const RunState& state, const std::uint32_t* reach, int j) const;
 
+  // One thread's working space for the observer at hand.
   struct alignas(64) Scratch {
-    std::vector<std::uint8_t> Seen;  // [1..N]: observed in this iteration (the observer itself too)
-    std::vector<View> Wrong;         // [1..N]: the judgements an error turns, where observed
+    std::vector<AgentIndex> Observed;  // the agents it observes this iteration, ascending
+    std::vector<View> Wrong;           // the judgements an error turns, by observed agent
+    std::vector<std::uint32_t> Reach;  // [1..N]: the levels it holds each agent to have given
   };
   // Working space for `parts` threads, made before they start.
   void MakeScratch(int parts);
@@ -117,28 +118,23 @@ inline constexpr std::array<std::uint32_t, 16> ReachOfJudgement = MakeReachOfJud
 
 }  // namespace views_detail
 
-inline View PrivateViews::Judge(const RunState& state, const View* row, const std::uint8_t* seen,
-                                int j) const {
+// What observer `o` judges of an observed agent j in a later iteration, before errors, where
+// `reach[k]` is the levels word of what o holds each receiver k to have given: its own total where
+// o saw it this iteration (or is k), else o's judgement of it.
+inline View PrivateViews::Judge(const RunState& state, const std::uint32_t* reach, int j) const {
   const View truth = truth_[j];
-  if (state.Iteration == 1) return truth;  // standing by the totals alone, as for everyone
   const std::uint32_t levels = state.Reached[j];
   const auto contribution = static_cast<View>(truth & 0x0fu);
   if (levels == 0) return contribution;  // short of every level: stands nowhere
-  // Each receiver counts where the observer holds that it gave enough for the level: as seen in
-  // this iteration when the observer watched it (or is it), else by its judgement of the receiver.
   const GiftRow& gifts = state.GiftMatrix.Row(j);
   std::uint32_t passing = 0;
-  for (int k = 0; k < gifts.Count; ++k) {
-    const AgentIndex receiver = gifts.Receiver[k];
-    passing += seen[receiver] ? state.Reached[receiver]
-                              : views_detail::ReachOfJudgement[row[receiver] & 0x0fu];
-  }
+  for (int k = 0; k < gifts.Count; ++k) passing += reach[gifts.Receiver[k]];
   View standing = 0;
   for (int level = 1, shift = 0; level <= StandingLevelTotal; ++level, shift += 8) {
     const bool stands =
-        ((levels >> shift) & 1u) != 0 &&
-        gifts.RunningTotal[(passing >> shift) & 0xffu] >= LaterIterationThreshold[level];
-    if (stands) standing |= StandsAt(level);
+        (((levels >> shift) & 1u) != 0) &
+        (gifts.RunningTotal[(passing >> shift) & 0xffu] >= LaterIterationThreshold[level]);
+    standing |= static_cast<View>(stands ? StandsAt(level) : 0);
   }
   return static_cast<View>(contribution | standing);
 }
@@ -157,30 +153,58 @@ void PrivateViews::ObserveRange(const RunState& state, int first, int last, Sour
   const WordChance wrongChance(error);
   const int agents = agents_;
   MakeScratch(parts);
-  std::vector<std::uint8_t>& seen = scratch_[static_cast<std::size_t>(part)].Seen;
-  std::vector<View>& wrong = scratch_[static_cast<std::size_t>(part)].Wrong;
+  Scratch& scratch = scratch_[static_cast<std::size_t>(part)];
+  AgentIndex* observed = scratch.Observed.data();
+  View* wrong = scratch.Wrong.data();
+  std::uint32_t* reach = scratch.Reach.data();
+  const std::uint32_t* reached = state.Reached.data();
   for (int o = first; o < last; ++o) {
     auto source = sourceOf(o);
-    for (int j = 1; j <= agents; ++j) {
-      if (j == o) {
-        seen[j] = 1;  // an agent knows what it gave itself
-        continue;
+    View* row = views_.data() + Offset(o);
+    if (!drawSeen) {
+      // Everyone observed: every receiver is seen as it gave, so every judgement but the errors
+      // is the public one.
+      for (int j = 1; j <= agents; ++j) {
+        if (j == o) continue;
+        View turned = alwaysWrong;
+        if (drawErrors) {
+          for (int b = 0; b < JudgementTotal; ++b) {
+            turned |= static_cast<View>(wrongChance.Holds(source.NextWord()) << b);
+          }
+        }
+        row[j] = static_cast<View>(truth_[j] ^ turned);
       }
-      const bool observed = !drawSeen || seenChance.Holds(source.NextWord());
-      seen[j] = observed;
-      if (!observed) continue;
+      continue;
+    }
+    // The agents o observes, in ascending order, and the judgements an error turns of each.
+    int count = 0;
+    for (int j = 1; j <= agents; ++j) {
+      if (j == o) continue;
+      if (!seenChance.Holds(source.NextWord())) continue;
       View turned = alwaysWrong;
       if (drawErrors) {
         for (int b = 0; b < JudgementTotal; ++b) {
           turned |= static_cast<View>(wrongChance.Holds(source.NextWord()) << b);
         }
       }
-      wrong[j] = turned;
+      wrong[count] = turned;
+      observed[count++] = static_cast<AgentIndex>(j);
     }
-    View* row = views_.data() + Offset(o);
-    for (int j = 1; j <= agents; ++j) {
-      if (j != o && seen[j])
-        row[j] = static_cast<View>(Judge(state, row, seen.data(), j) ^ wrong[j]);
+    if (state.Iteration == 1) {
+      // Standing by the totals alone, as for everyone.
+      for (int k = 0; k < count; ++k)
+        row[observed[k]] = static_cast<View>(truth_[observed[k]] ^ wrong[k]);
+      continue;
+    }
+    // What o holds each agent to have given: its judgement, then what it saw this iteration (and
+    // what it gave itself, which it knows). The views written below are only those of agents it
+    // saw, whose reach is their own, so the judgements read here do not change on the way.
+    for (int k = 1; k <= agents; ++k) reach[k] = views_detail::ReachOfJudgement[row[k] & 0x0fu];
+    for (int k = 0; k < count; ++k) reach[observed[k]] = reached[observed[k]];
+    reach[o] = reached[o];
+    for (int k = 0; k < count; ++k) {
+      const int j = static_cast<int>(observed[k]);
+      row[j] = static_cast<View>(Judge(state, reach, j) ^ wrong[k]);
     }
   }
 }
