@@ -133,25 +133,24 @@ void BM_BareDrawsWithErrors(benchmark::State& state) {
 BENCHMARK(BM_RunWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDrawsWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// "C/I_Alt" over 50 rounds with private reputations (observation and assessment_error in
-// thousandths), against BM_Run/2/50: what the views cost beside the public model, the N(N-1)
-// observations and the judgements of every iteration but a round's last.
+// Ten rounds of "C/I_Alt" without stop rules, with reputations public (1000, 0) and private
+// (observation and assessment_error in thousandths): what the views cost beside the public
+// model, the N(N-1) observations and the judgements of every iteration but a round's last.
 void BM_RunPrivate(benchmark::State& state) {
-  ModelSettings settings = Case{2, 50}.Settings();
+  ModelSettings settings = Case{2, 10}.Settings();
+  settings.StopRules = 0;
   settings.Observation = static_cast<double>(state.range(0)) / 1000.0;
   settings.AssessmentError = static_cast<double>(state.range(1)) / 1000.0;
-  int rounds = 0;
   for (auto _ : state) {
     Population population;
     Xoshiro256 random(Seed);
     Run run(population, random);
     run.Execute(settings);
-    rounds = run.State().Round;
     benchmark::DoNotOptimize(population.StrategyCount);
   }
-  state.counters["rounds"] = rounds;
 }
 BENCHMARK(BM_RunPrivate)
+    ->Args({1000, 0})
     ->Args({900, 0})
     ->Args({500, 0})
     ->Args({1000, 50})
