@@ -263,6 +263,6 @@ def test_private_reputations_are_the_command_lines_and_read_back(tmp_path):
                                                                       "assessment_error"]
     assert study.runs["observation"].dtype == np.float64
     assert list(study.runs["assessment_error"].unique()) == [0.05]
-    assert zantrel.read_study(path).to_csv() == study.to_csv()
+    pd.testing.assert_frame_equal(zantrel.read_study(path), study.runs)
     plain = zantrel.batch(runs=2, seed=3, rounds=3, progress=False)
     assert "observation" not in plain.runs.columns
