@@ -11,6 +11,7 @@
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "plot_data_sensitivity.hpp"
+#include "text_fields.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "drawing_loader.hpp"
 #endif
@@ -66,7 +67,7 @@ int SensitivityCommand(const SensitivityOptions& options) {
   std::cout << studies::SensitivityTableText(result) << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   for (const std::string& problem : result.CoverageProblems) {
-    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+    std::cerr << "zantrel-cli: warning: " << studies::MessageText(problem) << '\n';
   }
   return 0;
 }
