@@ -116,8 +116,8 @@ void AddSensitivityFunctions(py::module_& module) {
              py::arg("outcomes"),
              "The Sobol indices of a Saltelli design's study from its CSV texts, as rows, the "
              "table and the CSV that the command line writes.");
-  module.def("sensitivity_files", &SensitivityOfFiles, py::arg("paths"),
-             py::arg("trajectories"), py::arg("outcomes"),
+  module.def("sensitivity_files", &SensitivityOfFiles, py::arg("paths"), py::arg("trajectories"),
+             py::arg("outcomes"),
              "The same from the study CSVs (and trajectory CSV) at these paths, as bytes.");
 }
 

@@ -178,6 +178,7 @@ StudyOptionNames PythonNames() {
   StudyOptionNames names;
   names.Runs = "runs";
   names.Seed = "seed";
+  names.Design = "design=";
   names.DesignSeed = "design_seed";
   names.Order = "order";
   names.Strategies = "strategies";
@@ -433,8 +434,7 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       ordered = ordered && last < at;
       last = at;
       for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
-        if (!optional[k] &&
-            DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
+        if (!optional[k] && DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
           optional[k] = true;
           anyOptional = true;
         }

@@ -78,13 +78,12 @@ std::vector<Outcome> ChosenOutcomes(const std::vector<std::string>& asked, bool 
       return name == outcome.Name;
     });
     if (found == all.end()) {
-      throw StudyError(names.Outcome + " \"" + name +
-                       "\": unknown outcome: use " + OutcomeNames(names));
+      throw StudyError(names.Outcome + " \"" + name + "\": unknown outcome: use " +
+                       OutcomeNames(names));
     }
     if (found->Type == Outcome::Kind::Measure && !measures) {
-      throw StudyError(names.Outcome + " " + name +
-                       " is a measure of the trajectories: give " + names.Trajectories +
-                       " written with " + names.Measures);
+      throw StudyError(names.Outcome + " " + name + " is a measure of the trajectories: give " +
+                       names.Trajectories + " written with " + names.Measures);
     }
     // The same outcome twice, by any of its names, would be a second table of the same indices.
     const auto earlier = std::find_if(chosen.begin(), chosen.end(), [&](const Outcome& outcome) {
@@ -234,8 +233,7 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
     const auto finish = [&] {
       if (!last) return;
       if (!last->Sweep || !last->Extras.Measures) {
-        throw StudyError(opened.Name +
-                         ": its trajectories hold no measures: give the " +
+        throw StudyError(opened.Name + ": its trajectories hold no measures: give the " +
                          request.Names.Trajectories + " of the sweep, written with " +
                          request.Names.Measures);
       }

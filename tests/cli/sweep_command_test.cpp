@@ -186,6 +186,10 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
        "--design-seed must be a whole number"},
       {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
+      // A design's seed with no design, once taken and ignored.
+      {"sweep --runs 2 --seed 1 --vary benefit=1,2 --design-seed 3",
+       "--design-seed draws the points of a design, and the study has none: give --design "
+       "lhs:N, sobol:N or saltelli:N, or leave it out"},
       {"batch --runs 2 --set start=1:50,21:50 --set agents=99", "holds 100 agents but agents=99"},
       {"run --set start=1:60,21:40 --set selection=51 --png " + (dir / "p.png").string(),
        "selection=51: a whole number from 1 to 50"},
