@@ -74,7 +74,7 @@ def _outcomes(outcomes: Any) -> list:
         if not isinstance(name, str):
             raise TypeError(_settings.message(
                 f"outcomes= takes names of outcomes (str), not {type(name).__name__}"))
-    return names
+    return [_settings.text(name, "outcomes") for name in names]
 
 
 def sensitivity(study: Any, outcomes: Optional[Sequence[str]] = None,

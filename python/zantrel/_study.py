@@ -205,9 +205,11 @@ def _measures(delivered: list):
 
 
 def _text_option(value: Any, name: str) -> Optional[str]:
-    if value is None or isinstance(value, str):
-        return value
-    raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+    if value is None:
+        return None
+    if isinstance(value, str):
+        return _settings.text(value, name)
+    raise TypeError(_settings.message(f"{name}= takes a text, not {type(value).__name__}"))
 
 
 # What the library's resume messages call the command line's options, in this module's words.
