@@ -26,7 +26,7 @@ std::vector<std::string> OutcomeColumnNames() {
 std::vector<std::string> SettingColumnNames() {
   std::vector<std::string> names;
   for (const std::string_view name : SettingNames) {
-    if (name != "start" && name != "sampling") names.emplace_back(name);
+    if (name != "start" && name != "beta" && name != "sampling") names.emplace_back(name);
   }
   return names;
 }
@@ -34,6 +34,18 @@ std::vector<std::string> SettingColumnNames() {
 bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied) {
   return first.Draws != Sampling::Thinning ||
          std::find(varied.begin(), varied.end(), "sampling") != varied.end();
+}
+
+bool HasBetaColumn(const ModelSettings& first, const std::vector<Variation>& varied) {
+  const auto fermi = FindUpdateRule("fermi");
+  bool beta = first.Update == fermi || first.Beta != ModelSettings().Beta;
+  for (const Variation& variation : varied) {
+    beta =
+        beta || variation.Name == "beta" ||
+        (variation.Name == "update" && std::find(variation.Values.begin(), variation.Values.end(),
+                                                 "fermi") != variation.Values.end());
+  }
+  return beta;
 }
 
 StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
@@ -63,6 +75,7 @@ std::string StudyColumns::Header() const {
   } else {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
+    if (Beta) header += ",beta";
     if (Sampling) header += ",sampling";
   }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
@@ -82,6 +95,7 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
     for (const std::string& name : SettingColumnNames()) {
       row += ',' + SettingText(settings, name, '+');
     }
+    if (Beta) row += ',' + SettingText(settings, "beta");
     if (Sampling) row += ',' + SettingText(settings, "sampling");
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +

@@ -20,9 +20,11 @@ namespace zantrel::studies {
 // Every setting is written as the settings read it back. Values that hold lists (an explicit
 // population, several stop rules) join their parts with '+', so that no field holds a comma.
 //
-// The setting `sampling` has a column, after `update`, only in the files of studies that can hold
-// direct sampling (set or varied): a study of the model as designed writes the bytes it always
-// wrote, and a file without the column holds thinning.
+// Two settings have a column only in the files of studies that can use them, so that a study of
+// the model as designed writes the bytes it always wrote: `beta`, after `update`, where a point
+// can run the pairwise comparison (update=fermi, or beta, set or varied), and `sampling`, after
+// that, where a point can sample directly (set or varied). A file without them holds beta=1 and
+// thinning.
 //
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued
@@ -31,6 +33,7 @@ struct StudyColumns {
   bool Older = false;                 // the older layout, with the two members below
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
+  bool Beta = false;                  // common layout: with a column `beta`
   bool Sampling = false;              // common layout: with a column `sampling`
 
   // The header line, without the line end.
@@ -41,12 +44,14 @@ struct StudyColumns {
 };
 
 // The settings that have a column of their own in every file of the common layout: all of
-// SettingNames but "start", which the scenario column names, and "sampling", which has one only
-// where a study can hold direct sampling.
+// SettingNames but "start", which the scenario column names, and "beta" and "sampling", which
+// have one only where a study can use them.
 std::vector<std::string> SettingColumnNames();
 
 // Whether a study's files have the column `sampling`: when a point can sample directly.
 bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied);
+// Whether they have the column `beta`: when a point can run update=fermi or beta is not 1.
+bool HasBetaColumn(const ModelSettings& first, const std::vector<Variation>& varied);
 
 // The older layout's columns for a study of these points: a setting gets a column when it is among
 // `varied` or not at its default in some point.

@@ -482,7 +482,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   std::string text = columns.Header() + '\n';
   std::int64_t rows = 0;
   bool ordered = true;
-  bool sampling = false;  // a row drawn otherwise than by thinning: its column is written too
+  // A row drawn otherwise than by thinning, or of the pairwise comparison or another beta: its
+  // column is written too.
+  bool sampling = false;
+  bool beta = false;
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -494,12 +497,14 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       ordered = ordered && last < at;
       last = at;
       sampling = sampling || row.Study->Settings.Draws != Sampling::Thinning;
-      if (ordered && !sampling) {
+      beta = beta || HasBetaColumn(row.Study->Settings, {});
+      if (ordered && !sampling && !beta) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       }
     });
-    if (!ordered || sampling) {
+    if (!ordered || sampling || beta) {
       columns.Sampling = sampling;
+      columns.Beta = beta;
       text = columns.Header() + '\n';
       const auto write = [&](const StudyRow& row) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);

@@ -35,7 +35,8 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"mutation", "1"},
                          {"stop", "uniform-gift,steady"},
                          {"error", "0.05"},
-                         {"update", "moran"},
+                         {"update", "fermi"},
+                         {"beta", "0.25"},
                          {"sampling", "direct"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
@@ -48,9 +49,11 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(settings.StopRules, unsigned{StopSteady | StopUniformGift});
   EXPECT_EQ(settings.Start.Scenario, DefaultScenarioIndex);
   EXPECT_EQ(settings.Error, 0.05);
-  EXPECT_EQ(settings.Update, UpdateRule::Moran);
+  EXPECT_EQ(settings.Update, FindUpdateRule("fermi"));
+  EXPECT_EQ(settings.Beta, 0.25);
   EXPECT_EQ(SettingText(settings, "error"), "0.05");
-  EXPECT_EQ(SettingText(settings, "update"), "moran");
+  EXPECT_EQ(SettingText(settings, "update"), "fermi");
+  EXPECT_EQ(SettingText(settings, "beta"), "0.25");
   EXPECT_EQ(settings.Draws, Sampling::Direct);
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
 }
@@ -58,12 +61,12 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
 TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
   const ModelSettings settings;
   EXPECT_EQ(settings.Error, 0.0);
-  EXPECT_EQ(settings.Update, UpdateRule::Truncation);
+  EXPECT_EQ(settings.Update, UpdateRule{});
   EXPECT_EQ(SettingText(settings, "error"), "0");
   EXPECT_EQ(SettingText(settings, "update"), "truncation");
   EXPECT_EQ(settings.Draws, Sampling::Thinning);
   EXPECT_EQ(SettingText(settings, "sampling"), "thinning");
-  for (const std::string_view rule : UpdateRuleNames) {
+  for (const std::string_view rule : UpdateRuleNames()) {
     ModelSettings read;
     SetSetting(read, "update", rule);
     EXPECT_EQ(SettingText(read, "update"), rule);
@@ -120,8 +123,12 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"error", "1.5"}}, "error=1.5: a decimal number e with 0 <= e <= 1"},
       {{{"error", "-0.01"}}, "error=-0.01: a decimal number e with 0 <= e <= 1"},
       {{{"error", "5%"}}, "error=5%"},
-      {{{"update", "Moran"}}, "update=Moran: use truncation, imitation or moran"},
-      {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation or moran"},
+      {{{"update", "Moran"}}, "update=Moran: use truncation, imitation, moran, moran-bd or fermi"},
+      {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation, moran"},
+      {{{"beta", "-1"}}, "beta=-1: a decimal number beta with 0 <= beta <= 1000000"},
+      {{{"beta", "1000000.5"}}, "beta=1000000.5: a decimal number beta with 0 <= beta <= 1000000"},
+      {{{"beta", "1e-400"}}, "beta=1e-400: a nonzero value so small becomes 0 in double"},
+      {{{"beta", "inf"}}, "beta=inf"},
       {{{"sampling", "Direct"}}, "sampling=Direct: use thinning or direct"},
       {{{"agents", "1000001"}, {"sampling", "direct"}}, "to 1000000 with sampling=direct"},
       {{{"start", "1:10001"}}, "agents=10001: sampling=thinning takes at most 10000 agents"},
@@ -162,9 +169,9 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 // The range each setting is shown with is the one its refusals give, word for word.
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
-      {"agents", "8"},         {"iterations", "0"},  {"discount", "2"},     {"benefit", "101"},
-      {"selection", "500001"}, {"mutation", "-1"},   {"stop", "sometime"},  {"start", "1:5,1:5"},
-      {"error", "1.5"},        {"update", "random"}, {"sampling", "sparse"}};
+      {"agents", "8"},         {"iterations", "0"},  {"discount", "2"},    {"benefit", "101"},
+      {"selection", "500001"}, {"mutation", "-1"},   {"stop", "sometime"}, {"start", "1:5,1:5"},
+      {"error", "1.5"},        {"update", "random"}, {"beta", "-2"},       {"sampling", "sparse"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -237,14 +244,19 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_NE(settings, same);
 
   ModelSettings variant;
-  SetSettings(
-      variant,
-      {{"sampling", "direct"}, {"update", "imitation"}, {"error", "0.10"}, {"benefit", "3"}});
-  const std::vector<SettingAssignment> named = {
-      {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}, {"sampling", "direct"}};
+  SetSettings(variant, {{"sampling", "direct"},
+                        {"beta", "2.50"},
+                        {"update", "imitation"},
+                        {"error", "0.10"},
+                        {"benefit", "3"}});
+  const std::vector<SettingAssignment> named = {{"benefit", "3"},
+                                                {"error", "0.1"},
+                                                {"update", "imitation"},
+                                                {"beta", "2.5"},
+                                                {"sampling", "direct"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
-  other.Update = UpdateRule::Moran;
+  other.Update = *FindUpdateRule("moran");
   EXPECT_NE(variant, other);
   other = variant;
   other.Error = 0.2;
@@ -252,8 +264,12 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other = variant;
   other.Draws = Sampling::Thinning;
   EXPECT_NE(variant, other);
+  other = variant;
+  other.Beta = 1.0;
+  EXPECT_NE(variant, other);
   // Set back to their defaults, they are named no more.
-  SetSettings(variant, {{"update", "truncation"}, {"error", "0"}, {"sampling", "thinning"}});
+  SetSettings(variant,
+              {{"update", "truncation"}, {"error", "0"}, {"sampling", "thinning"}, {"beta", "1"}});
   EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));
 }
 

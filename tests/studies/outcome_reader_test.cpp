@@ -177,6 +177,50 @@ TEST(OutcomeReaderTest, TheCommonLayoutNamesEverySettingAndReadsItBack) {
   EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
 }
 
+// `beta` and `sampling` have columns only in the files of studies that can use them, after
+// `update` in that order; a file without them holds beta=1 and thinning.
+TEST(OutcomeReaderTest, BetaAndSamplingHaveColumnsOnlyWhereAStudyUsesThem) {
+  struct Case {
+    std::vector<SettingAssignment> settings;
+    std::vector<Variation> varied;
+    bool beta;
+    bool sampling;
+  };
+  const Case cases[] = {
+      {{}, {}, false, false},
+      {{{"update", "moran"}}, {{"update", {"truncation", "moran-bd"}}}, false, false},
+      {{{"update", "fermi"}}, {}, true, false},
+      {{{"beta", "2"}}, {}, true, false},
+      {{}, {{"update", {"truncation", "fermi"}}}, true, false},
+      {{}, {{"beta", {"0", "0.5"}}}, true, false},
+      {{{"update", "fermi"}, {"beta", "0.25"}, {"sampling", "direct"}}, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    ModelSettings settings;
+    SetSettings(settings, c.settings);
+    std::vector<std::string> names;
+    for (const Variation& variation : c.varied) names.push_back(variation.Name);
+    StudyColumns columns;
+    columns.Beta = HasBetaColumn(settings, c.varied);
+    columns.Sampling = HasSamplingColumn(settings, names);
+    SCOPED_TRACE(columns.Header().substr(0, 110));
+    EXPECT_EQ(columns.Beta, c.beta);
+    EXPECT_EQ(columns.Sampling, c.sampling);
+    const std::string text = columns.Header() + "\n" + columns.Row(0, settings, 0, SampleOutcome());
+    EXPECT_EQ(text.find(",update,beta,") != std::string::npos, c.beta);
+    const auto rows = ReadRows(text);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Study->Settings, settings);
+    EXPECT_EQ(rows[0].Study->Settings.Beta, settings.Beta);
+  }
+  // Out of their order they are no header of the common layout.
+  StudyColumns both;
+  both.Beta = both.Sampling = true;
+  std::string header = both.Header();
+  header.replace(header.find("beta,sampling"), 13, "sampling,beta");
+  EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
+}
+
 TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
   const std::string good = Row(0, SampleOutcome());
   const auto edit = [&](const std::string& from, const std::string& to) {
@@ -278,13 +322,12 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
 }
 
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
-  EXPECT_THAT(
-      ReadError(Row(0, SampleOutcome())),
-      HasSubstr(
-          "study.csv:1: not a study CSV: expected the header "
-          "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,"
-          "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
-          "round_limit[,SETTING...],run,...)"));
+  EXPECT_THAT(ReadError(Row(0, SampleOutcome())),
+              HasSubstr("study.csv:1: not a study CSV: expected the header "
+                        "scenario,round_limit,point,agents,...,update[,beta][,sampling],run,seed,"
+                        "rounds,stopped_by,"
+                        "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
+                        "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));
   EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));
