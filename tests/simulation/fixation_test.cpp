@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@ struct FixationCase {
   int resident;
   int mutant;
 };
+
+void PrintTo(const FixationCase& c, std::ostream* out) {
+  *out << c.rule << " beta=" << c.beta << ", s" << c.mutant << " among s" << c.resident;
+}
 
 constexpr int Agents = 10;
 constexpr int Runs = 4000;
