@@ -691,7 +691,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Zantrel Simulation, headless: runs the indirect giving game and writes CSV."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", "zantrel-cli " ZANTREL_VERSION);
+  app.set_version_flag("--version", std::string("zantrel-cli ") + zantrel::Version());
 
   RunArguments runArguments;
   CLI::App* run = app.add_subcommand("run", "One run; its strategy counts per round as CSV");

@@ -132,7 +132,7 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   }
   char text[64];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return "zantrel-cli " ZANTREL_VERSION " " + std::string(options.CommandName()) + ", " +
+  return "zantrel-cli " + std::string(Version()) + " " + std::string(options.CommandName()) + ", " +
          Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
          std::to_string(options.Runs) + ", seed " +
          (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
@@ -236,7 +236,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   const std::string jobs =
       std::to_string(options.Jobs) +
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
-  std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " ZANTREL_VERSION "\n";
+  std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " << Version() << "\n";
   if (options.Sweep) {
     std::cerr << options.CommandName() << ": "
               << Plural(session.Grid().Count(), options.Invasion ? "ordered pair" : "point")

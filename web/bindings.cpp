@@ -239,8 +239,8 @@ void RunSweep(PageSweep& sweep, const val& progress) {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zantrel) {
-  emscripten::function("version",
-                       emscripten::optional_override([] { return std::string(ZANTREL_VERSION); }));
+  emscripten::function(
+      "version", emscripten::optional_override([] { return std::string(zantrel::Version()); }));
   emscripten::function("settingsMessage", &SettingsMessageOf);
   emscripten::function("seedMessage", &SeedMessage);
   emscripten::function("manyRunsMessage", &ManyRunsMessage);

@@ -619,6 +619,7 @@
   $('start').disabled = true;
   createZantrel().then((zantrel) => {
     page.zantrel = zantrel;
+    $('version').textContent = zantrel.version();
     zantrelAddress.settingNames = zantrel.settingNames();
     // What the whole-run view shows, for the browser tests (web/tools/classroom_test.js).
     window.zantrelShownFigure = () => page.figure;

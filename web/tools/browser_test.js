@@ -218,9 +218,27 @@ async function manyRunsRefused(session, runs, seed, label) {
   await page.close();
 }
 
+// The page's About names the version that zantrel-cli of the same build names, and the licence
+// and the citation it links to are served.
+async function aboutShown(session) {
+  const page = await openPage(session, '');
+  const shown = await page.$eval('#version', (element) => element.textContent);
+  const expected = native(['--version']).stdout.trim().replace(/^zantrel-cli /, '');
+  check(`the About names the runner's version ${expected}`, shown === expected, shown);
+  const served = await page.evaluate(async () => Promise.all(
+    [...document.querySelectorAll('#colophon a')].map(async (link) => {
+      const response = await fetch(link.href);
+      return `${link.getAttribute('href')} ${response.status} ${(await response.text()).length > 500}`;
+    })));
+  check('the About\'s licence and citation are served', served.join(', ') === 'LICENSE.txt 200 true, CITATION.cff 200 true',
+    served.join(', '));
+  await page.close();
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
+    await aboutShown(session);
     await runFromAddress(session, '?scenario=C_Alt&rounds=20&seed=42', 'C_Alt, seed 42');
     await runFromAddress(session, '?scenario=2&rounds=30&seed=18446744073709551615&benefit=3.7&discount=0.8',
       'C/I_Alt by index, seed 2^64-1, benefit and discount');

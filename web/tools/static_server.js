@@ -18,6 +18,8 @@ const types = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+  '.cff': 'text/plain; charset=utf-8',
 };
 const reasons = {
   400: 'bad address',
