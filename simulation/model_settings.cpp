@@ -305,7 +305,8 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
          a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update &&
-         a.Beta == b.Beta && a.Draws == b.Draws;
+         a.Beta == b.Beta && a.Draws == b.Draws && a.Observation == b.Observation &&
+         a.AssessmentError == b.AssessmentError;
 }
 
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
@@ -348,6 +349,10 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Beta = DecimalSetting(name, value, 0, MaxBeta, SettingRange(name));
   } else if (name == "sampling") {
     settings.Draws = ParseSamplingSetting(value);
+  } else if (name == "observation") {
+    settings.Observation = DecimalSetting(name, value, 0, 1, SettingRange(name));
+  } else if (name == "assessment_error") {
+    settings.AssessmentError = DecimalSetting(name, value, 0, 1, SettingRange(name));
   } else {
     RefuseUnknownSetting(name);
   }
@@ -367,6 +372,8 @@ std::string SettingRange(std::string_view name) {
   if (name == "update") return "use " + NamesInWords(UpdateRuleNames());
   if (name == "beta") return "a decimal number beta with 0 <= beta <= " + std::to_string(MaxBeta);
   if (name == "sampling") return "use " + NamesInWords(SamplingNames);
+  if (name == "observation") return "a decimal number q with 0 <= q <= 1";
+  if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
 }
 
@@ -399,6 +406,12 @@ void ValidateSettings(const ModelSettings& settings) {
                " agents, as it draws once for every candidate of every giver; set "
                "sampling=direct for up to " +
                std::to_string(MaxAgents));
+  }
+  if (settings.PrivateReputations() && agents > MaxPrivateAgents) {
+    Refuse("agents", std::to_string(agents),
+           "private reputations (observation below 1 or assessment_error above 0) keep every "
+           "agent's view of every other, N x N, and take at most " +
+               std::to_string(MaxPrivateAgents) + " agents");
   }
   if (settings.Selection < 1 || settings.Selection > agents / 2) {
     Refuse("selection", std::to_string(settings.Selection),
@@ -440,6 +453,8 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   if (name == "beta") return DecimalText(settings.Beta);
   if (name == "sampling")
     return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
+  if (name == "observation") return DecimalText(settings.Observation);
+  if (name == "assessment_error") return DecimalText(settings.AssessmentError);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");
 }
 
@@ -450,12 +465,20 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
   ModelSettings defaults;
   defaults.Start = settings.Start;
   const bool differs[] = {
-      settings.Agents != defaults.Agents,       settings.Iterations != defaults.Iterations,
-      settings.Discount != defaults.Discount,   settings.Benefit != defaults.Benefit,
-      settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
-      settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
-      settings.Error != defaults.Error,         settings.Update != defaults.Update,
-      settings.Beta != defaults.Beta,           settings.Draws != defaults.Draws,
+      settings.Agents != defaults.Agents,
+      settings.Iterations != defaults.Iterations,
+      settings.Discount != defaults.Discount,
+      settings.Benefit != defaults.Benefit,
+      settings.Selection != defaults.Selection,
+      settings.MutationRate() != defaults.MutationRate(),
+      settings.StopRules != defaults.StopRules,
+      settings.Start.Explicit(),
+      settings.Error != defaults.Error,
+      settings.Update != defaults.Update,
+      settings.Beta != defaults.Beta,
+      settings.Draws != defaults.Draws,
+      settings.Observation != defaults.Observation,
+      settings.AssessmentError != defaults.AssessmentError,
   };
   static_assert(std::extent_v<decltype(differs)> == SettingNames.size());
   std::vector<std::pair<std::string, std::string>> result;

@@ -47,6 +47,8 @@ inline constexpr std::array<std::string_view, 2> SamplingNames = {"thinning", "d
 
 // The number of agents each sampling takes at most: thinning costs a draw per candidate.
 inline constexpr int MaxThinningAgents = 10000;
+// Private reputations keep every agent's view of every other agent, a byte each.
+inline constexpr int MaxPrivateAgents = 10000;
 
 // Looks up a scenario by its item text or its index written as a number.
 std::optional<int> FindScenario(std::string_view nameOrIndex);
@@ -96,6 +98,12 @@ struct ModelSettings {
   UpdateRule Update;
   double Beta = 1.0;  // the selection strength of the pairwise comparison rule
   Sampling Draws = Sampling::Thinning;
+  // Reputations: the chance that an agent observes another's giving of an iteration, and the
+  // chance that a judgement an observer forms is the wrong one. At 1 and 0 every agent sees
+  // every gift as it is, and reputations are public.
+  double Observation = 1.0;
+  double AssessmentError = 0.0;
+  bool PrivateReputations() const { return Observation < 1.0 || AssessmentError > 0.0; }
 
   // The mutation chance in effect: the one set, or 0.015 in "C_Alt" and "C/I_Alt" and 0 in the
   // other scenarios and in explicit populations.
@@ -116,9 +124,10 @@ class SettingError : public std::invalid_argument {
 };
 
 // The names `--set` takes, in the order they are shown.
-inline constexpr std::array<std::string_view, 12> SettingNames = {
-    "agents", "iterations", "discount", "benefit", "selection", "mutation",
-    "stop",   "start",      "error",    "update",  "beta",      "sampling"};
+inline constexpr std::array<std::string_view, 14> SettingNames = {
+    "agents", "iterations", "discount",    "benefit",         "selection", "mutation", "stop",
+    "start",  "error",      "update",      "beta",            "sampling",  "observation",
+    "assessment_error"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are

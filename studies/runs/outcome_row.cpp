@@ -23,29 +23,52 @@ std::vector<std::string> OutcomeColumnNames() {
   return names;
 }
 
+namespace {
+
+bool IsOptional(std::string_view name) {
+  return std::find(OptionalSettingColumns.begin(), OptionalSettingColumns.end(), name) !=
+         OptionalSettingColumns.end();
+}
+
+}  // namespace
+
 std::vector<std::string> SettingColumnNames() {
   std::vector<std::string> names;
   for (const std::string_view name : SettingNames) {
-    if (name != "start" && name != "beta" && name != "sampling") names.emplace_back(name);
+    if (name != "start" && !IsOptional(name)) names.emplace_back(name);
   }
   return names;
 }
 
-bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied) {
-  return first.Draws != Sampling::Thinning ||
-         std::find(varied.begin(), varied.end(), "sampling") != varied.end();
+bool DiffersFromDefault(const ModelSettings& settings, std::string_view name) {
+  // A study of the pairwise comparison says its beta, the default one too.
+  if (name == "beta" && settings.Update == FindUpdateRule("fermi")) return true;
+  return SettingText(settings, name) != SettingText(ModelSettings{}, name);
 }
 
-bool HasBetaColumn(const ModelSettings& first, const std::vector<Variation>& varied) {
-  const auto fermi = FindUpdateRule("fermi");
-  bool beta = first.Update == fermi || first.Beta != ModelSettings().Beta;
-  for (const Variation& variation : varied) {
-    beta =
-        beta || variation.Name == "beta" ||
-        (variation.Name == "update" && std::find(variation.Values.begin(), variation.Values.end(),
-                                                 "fermi") != variation.Values.end());
+std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
+                                           const std::vector<std::string>& varied) {
+  std::vector<std::string> columns;
+  for (const std::string_view name : OptionalSettingColumns) {
+    if (DiffersFromDefault(first, name) ||
+        std::find(varied.begin(), varied.end(), name) != varied.end()) {
+      columns.emplace_back(name);
+    }
   }
-  return beta;
+  return columns;
+}
+
+std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
+                                                 const StudyDesign& design) {
+  std::vector<std::string> varied;
+  for (const Variation& variation : design.Varied) {
+    varied.push_back(variation.Name);
+    const auto& values = variation.Values;
+    if (variation.Name == "update" && std::find(values.begin(), values.end(), "fermi") != values.end()) {
+      varied.emplace_back("beta");
+    }
+  }
+  return OptionalColumnsOf(first, varied);
 }
 
 StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
@@ -75,8 +98,7 @@ std::string StudyColumns::Header() const {
   } else {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
-    if (Beta) header += ",beta";
-    if (Sampling) header += ",sampling";
+    for (const std::string& name : Optional) header += ',' + name;
   }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
   return header;
@@ -95,8 +117,7 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
     for (const std::string& name : SettingColumnNames()) {
       row += ',' + SettingText(settings, name, '+');
     }
-    if (Beta) row += ',' + SettingText(settings, "beta");
-    if (Sampling) row += ',' + SettingText(settings, "sampling");
+    for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

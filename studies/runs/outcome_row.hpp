@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,11 @@ namespace zantrel::studies {
 // Every setting is written as the settings read it back. Values that hold lists (an explicit
 // population, several stop rules) join their parts with '+', so that no field holds a comma.
 //
-// Two settings have a column only in the files of studies that can use them, so that a study of
-// the model as designed writes the bytes it always wrote: `beta`, after `update`, where a point
-// can run the pairwise comparison (update=fermi, or beta, set or varied), and `sampling`, after
-// that, where a point can sample directly (set or varied). A file without them holds beta=1 and
-// thinning.
+// The settings of OptionalSettingColumns have a column each, after `update` and in that order,
+// only in the files of studies that can hold another value than the default (set in the study or
+// varied), or, for `beta`, that can run the rule it is for (update=fermi set or among the values
+// varied): a study of the model as designed writes the bytes it always wrote, and a file without
+// such a column holds the setting's default.
 //
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued
@@ -33,8 +35,7 @@ struct StudyColumns {
   bool Older = false;                 // the older layout, with the two members below
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
-  bool Beta = false;                  // common layout: with a column `beta`
-  bool Sampling = false;              // common layout: with a column `sampling`
+  std::vector<std::string> Optional;  // common layout: the optional setting columns it has
 
   // The header line, without the line end.
   std::string Header() const;
@@ -43,15 +44,26 @@ struct StudyColumns {
                   const RunOutcome& outcome) const;
 };
 
+// The settings that have a column only in the files of studies that can hold another value than
+// their default, in the order of their columns.
+inline constexpr std::array<std::string_view, 4> OptionalSettingColumns = {
+    "beta", "sampling", "observation", "assessment_error"};
+
 // The settings that have a column of their own in every file of the common layout: all of
-// SettingNames but "start", which the scenario column names, and "beta" and "sampling", which
-// have one only where a study can use them.
+// SettingNames but "start", which the scenario column names, and the optional ones.
 std::vector<std::string> SettingColumnNames();
 
-// Whether a study's files have the column `sampling`: when a point can sample directly.
-bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied);
-// Whether they have the column `beta`: when a point can run update=fermi or beta is not 1.
-bool HasBetaColumn(const ModelSettings& first, const std::vector<Variation>& varied);
+// The optional columns of a study's files: each setting of OptionalSettingColumns that is varied
+// or not at its default in the first point.
+std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
+                                           const std::vector<std::string>& varied);
+// The same for rows already made: each optional setting that some of `settings` hold at another
+// value than its default, or `beta` where they run update=fermi.
+bool DiffersFromDefault(const ModelSettings& settings, std::string_view name);
+// The optional columns of a study of `design` whose first point is `first`: OptionalColumnsOf its
+// varied names, and `beta` too where `update` is varied over values that hold fermi.
+std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
+                                                 const StudyDesign& design);
 
 // The older layout's columns for a study of these points: a setting gets a column when it is among
 // `varied` or not at its default in some point.

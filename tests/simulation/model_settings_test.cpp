@@ -37,7 +37,9 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"error", "0.05"},
                          {"update", "fermi"},
                          {"beta", "0.25"},
-                         {"sampling", "direct"}});
+                         {"sampling", "direct"},
+                         {"observation", "0.25"},
+                         {"assessment_error", "0.1"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
   // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
@@ -56,6 +58,11 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(SettingText(settings, "beta"), "0.25");
   EXPECT_EQ(settings.Draws, Sampling::Direct);
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
+  EXPECT_EQ(settings.Observation, 0.25);
+  EXPECT_EQ(settings.AssessmentError, 0.1);
+  EXPECT_EQ(SettingText(settings, "observation"), "0.25");
+  EXPECT_EQ(SettingText(settings, "assessment_error"), "0.1");
+  EXPECT_TRUE(settings.PrivateReputations());
 }
 
 TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
@@ -130,6 +137,15 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"beta", "1e-400"}}, "beta=1e-400: a nonzero value so small becomes 0 in double"},
       {{{"beta", "inf"}}, "beta=inf"},
       {{{"sampling", "Direct"}}, "sampling=Direct: use thinning or direct"},
+      {{{"observation", "1.5"}}, "observation=1.5: a decimal number q with 0 <= q <= 1"},
+      {{{"assessment_error", "-0.1"}},
+       "assessment_error=-0.1: a decimal number e with 0 <= e <= 1"},
+      // Views are N x N: private reputations take at most 10,000 agents under either sampling.
+      {{{"start", "1:10001"}, {"sampling", "direct"}, {"observation", "0.5"}},
+       "agents=10001: private reputations (observation below 1 or assessment_error above 0) "
+       "keep every agent's view of every other, N x N, and take at most 10000 agents"},
+      {{{"start", "1:20000"}, {"sampling", "direct"}, {"assessment_error", "0.01"}},
+       "take at most 10000 agents"},
       {{{"agents", "1000001"}, {"sampling", "direct"}}, "to 1000000 with sampling=direct"},
       {{{"start", "1:10001"}}, "agents=10001: sampling=thinning takes at most 10000 agents"},
       {{{"start", "1:10001"}}, "set sampling=direct for up to 1000000"},
@@ -169,9 +185,10 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 // The range each setting is shown with is the one its refusals give, word for word.
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
-      {"agents", "8"},         {"iterations", "0"},  {"discount", "2"},    {"benefit", "101"},
-      {"selection", "500001"}, {"mutation", "-1"},   {"stop", "sometime"}, {"start", "1:5,1:5"},
-      {"error", "1.5"},        {"update", "random"}, {"beta", "-2"},       {"sampling", "sparse"}};
+      {"agents", "8"},           {"iterations", "0"},  {"discount", "2"},      {"benefit", "101"},
+      {"selection", "500001"},   {"mutation", "-1"},   {"stop", "sometime"},   {"start", "1:5,1:5"},
+      {"error", "1.5"},          {"update", "random"}, {"beta", "-2"},         {"sampling", "sparse"},
+      {"observation", "2"},      {"assessment_error", "-1"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -244,16 +261,17 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_NE(settings, same);
 
   ModelSettings variant;
-  SetSettings(variant, {{"sampling", "direct"},
+  SetSettings(variant, {{"assessment_error", "0.05"},
+                        {"sampling", "direct"},
                         {"beta", "2.50"},
                         {"update", "imitation"},
                         {"error", "0.10"},
+                        {"observation", "0.5"},
                         {"benefit", "3"}});
-  const std::vector<SettingAssignment> named = {{"benefit", "3"},
-                                                {"error", "0.1"},
-                                                {"update", "imitation"},
-                                                {"beta", "2.5"},
-                                                {"sampling", "direct"}};
+  const std::vector<SettingAssignment> named = {
+      {"benefit", "3"},       {"error", "0.1"},       {"update", "imitation"},
+      {"beta", "2.5"},        {"sampling", "direct"}, {"observation", "0.5"},
+      {"assessment_error", "0.05"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
   other.Update = *FindUpdateRule("moran");
@@ -267,9 +285,19 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other = variant;
   other.Beta = 1.0;
   EXPECT_NE(variant, other);
+  other = variant;
+  other.Observation = 0.6;
+  EXPECT_NE(variant, other);
+  other = variant;
+  other.AssessmentError = 0.0;
+  EXPECT_NE(variant, other);
   // Set back to their defaults, they are named no more.
-  SetSettings(variant,
-              {{"update", "truncation"}, {"error", "0"}, {"sampling", "thinning"}, {"beta", "1"}});
+  SetSettings(variant, {{"update", "truncation"},
+                        {"error", "0"},
+                        {"sampling", "thinning"},
+                        {"beta", "1"},
+                        {"observation", "1.0"},
+                        {"assessment_error", "0"}});
   EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));
 }
 

@@ -41,7 +41,7 @@ std::vector<RunOutcome> Read(const std::string& text) {
 }
 
 // A batch of the default settings in the older layout: no setting columns.
-const StudyColumns Batch{true, false, {}};
+const StudyColumns Batch{true, false, {}, {}};
 const ModelSettings Defaults;
 std::string Header() {
   return Batch.Header() + "\n";
@@ -177,48 +177,72 @@ TEST(OutcomeReaderTest, TheCommonLayoutNamesEverySettingAndReadsItBack) {
   EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
 }
 
-// `beta` and `sampling` have columns only in the files of studies that can use them, after
-// `update` in that order; a file without them holds beta=1 and thinning.
-TEST(OutcomeReaderTest, BetaAndSamplingHaveColumnsOnlyWhereAStudyUsesThem) {
-  struct Case {
+// The settings that only some studies hold at another value than their default have a column
+// only there, after `update` in their own order; each reads back, and a file without one holds
+// the default.
+TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHasThem) {
+  ModelSettings noisy;
+  SetSettings(noisy, {{"assessment_error", "0.05"}, {"observation", "0.75"}});
+  EXPECT_EQ(OptionalColumnsOf(noisy, {}),
+            (std::vector<std::string>{"observation", "assessment_error"}));
+  EXPECT_EQ(OptionalColumnsOf(Defaults, {"sampling"}), std::vector<std::string>{"sampling"});
+  EXPECT_TRUE(OptionalColumnsOf(Defaults, {"benefit"}).empty());
+  // beta where the pairwise comparison can run, at its default beta too.
+  struct DesignCase {
     std::vector<SettingAssignment> settings;
     std::vector<Variation> varied;
-    bool beta;
-    bool sampling;
+    std::vector<std::string> columns;
+  };
+  const DesignCase designs[] = {
+      {{{"update", "moran"}}, {{"update", {"truncation", "moran-bd"}}}, {}},
+      {{{"update", "fermi"}}, {}, {"beta"}},
+      {{{"beta", "2"}}, {}, {"beta"}},
+      {{}, {{"update", {"truncation", "fermi"}}}, {"beta"}},
+      {{}, {{"beta", {"0", "0.5"}}}, {"beta"}},
+      {{{"update", "fermi"}, {"sampling", "direct"}}, {}, {"beta", "sampling"}},
+  };
+  for (const DesignCase& c : designs) {
+    ModelSettings first;
+    SetSettings(first, c.settings);
+    StudyDesign design;
+    design.Varied = c.varied;
+    EXPECT_EQ(OptionalColumnsOfDesign(first, design), c.columns);
+  }
+  ModelSettings fermi;
+  SetSettings(fermi, {{"update", "fermi"}, {"beta", "0.25"}});
+  struct Case {
+    std::vector<std::string> columns;
+    std::string headerEnd;
+    std::string rowEnd;
   };
   const Case cases[] = {
-      {{}, {}, false, false},
-      {{{"update", "moran"}}, {{"update", {"truncation", "moran-bd"}}}, false, false},
-      {{{"update", "fermi"}}, {}, true, false},
-      {{{"beta", "2"}}, {}, true, false},
-      {{}, {{"update", {"truncation", "fermi"}}}, true, false},
-      {{}, {{"beta", {"0", "0.5"}}}, true, false},
-      {{{"update", "fermi"}, {"beta", "0.25"}, {"sampling", "direct"}}, {}, true, true},
+      {{"observation", "assessment_error"}, "update,observation,assessment_error,run",
+       "truncation,0.75,0.05,0,"},
+      {{"assessment_error"}, "update,assessment_error,run", "truncation,0.05,0,"},
+      {{"sampling", "observation"}, "update,sampling,observation,run", "truncation,thinning,0.75,0,"},
+      {{"beta", "sampling"}, "update,beta,sampling,run", "fermi,0.25,thinning,0,"},
   };
   for (const Case& c : cases) {
-    ModelSettings settings;
-    SetSettings(settings, c.settings);
-    std::vector<std::string> names;
-    for (const Variation& variation : c.varied) names.push_back(variation.Name);
     StudyColumns columns;
-    columns.Beta = HasBetaColumn(settings, c.varied);
-    columns.Sampling = HasSamplingColumn(settings, names);
-    SCOPED_TRACE(columns.Header().substr(0, 110));
-    EXPECT_EQ(columns.Beta, c.beta);
-    EXPECT_EQ(columns.Sampling, c.sampling);
-    const std::string text = columns.Header() + "\n" + columns.Row(0, settings, 0, SampleOutcome());
-    EXPECT_EQ(text.find(",update,beta,") != std::string::npos, c.beta);
-    const auto rows = ReadRows(text);
+    columns.Optional = c.columns;
+    const std::string header = columns.Header();
+    const ModelSettings& settings = c.columns[0] == "beta" ? fermi : noisy;
+    const std::string row = columns.Row(0, settings, 0, SampleOutcome());
+    EXPECT_NE(header.find(c.headerEnd), std::string::npos) << header;
+    EXPECT_NE(row.find(c.rowEnd), std::string::npos) << row;
+    const auto rows = ReadRows(header + "\n" + row);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].Study->Settings, settings);
-    EXPECT_EQ(rows[0].Study->Settings.Beta, settings.Beta);
+    ModelSettings expected;
+    if (&settings == &fermi) SetSetting(expected, "update", "fermi");
+    for (const std::string& name : c.columns) {
+      SetSetting(expected, name, SettingText(settings, name));
+    }
+    EXPECT_EQ(rows[0].Study->Settings, expected) << header;
   }
-  // Out of their order they are no header of the common layout.
-  StudyColumns both;
-  both.Beta = both.Sampling = true;
-  std::string header = both.Header();
-  header.replace(header.find("beta,sampling"), 13, "sampling,beta");
-  EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
+  // Out of their order, they are no header of the common layout.
+  StudyColumns swapped;
+  swapped.Optional = {"assessment_error", "observation"};
+  EXPECT_THAT(ReadError(swapped.Header() + "\n"), HasSubstr("study.csv:1: not a study CSV"));
 }
 
 TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
@@ -322,12 +346,14 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
 }
 
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
-  EXPECT_THAT(ReadError(Row(0, SampleOutcome())),
-              HasSubstr("study.csv:1: not a study CSV: expected the header "
-                        "scenario,round_limit,point,agents,...,update[,beta][,sampling],run,seed,"
-                        "rounds,stopped_by,"
-                        "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
-                        "round_limit[,SETTING...],run,...)"));
+  EXPECT_THAT(
+      ReadError(Row(0, SampleOutcome())),
+      HasSubstr(
+          "study.csv:1: not a study CSV: expected the header "
+          "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
+          "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (or an earlier "
+          "release's [point,]scenario,"
+          "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));
   EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));
