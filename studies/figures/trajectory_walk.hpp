@@ -7,6 +7,7 @@
 #include "outcome_reader.hpp"
 #include "round_histograms.hpp"
 #include "trajectory_measure.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 

@@ -1,4 +1,5 @@
 #include "outcome_reader.hpp"
+#include "trajectory_reader.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "outcome_reader.hpp"
 #include "study_error.hpp"
 #include "study_summaries.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {
