@@ -1,5 +1,4 @@
 #include "outcome_reader.hpp"
-#include "trajectory_reader.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <sstream>
 
 #include "outcome_row.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "decimal_range.hpp"
 #include "outcome_reader.hpp"
 #include "study_error.hpp"
 #include "study_summaries.hpp"
