@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "arguments.hpp"
+#include "usage_error.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 namespace {
 
@@ -333,4 +333,4 @@ void OutputFile::Commit() {
   }
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs
