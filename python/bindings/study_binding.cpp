@@ -455,7 +455,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   std::string text = columns.Header() + '\n';
   std::int64_t rows = 0;
   bool ordered = true;
-  bool sampling = false;  // a row drawn otherwise than by thinning: its column is written too
+  // The optional settings some row holds at another value than the default: their columns are
+  // written too.
+  std::vector<bool> optional(OptionalSettingColumns.size(), false);
+  bool anyOptional = false;
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -466,13 +469,21 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
       ordered = ordered && last < at;
       last = at;
-      sampling = sampling || row.Study->Settings.Draws != Sampling::Thinning;
-      if (ordered && !sampling) {
+      for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
+        if (!optional[k] &&
+            DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
+          optional[k] = true;
+          anyOptional = true;
+        }
+      }
+      if (ordered && !anyOptional) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       }
     });
-    if (!ordered || sampling) {
-      columns.Sampling = sampling;
+    if (!ordered || anyOptional) {
+      for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
+        if (optional[k]) columns.Optional.emplace_back(OptionalSettingColumns[k]);
+      }
       text = columns.Header() + '\n';
       const auto write = [&](const StudyRow& row) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
