@@ -5,20 +5,13 @@
 #include <ostream>
 #include <sstream>
 
+#include "invasion_design.hpp"
 #include "invasion_table.hpp"
 #include "study_error.hpp"
 #include "sweep_table_spool.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::studies {
-
-namespace {
-
-// More points than the ordered pairs of every strategy are no invasion study's, whose table needs
-// them all; a sweep's table of more is kept in scratch.
-constexpr std::size_t MostInvasionPoints = StrategyTotal * (StrategyTotal - 1);
-
-}  // namespace
 
 StudySummaries::StudySummaries(ScratchStreams scratch, std::size_t memory)
     : scratch_(scratch), coverage_(scratch, memory), rows_(scratch, memory) {}
@@ -69,6 +62,7 @@ void StudySummaries::WriteTable(std::ostream& out) const {
         return;
       }
       held.push_back(point);
+      // An invasion study's table needs all its points; a sweep's of more is kept in scratch.
       if (held.size() <= MostInvasionPoints || !scratch_) return;
       scratch = scratch_();
       spool = std::make_unique<SweepTableSpool>(*scratch);
