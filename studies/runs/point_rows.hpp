@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "outcome_reader.hpp"
 #include "record_sorter.hpp"
@@ -30,8 +33,13 @@ class PointRows {
   void Visit(const Visitor& visit) const;
 
  private:
+  // Keys of settings kept once, at most so many, each named in the rows by its place.
+  static constexpr std::size_t ListedKeys = 4096;
   mutable RecordSorter sorted_;
   std::uint64_t rows_ = 0;
+  std::unordered_map<std::string, std::uint32_t> keys_;
+  std::vector<std::string> keyTexts_;
+  std::string bytes_;
 };
 
 }  // namespace zantrel::studies
