@@ -199,10 +199,27 @@ StartPopulation ParseStartSetting(std::string_view value) {
 }
 
 Sampling ParseSamplingSetting(std::string_view value) {
-  for (std::size_t k = 0; k < SamplingNames.size(); ++k) {
-    if (SamplingNames[k] == value) return static_cast<Sampling>(k);
-  }
+  if (const auto sampling = FindSampling(value)) return *sampling;
   Refuse("sampling", value, SettingRange("sampling"));
+}
+
+// The scheme that takes the most agents, named where fewer are refused.
+Sampling LargestSampling() {
+  Sampling largest;
+  for (std::size_t k = 0; k < SamplingNames().size(); ++k) {
+    const Sampling sampling{static_cast<std::uint8_t>(k)};
+    if (SamplingMaxAgents(sampling) > SamplingMaxAgents(largest)) largest = sampling;
+  }
+  return largest;
+}
+
+// "a or b", "a, b or c".
+std::string NamesJoined(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + std::string(names[k]);
+  }
+  return text;
 }
 
 UpdateRule ParseUpdateSetting(std::string_view value) {
@@ -221,9 +238,11 @@ UpdateRule ParseUpdateSetting(std::string_view value) {
 }
 
 std::string RangeOfAgents() {
+  const Sampling largest = LargestSampling();
   return "a whole number from " + std::to_string(MinAgents) + " to " +
-         std::to_string(MaxThinningAgents) + ", or to " + std::to_string(MaxAgents) +
-         " with sampling=direct";
+         std::to_string(SamplingMaxAgents(Sampling{})) + ", or to " +
+         std::to_string(SamplingMaxAgents(largest)) +
+         " with sampling=" + std::string(SamplingNames()[largest.Index]);
 }
 
 }  // namespace
@@ -360,7 +379,7 @@ std::string SettingRange(std::string_view name) {
   if (name == "start") return StartRange();
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
   if (name == "update") return "use truncation, imitation or moran";
-  if (name == "sampling") return "use thinning or direct";
+  if (name == "sampling") return "use " + NamesJoined(SamplingNames());
   if (name == "observation") return "a decimal number q with 0 <= q <= 1";
   if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
@@ -389,12 +408,14 @@ void ValidateSettings(const ModelSettings& settings) {
   if (agents < MinAgents || agents > MaxAgents) {
     Refuse("agents", std::to_string(agents), RangeOfAgents());
   }
-  if (settings.Draws == Sampling::Thinning && agents > MaxThinningAgents) {
+  if (agents > SamplingMaxAgents(settings.Draws)) {
+    const Sampling largest = LargestSampling();
     Refuse("agents", std::to_string(agents),
-           "sampling=thinning takes at most " + std::to_string(MaxThinningAgents) +
-               " agents, as it draws once for every candidate of every giver; set "
-               "sampling=direct for up to " +
-               std::to_string(MaxAgents));
+           "sampling=" + std::string(SamplingNames()[settings.Draws.Index]) + " takes at most " +
+               std::to_string(SamplingMaxAgents(settings.Draws)) + " agents, " +
+               std::string(SamplingLimit(settings.Draws)) +
+               "; set sampling=" + std::string(SamplingNames()[largest.Index]) + " for up to " +
+               std::to_string(SamplingMaxAgents(largest)));
   }
   if (settings.PrivateReputations() && agents > MaxPrivateAgents) {
     Refuse("agents", std::to_string(agents),
@@ -440,8 +461,7 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   if (name == "error") return DecimalText(settings.Error);
   if (name == "update")
     return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
-  if (name == "sampling")
-    return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
+  if (name == "sampling") return std::string(SamplingNames()[settings.Draws.Index]);
   if (name == "observation") return DecimalText(settings.Observation);
   if (name == "assessment_error") return DecimalText(settings.AssessmentError);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");

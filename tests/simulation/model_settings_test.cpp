@@ -53,7 +53,7 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(settings.Update, UpdateRule::Moran);
   EXPECT_EQ(SettingText(settings, "error"), "0.05");
   EXPECT_EQ(SettingText(settings, "update"), "moran");
-  EXPECT_EQ(settings.Draws, Sampling::Direct);
+  EXPECT_EQ(settings.Draws, FindSampling("direct"));
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
   EXPECT_EQ(settings.Observation, 0.25);
   EXPECT_EQ(settings.AssessmentError, 0.1);
@@ -68,7 +68,7 @@ TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
   EXPECT_EQ(settings.Update, UpdateRule::Truncation);
   EXPECT_EQ(SettingText(settings, "error"), "0");
   EXPECT_EQ(SettingText(settings, "update"), "truncation");
-  EXPECT_EQ(settings.Draws, Sampling::Thinning);
+  EXPECT_EQ(settings.Draws, FindSampling("thinning"));
   EXPECT_EQ(SettingText(settings, "sampling"), "thinning");
   for (const std::string_view rule : UpdateRuleNames) {
     ModelSettings read;
@@ -271,7 +271,7 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other.Error = 0.2;
   EXPECT_NE(variant, other);
   other = variant;
-  other.Draws = Sampling::Thinning;
+  other.Draws = *FindSampling("thinning");
   EXPECT_NE(variant, other);
   other = variant;
   other.Observation = 0.6;
