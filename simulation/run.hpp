@@ -36,6 +36,10 @@ class Run {
   // would cost more than it saves; from `listsFromAgents` agents on even one thread settles from
   // the lists of gifts the threads pass to one another (see DirectSampling).
   static constexpr int MinAgentsPerThread = 20000;
+  // Private reputations cost every agent a pass over all the others each iteration, so their
+  // threads pay from far fewer agents: they share the views under either sampling, and under
+  // direct sampling the giving too.
+  static constexpr int MinPrivateAgentsPerThread = 1000;
   void SetThreads(int threads, int agentsPerThread = MinAgentsPerThread,
                   int listsFromAgents = DirectSampling::ListsFromAgents) {
     threads_ = std::max(threads, 1);
@@ -92,15 +96,21 @@ class Run {
     population_.DefaultValues(settings);
     state_ = std::make_unique<RunState>(settings);
     // The scheme's and the reputation's working space, kept from run to run while it fits.
-    const bool direct = settings.Draws == FindSampling("direct");
-    const int threads = direct ? std::clamp(settings.Agents / agentsPerThread_, 1, threads_) : 1;
+    const bool views = keepViews_ || PrivateReputation::Holds(settings);
+    const int perThread =
+        views ? std::min(agentsPerThread_, MinPrivateAgentsPerThread) : agentsPerThread_;
+    const int threads = std::clamp(settings.Agents / perThread, 1, threads_);
     const std::string_view kind = keepViews_ ? PrivateReputation::Name : std::string_view{};
-    const WorkingSpace space{settings.Agents, settings.Draws, threads, listsFromAgents_,
-                             keepViews_ || PrivateReputation::Holds(settings)};
+    const WorkingSpace space{settings.Agents, settings.Draws, threads, listsFromAgents_, views};
     if (!sampling_ || !(space == space_)) {
       sampling_.reset();
       reputation_.reset();
       SamplingSchemes::Make(settings.Draws, sampling_, settings.Agents, threads, listsFromAgents_);
+      // A scheme that gives on one thread still shares the views among the threads.
+      viewTeam_.reset();
+      const bool ownTeam =
+          std::visit([](auto& sampling) { return sampling.Team() != nullptr; }, *sampling_);
+      if (views && !ownTeam && threads > 1) viewTeam_ = std::make_unique<WorkerTeam>(threads);
       Reputations::Make(settings, reputation_, settings.Agents,
                         SamplingSchemes::EveryPool[settings.Draws.Index], kind);
       space_ = space;
@@ -136,7 +146,8 @@ class Run {
     std::visit(
         [&](auto& sampling, auto& reputation) {
           sampling.GiveAndSettle(population_, state, random_, reputation, giverSeed_);
-          reputation.Observe(state, giverSeed_, sampling.Team());
+          reputation.Observe(state, giverSeed_,
+                             sampling.Team() != nullptr ? sampling.Team() : viewTeam_.get());
         },
         *sampling_, *reputation_);
     if (observer_) observer_->IterationSettled(population_, state);
@@ -170,6 +181,7 @@ class Run {
   WorkingSpace space_;
   std::optional<SamplingSchemes::Any> sampling_;
   std::optional<Reputations::Any> reputation_;
+  std::unique_ptr<WorkerTeam> viewTeam_;  // the views' threads where the scheme has none
   std::uint64_t giverSeed_ = 0;
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
