@@ -1,5 +1,6 @@
 #include "outcome_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +25,8 @@ constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
 constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
-    "scenario,round_limit,point,agents,...,update[,sampling][,observation][,assessment_error],run,"
-    "seed,rounds,stopped_by,g1,...,g9,"
+    "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation][,assessment_"
+    "error],run,seed,rounds,stopped_by,g1,...,g9,"
     "s1,...,s45 "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 
@@ -143,6 +144,19 @@ class RowReader {
            std::to_string(outcome.Rounds) + " rounds with round limit " +
            std::to_string(settings.RoundLimit) + " and stop=" + SettingText(settings, "stop") +
            ": not a run of the study");
+    }
+    // Without mutation a run holds no strategy but those it started with: a strategy outside an
+    // explicit start (an invasion study's resident and mutant) holding agents is no run of it.
+    if (settings.Start.Explicit() && settings.MutationRate() == 0.0) {
+      for (int s = 1; s <= StrategyTotal; ++s) {
+        if (outcome.StrategyCount[s] == 0) continue;
+        const auto& blocks = settings.Start.Blocks;
+        if (std::none_of(blocks.begin(), blocks.end(), [s](const auto& b) { return b.Id == s; })) {
+          Fail("s" + std::to_string(s) + " holds " + std::to_string(outcome.StrategyCount[s]) +
+               " agents, but the run starts with " + settings.Start.Text('+') +
+               " and has no mutation: not a run of the study");
+        }
+      }
     }
     // A study with uniform-strategy stops exactly when one strategy holds every agent, and its
     // final counts are that round end's.
