@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "arguments.hpp"
 #include "text_fields.hpp"
+#include "usage_error.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 namespace {
 
@@ -304,7 +304,7 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   slot.Made.store(true);
   temporaryPath_ = slot.Path;
   const std::string said =
-      MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
+      studies::MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
   std::memcpy(slot.Said, said.c_str(), std::min(said.size() + 1, sizeof slot.Said));
   slot.Said[sizeof slot.Said - 1] = '\0';
   // Locked before it takes the file's name, and until the command is done with it.
@@ -376,4 +376,4 @@ void OutputFile::Commit() {
   }
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs
