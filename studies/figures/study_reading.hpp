@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "outcome_reader.hpp"
-#include "plot_data.hpp"
+#include "plot_request.hpp"
 #include "point_rows.hpp"
 #include "round_histograms.hpp"
 #include "study_coverage.hpp"
+#include "study_inputs.hpp"
 #include "study_statistics.hpp"
 #include "trajectory_measure.hpp"
 
