@@ -39,6 +39,9 @@ autodoc_member_order = "bysource"
 autodoc_typehints = "signature"
 napoleon_google_docstring = True
 napoleon_numpy_docstring = False
+# The attributes a class's docstring lists are fields of its entry, not entries of their own,
+# which autodoc already makes of a named tuple's fields.
+napoleon_use_ivar = True
 
 # Each page's doctests run in a folder of their own that holds a copy of examples/, as a clone's
 # top folder does, so that the examples read the same paths a reader types.
@@ -50,6 +53,10 @@ shutil.copytree({os.path.join(zantrel_source_dir, "examples")!r},
 _zantrel_previous_folder = os.getcwd()
 os.chdir(_zantrel_folder)
 """
+# pandas pads its headers with spaces, which an editor may take from the page's lines.
+import doctest  # noqa: E402
+doctest_default_flags = (doctest.ELLIPSIS | doctest.IGNORE_EXCEPTION_DETAIL |
+                         doctest.DONT_ACCEPT_TRUE_FOR_1 | doctest.NORMALIZE_WHITESPACE)
 doctest_global_cleanup = """
 os.chdir(_zantrel_previous_folder)
 """

@@ -47,9 +47,12 @@ def test_outputs_match_by_lines_and_masks(expected, actual, same):
 
 
 def test_a_transcript_is_its_commands_and_their_output():
-    steps = transcripts.parse("$ one \\\n  --two\nout 1\nout 2\n\n$ three\n")
+    steps = transcripts.parse("$ one \\\n  --two\nout 1\nout 2\n\n$ three\n$ for x in 1; do\n"
+                              ">   echo $x\n> done\n1\n")
     assert [(step.command, step.expected, step.line) for step in steps] == [
-        ("one \\\n  --two", ["out 1", "out 2"], 0), ("three", [], 5)]
+        ("one \\\n  --two", ["out 1", "out 2"], 0), ("three", [], 5),
+        ("for x in 1; do\n  echo $x\ndone", ["1"], 6)]
+    assert steps[2].typed == ["$ for x in 1; do", ">   echo $x", "> done"]
     with pytest.raises(ValueError, match="output before any command"):
         transcripts.parse("stray\n$ one")
     with pytest.raises(ValueError, match="at least one command"):

@@ -8,6 +8,7 @@ from __future__ import annotations
 import os
 
 from docutils import nodes
+from sphinx.directives.code import LiteralInclude
 from sphinx.util import logging
 
 logger = logging.getLogger(__name__)
@@ -18,7 +19,7 @@ def unchecked_blocks(doctree, page_path: str) -> list:
     found = []
     for block in doctree.findall(lambda node: isinstance(node, (nodes.literal_block,
                                                                 nodes.doctest_block))):
-        if block.get("zantrel_checked") or block.get("testnodetype"):
+        if block.get("zantrel_checked") or block.get("zantrel_file") or block.get("testnodetype"):
             continue
         source = block.source or page_path
         if os.path.abspath(source) != os.path.abspath(page_path):
@@ -33,3 +34,14 @@ def check_blocks(app, doctree) -> None:
         logger.warning("a code block that the build does not run: write it as a transcript "
                        "({transcript}) or a doctest, or show a file with {literalinclude}",
                        location=block, type="zantrel", subtype="unchecked")
+
+
+class ShownFile(LiteralInclude):
+    """literalinclude, its block marked as a file's own text."""
+
+    def run(self):
+        result = super().run()
+        for node in result:
+            for block in node.findall(nodes.literal_block):
+                block["zantrel_file"] = True
+        return result

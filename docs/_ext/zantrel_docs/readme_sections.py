@@ -57,11 +57,12 @@ _INCLUDE = re.compile(r"^```\{include\}\s+(?P<path>\S+)\n(?P<options>(?::[^\n]*\
 _MARKER = re.compile(r'^"\\n## (?P<heading>.*)\\n"$')
 
 
-def includes_of(page: str, text: str, readme_name: str = "README.md") -> list:
-    """The README includes of a page's source, with what each takes."""
+def includes_of(page: str, text: str, is_readme=lambda path: path.endswith("/README.md")) -> list:
+    """The README includes of a page's source, with what each takes; is_readme tells the
+    README's path, as the page names it, from another file's."""
     found = []
     for match in _INCLUDE.finditer(text):
-        if os.path.basename(match["path"]) != readme_name:
+        if not is_readme(match["path"]):
             continue
         options = {}
         for line in match["options"].splitlines():
@@ -119,26 +120,59 @@ def coverage_problems(headings: list, includes: list) -> list:
     return problems
 
 
+def page_sources(app):
+    """(page, path, text) of every page of the site."""
+    excluded = Matcher(app.config.exclude_patterns)
+    for folder, _, files in os.walk(app.srcdir):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            page = os.path.relpath(path, app.srcdir)
+            if name.endswith(".md") and not excluded(page):
+                with open(path, encoding="utf-8") as file:
+                    yield page, path, file.read()
+
+
+def whole_includes(path: str, text: str) -> list:
+    """The files a page includes whole (no start or end), by their absolute paths."""
+    return [os.path.normpath(os.path.join(os.path.dirname(path), match["path"]))
+            for match in _INCLUDE.finditer(text)
+            if ":start-" not in match["options"] and ":end-" not in match["options"]]
+
+
 def check_readme_coverage(app) -> None:
-    source_dir = app.srcdir
+    """Fails the build when the README's sections are not each on one page; notes which pages
+    hold them, and which page holds each file included whole, for the links below."""
     with open(os.path.join(app.config.zantrel_source_dir, "README.md"), encoding="utf-8") as file:
         headings = readme_headings(file.read())
-    excluded = Matcher(app.config.exclude_patterns)
     includes = []
-    for folder, _, files in os.walk(source_dir):
-        for name in sorted(files):
-            if not name.endswith(".md"):
-                continue
-            path = os.path.join(folder, name)
-            page = os.path.relpath(path, source_dir)
-            if excluded(page):
-                continue
-            with open(path, encoding="utf-8") as file:
-                includes.extend(includes_of(page, file.read()))
+    app.env.zantrel_whole_pages = {}
+    readme = os.path.join(app.config.zantrel_source_dir, "README.md")
+    for page, path, text in page_sources(app):
+        folder = os.path.dirname(path)
+        includes.extend(includes_of(page, text, lambda name: os.path.normpath(
+            os.path.join(folder, name)) == os.path.normpath(readme)))
+        for included in whole_includes(path, text):
+            app.env.zantrel_whole_pages[included] = os.path.splitext(page)[0]
     problems = coverage_problems(headings, includes)
     if problems:
-        raise ExtensionError("the README's sections in the site:\n  " + "\n  ".join(problems))
+        raise ExtensionError("the README's sections in the site:\n  " + "\n  ".join(problems) +
+                             "\n(each goes on a page of docs/ by an include of its own: see "
+                             "docs/README-MOVE.md)")
     app.env.zantrel_readme_pages = sorted({include.page for include in includes})
+
+
+def resolve_file_link(app, env, node, contnode):
+    """A link to a file of the repository from a file a page includes (the README's
+    "[ARCHITECTURE.md](ARCHITECTURE.md)") leads to the page that includes that file whole."""
+    target = node.get("reftarget", "")
+    source = node.source or ""
+    if node.get("reftype") not in ("myst", "any") or not source or "#" in target:
+        return None
+    path = os.path.normpath(os.path.join(os.path.dirname(source), target))
+    docname = getattr(env, "zantrel_whole_pages", {}).get(path)
+    if docname is None:
+        return None
+    return make_refnode(app.builder, node["refdoc"], docname, "", contnode)
 
 
 def resolve_section_link(app, env, node, contnode):

@@ -58,6 +58,16 @@ def release_text(env, text: str) -> str:
     return transcripts._VERSION.sub(lambda match: f"{match[1]} {env.config.release}", text)
 
 
+def language_of(text: str) -> str:
+    """"console", the shell session's colours, unless its lexer cannot read the text (an awk
+    program in quotes, say): then plain text, which Sphinx would otherwise warn of."""
+    from pygments.lexers import BashSessionLexer
+    from pygments.token import Error
+
+    lexed = BashSessionLexer().get_tokens(text)
+    return "text" if any(token is Error for token, _ in lexed) else "console"
+
+
 class Transcript(SphinxDirective):
     has_content = True
     option_spec = {"figure": directives.unchanged_required,
@@ -81,7 +91,8 @@ class Transcript(SphinxDirective):
                                type="zantrel", subtype="transcript")
                 failed = True
                 break
-        block = nodes.literal_block(text, release_text(self.env, text), language="console")
+        shown = release_text(self.env, text)
+        block = nodes.literal_block(text, shown, language=language_of(shown))
         block["zantrel_checked"] = True
         self.set_source_info(block)
         result = [block]

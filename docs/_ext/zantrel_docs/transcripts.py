@@ -22,11 +22,14 @@ class Step:
     command: str
     expected: list = field(default_factory=list)
     line: int = 0  # of the command, counted from the transcript's first line
+    typed: list = field(default_factory=list)  # the command's lines as the page shows them
 
 
 def parse(text: str) -> list:
-    """The steps of a transcript. A command starts with "$ "; a command line that ends with a
-    backslash goes on in the next line; every other line is output of the command before it."""
+    """The steps of a transcript. A command starts with "$ "; it goes on in the next line when
+    its line ends with a backslash, or when the next starts with "> " (the shell's prompt of a
+    command not yet complete, as in a loop); every other line is output of the command before
+    it."""
     steps = []
     lines = text.splitlines()
     index = 0
@@ -35,10 +38,12 @@ def parse(text: str) -> list:
         if line.startswith("$ "):
             command = [line[2:]]
             start = index
-            while command[-1].endswith("\\") and index + 1 < len(lines):
+            while index + 1 < len(lines) and (command[-1].endswith("\\") or
+                                              lines[index + 1].startswith("> ")):
                 index += 1
-                command.append(lines[index])
-            steps.append(Step("\n".join(command), [], start))
+                following = lines[index]
+                command.append(following[2:] if following.startswith("> ") else following)
+            steps.append(Step("\n".join(command), [], start, lines[start:index + 1]))
         elif steps:
             steps[-1].expected.append(line)
         elif line.strip():
