@@ -34,6 +34,8 @@ myst_heading_anchors = 4
 # The README's sections start at their second level under a page's first: not a fault.
 suppress_warnings = ["myst.header"]
 highlight_language = "none"
+# The programs' words as they print them: "--measures" stays two hyphens, quotes stay straight.
+smartquotes = False
 
 autodoc_member_order = "bysource"
 autodoc_typehints = "signature"

@@ -8,6 +8,8 @@ from . import (api_docstrings, checked_blocks, citation, page_links, program_ref
 
 
 def setup(app):
+    # The API page's docstrings pass through autodoc's event.
+    app.setup_extension("sphinx.ext.autodoc")
     app.add_config_value("zantrel_build_dir", "", "env")
     app.add_config_value("zantrel_docs_work", "", "env")
     app.add_config_value("zantrel_source_dir", "", "env")
