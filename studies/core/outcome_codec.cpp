@@ -82,6 +82,8 @@ void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
   }
   Append(bytes, static_cast<std::uint64_t>(outcome.StrategyTrajectory.size()));
   for (const auto& counts : outcome.StrategyTrajectory) AppendCounts(bytes, counts);
+  AppendMeasure(bytes, outcome.Sampled ? std::optional(outcome.Sampled->Gain) : std::nullopt);
+  if (outcome.Sampled) Append(bytes, BitCast<std::uint64_t>(outcome.Sampled->Loss));
 }
 
 RunOutcome TakeOutcome(std::string_view& bytes) {
@@ -100,6 +102,9 @@ RunOutcome TakeOutcome(std::string_view& bytes) {
   }
   outcome.StrategyTrajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * StrategyTotal));
   for (auto& counts : outcome.StrategyTrajectory) TakeCounts(bytes, counts);
+  if (const std::optional<double> gain = TakeMeasure(bytes)) {
+    outcome.Sampled = StepChances{*gain, BitCast<double>(Take<std::uint64_t>(bytes))};
+  }
   if (outcome.Rounds < 0 || outcome.Agents < 1) {
     throw std::runtime_error("an outcome message holds no valid run");
   }

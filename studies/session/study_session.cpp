@@ -23,6 +23,7 @@ StudySession::StudySession(const StudySpec& study)
   if (grid_.Count() > 0) {
     columns_.Optional = OptionalColumnsOfDesign(grid_.At(0), request_.Design);
   }
+  columns_.SampledRounds = study.SampledRounds;
 }
 
 void StudySession::SpoolBefore(std::int64_t point) {
@@ -76,10 +77,13 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  const StudyColumns older = OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
+  // No release wrote sampled rounds in the older layout.
+  const StudyColumns older = request_.SampledRounds
+                                 ? columns_
+                                 : OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
   resumed_ = ReadResumePoint(rows, trajectories,
                              {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed,
-                              request_.Extras, order_});
+                              request_.Extras, order_, request_.SampledRounds});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     Summarize(kept.Point, kept.Outcome);
@@ -93,7 +97,8 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_, seed_, request_.Runs, request_.Trajectories, request_.Extras, order_};
+  return {grid_,           seed_,  request_.Runs,         request_.Trajectories,
+          request_.Extras, order_, request_.SampledRounds};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
