@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 
+#include "batch_runner.hpp"
 #include "summary_table.hpp"
 
 namespace zantrel::studies {
@@ -47,9 +48,10 @@ class RunSet {
   std::vector<std::int64_t> examples_;
 };
 
-std::string RunName(std::int64_t job, std::int64_t runs, bool sweep) {
-  return sweep ? "run " + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
-               : "run " + std::to_string(job);
+std::string RunName(std::int64_t job, std::int64_t runs, bool sweep, bool sampled) {
+  const std::string run = sampled ? "sample " : "run ";
+  return sweep ? run + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
+               : run + std::to_string(job);
 }
 
 }  // namespace
@@ -61,6 +63,18 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   }
   const auto fileIndex = static_cast<std::uint16_t>(std::min<std::size_t>(
       std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
+  if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
+  if (row.Outcome.Sampled) {
+    const auto settings =
+        sampledSettings_
+            .try_emplace(row.Study->Key, static_cast<std::uint32_t>(sampledSettings_.size()))
+            .first->second;
+    filePoints_[fileIndex] = 2;  // never a batch's
+    sampled_.push_back({{row.Point, row.Run, static_cast<std::uint32_t>(sampled_.size()),
+                         fileIndex, settings},
+                        row.Outcome.Seed});
+    return;
+  }
   const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
   // The points of a sweep differ in their settings but are one study; they share their seeds.
   // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
@@ -82,7 +96,6 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
           .try_emplace(row.Study->Key, static_cast<std::uint32_t>(study.SettingsIndex.size()))
           .first->second;
   const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
-  if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
   // 1: only point 0 seen in the file; 2: some other point too.
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
   study.Seen.push_back(
@@ -179,21 +192,22 @@ std::string StudyCoverage::Report(Study study) const {
   }
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
+  const std::string unit = study.Sampled ? " rounds" : " runs";
   const std::string extent =
-      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
-                  : std::to_string(runs) + " runs";
+      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + unit
+                  : std::to_string(runs) + unit;
   std::string text = study.Description + " from seed " + std::to_string(study.FirstSeed) + " (" +
                      extent + " as far as its rows go)";
   const auto list = [&](const RunSet& set) {
     std::string names;
     for (const std::int64_t job : set.Examples()) {
-      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep);
+      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep, study.Sampled);
     }
     return names + (set.Count() > static_cast<std::int64_t>(set.Examples().size()) ? ", ..." : "");
   };
   if (missing.Count() > 0) {
     text += " misses " + std::to_string(missing.Count()) + " of its " + std::to_string(jobs) +
-            " runs: " + list(missing);
+            unit + ": " + list(missing);
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
@@ -204,7 +218,8 @@ std::string StudyCoverage::Report(Study study) const {
   }
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
-            std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
+            std::to_string(doubled.Count()) +
+            (doubled.Count() == 1 ? unit.substr(0, unit.size() - 1) : unit) +
             " more than once: " + list(doubled) + ", first in \"" + doubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
@@ -217,6 +232,24 @@ std::string StudyCoverage::Report(Study study) const {
 std::vector<std::string> StudyCoverage::Problems() const {
   std::vector<std::string> problems;
   for (const auto& [key, study] : studies_) {
+    if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
+  }
+  // The rounds per point are those of the highest sample seen; each study of sampled rounds is
+  // then told by its first seed.
+  std::int64_t rounds = 0;
+  for (const auto& [sighting, seed] : sampled_) rounds = std::max(rounds, sighting.Run + 1);
+  std::map<std::uint64_t, Study> sampled;
+  for (const auto& [sighting, seed] : sampled_) {
+    const std::uint64_t offset = SeedOffsetOf(sighting.Point, sighting.Run, rounds, true);
+    Study& study = sampled[seed - offset];
+    study.Sampled = true;
+    study.FirstSeed = seed - offset;
+    study.Description = "the study of sampled rounds";
+    study.Seen.push_back(sighting);
+    study.Points = std::max<std::int64_t>(study.Points, sighting.Point + 1);
+    study.Runs = rounds;
+  }
+  for (const auto& [first, study] : sampled) {
     if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
   }
   return problems;

@@ -60,8 +60,8 @@ StudyDesign InvasionOf(const StudyRequest& request, const StudyDesign& design, b
     setup.Mutants = ParsePositive(*file->InvasionMutants, "mutants");
   }
   setup.SampledRounds = sampled;
-  setup.RoundsMethod = names.Method + " rounds";
-  setup.RunsMethod = names.Method + " runs";
+  setup.RoundsMethod = names.RoundsMethod;
+  setup.RunsMethod = names.RunsMethod;
   setup.MutantsOption = names.Mutants;
   return InvasionDesign(design, setup);
 }
@@ -97,8 +97,8 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   const bool roundsGiven = request.RoundsPerMix || (file && file->InvasionRoundsPerMix);
   if (sampled) {
     if (request.Runs) {
-      throw StudyError(names.Runs + " is for " + names.Method + " runs: " + names.Method +
-                       " rounds samples " + names.RoundsPerMix +
+      throw StudyError(names.Runs + " is for " + names.RunsMethod + ": " + names.RoundsMethod +
+                       " samples " + names.RoundsPerMix +
                        " rounds at every mix of each pair (default " +
                        std::to_string(DefaultRoundsPerMix) + ")");
     }
@@ -107,9 +107,8 @@ RequestedStudy StudyOf(const StudyRequest& request) {
                 : roundsGiven        ? ParsePositive(*file->InvasionRoundsPerMix, "rounds_per_mix")
                                      : DefaultRoundsPerMix;
   } else if (roundsGiven) {
-    throw StudyError(names.RoundsPerMix + " is for " + names.Method +
-                     " rounds, which samples rounds at every mix of each pair; runs to fixation "
-                     "take " +
+    throw StudyError(names.RoundsPerMix + " is for " + names.RoundsMethod +
+                     ", which samples rounds at every mix of each pair; runs to fixation take " +
                      names.Runs);
   } else if (request.Runs) {
     spec.Runs = ParsePositive(*request.Runs, names.Runs);

@@ -28,6 +28,8 @@ struct StudyOptionNames {
   std::string StrategiesExample = "1,6,21,41";
   std::string Mutants = "--mutants";
   std::string Method = "--method";
+  std::string RoundsMethod = "--method rounds";
+  std::string RunsMethod = "--method runs";
   std::string RoundsPerMix = "--rounds-per-mix";
   std::string Measures = "--measures";
   std::string StrategyCounts = "--strategy-counts";
