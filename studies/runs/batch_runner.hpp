@@ -53,6 +53,12 @@ inline std::uint64_t SeedOffsetOf(std::int64_t point, std::int64_t run, std::int
   return static_cast<std::uint64_t>(sampledRounds ? point * runs + run : run);
 }
 
+// What a row calls run `run` of point `point`: the run, or a sampled round's place in the study.
+inline std::int64_t RowIndexOf(std::int64_t point, std::int64_t run, std::int64_t runs,
+                               bool sampledRounds) {
+  return sampledRounds ? point * runs + run : run;
+}
+
 // The runs of a study: every point of its grid (one for a batch) runs its seeds (SeedOffsetOf);
 // the jobs go through them in `Order`. A study of sampled rounds plays the first round of each
 // run alone (SampleRoundSeeded).

@@ -34,9 +34,11 @@ namespace zantrel::studies {
 //   ...,update[,beta...],resident,mutant,mutants,sample,seed,p_plus,p_minus
 //
 // the start's two strategies (the lower id first), how many agents the second holds, the
-// round's place among its point's and its seed, and the chances that the update rule's next
-// event adds an agent to the second strategy (p_plus) or takes one away (p_minus), each the
-// shortest decimal that reads back as the same double.
+// round's place in the study (point x rounds per point + its place among its point's: every
+// round has a seed of its own, the study's first seed + sample) and its seed, and the chances
+// that the update rule's next event adds an agent to the second strategy (p_plus) or takes one
+// away (p_minus), each the shortest decimal that reads back as the same double. The `run` that
+// Row takes is then the sample.
 //
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued

@@ -4,7 +4,6 @@
 #include <optional>
 #include <tuple>
 
-#include "batch_runner.hpp"
 #include "summary_table.hpp"
 
 namespace zantrel::studies {
@@ -64,30 +63,24 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   const auto fileIndex = static_cast<std::uint16_t>(std::min<std::size_t>(
       std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
   if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
-  if (row.Outcome.Sampled) {
-    const auto settings =
-        sampledSettings_
-            .try_emplace(row.Study->Key, static_cast<std::uint32_t>(sampledSettings_.size()))
-            .first->second;
-    filePoints_[fileIndex] = 2;  // never a batch's
-    sampled_.push_back({{row.Point, row.Run, static_cast<std::uint32_t>(sampled_.size()),
-                         fileIndex, settings},
-                        row.Outcome.Seed});
-    return;
-  }
   const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
   // The points of a sweep differ in their settings but are one study; they share their seeds.
   // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
   // together, a sweep once they hold several points.
-  const std::string key = row.CommonLayout ? std::string("common layout")
-                          : row.Sweep      ? std::string()
-                                           : row.Study->Key;
+  // Sampled rounds number themselves through the whole study, point after point, as its jobs.
+  const bool sampled = row.Outcome.Sampled.has_value();
+  const std::string key = sampled             ? std::string("sampled rounds")
+                          : row.CommonLayout ? std::string("common layout")
+                          : row.Sweep        ? std::string()
+                                             : row.Study->Key;
   auto [entry, added] = studies_.try_emplace({key, firstSeed});
   Study& study = entry->second;
   if (added) {
+    study.Sampled = sampled;
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
-    study.Description = row.Sweep          ? std::string("the sweep")
+    study.Description = sampled            ? std::string("the study of sampled rounds")
+                        : row.Sweep        ? std::string("the sweep")
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
   }
@@ -95,7 +88,7 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
       study.SettingsIndex
           .try_emplace(row.Study->Key, static_cast<std::uint32_t>(study.SettingsIndex.size()))
           .first->second;
-  const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
+  const std::int64_t point = sampled ? 0 : std::max<std::int64_t>(row.Point, 0);
   // 1: only point 0 seen in the file; 2: some other point too.
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
   study.Seen.push_back(
@@ -232,24 +225,6 @@ std::string StudyCoverage::Report(Study study) const {
 std::vector<std::string> StudyCoverage::Problems() const {
   std::vector<std::string> problems;
   for (const auto& [key, study] : studies_) {
-    if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
-  }
-  // The rounds per point are those of the highest sample seen; each study of sampled rounds is
-  // then told by its first seed.
-  std::int64_t rounds = 0;
-  for (const auto& [sighting, seed] : sampled_) rounds = std::max(rounds, sighting.Run + 1);
-  std::map<std::uint64_t, Study> sampled;
-  for (const auto& [sighting, seed] : sampled_) {
-    const std::uint64_t offset = SeedOffsetOf(sighting.Point, sighting.Run, rounds, true);
-    Study& study = sampled[seed - offset];
-    study.Sampled = true;
-    study.FirstSeed = seed - offset;
-    study.Description = "the study of sampled rounds";
-    study.Seen.push_back(sighting);
-    study.Points = std::max<std::int64_t>(study.Points, sighting.Point + 1);
-    study.Runs = rounds;
-  }
-  for (const auto& [first, study] : sampled) {
     if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
   }
   return problems;

@@ -36,7 +36,7 @@ class StudyCoverage {
     std::uint32_t Settings;
   };
   struct Study {
-    bool Sampled = false;  // sampled rounds: "samples" of points rather than runs
+    bool Sampled = false;  // sampled rounds: "samples" numbered through the study
     bool Sweep = false;  // an older layout's sweep; rows of the common layout tell by their points
     std::string Description;
     std::uint64_t FirstSeed = 0;
@@ -48,10 +48,7 @@ class StudyCoverage {
   std::string Report(Study study) const;
 
   std::map<std::pair<std::string, std::uint64_t>, Study> studies_;
-  // Rows of sampled rounds with their seeds: each round has a seed of its own, point x rounds +
-  // sample past the first, so their study's first seed is known once every row is in.
-  std::vector<std::pair<Sighting, std::uint64_t>> sampled_;
-  std::map<std::string, std::uint32_t> sampledSettings_;
+
   std::vector<std::string> files_;
   std::vector<std::uint8_t> filePoints_;  // by file: 1 when it holds point 0 alone
 };

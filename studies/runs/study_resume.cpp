@@ -165,12 +165,13 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const auto [pointIndex, run] = PlaceOfJob(job, study.Points.Count(), study.Runs, study.Order);
     const ModelSettings settings = study.Points.At(pointIndex);
     const std::int64_t rowRun = read->Run;
+    const std::int64_t index = RowIndexOf(pointIndex, run, study.Runs, study.SampledRounds);
     RunOutcome outcome = read->Outcome;
 
     if (!seed) {
-      if (rowRun != run) {
+      if (rowRun != index) {
         rows.Fail("is run " + std::to_string(rowRun) + " where this study has run " +
-                  std::to_string(run) +
+                  std::to_string(index) +
                   ": it holds another study (other --shard?), or this "
                   "study's rows in another order, which summarize reads but a study cannot "
                   "continue");
@@ -184,7 +185,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     }
     const std::uint64_t expectedSeed =
         *seed + SeedOffsetOf(pointIndex, run, study.Runs, study.SampledRounds);
-    const std::string expected = columns.Row(pointIndex, settings, run, outcome);
+    const std::string expected = columns.Row(pointIndex, settings, index, outcome);
     const std::string_view given = StudyLineReader::Stripped(line);
     if (std::string_view(expected).substr(0, expected.size() - 1) != given) {
       const std::string_view mine = StudyPart(std::string_view(expected), study.SampledRounds);
@@ -196,7 +197,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
         rows.Fail("names another study: " + Shown(StudyPart(given, study.SampledRounds)) + " where this study's " +
                   where + " has " + Shown(mine));
       }
-      if (rowRun != run || read->Point != pointIndex) {
+      if (rowRun != index || read->Point != pointIndex) {
         rows.Fail("is run " + std::to_string(rowRun) + " of point " + std::to_string(read->Point) +
                   " where this study has " + where +
                   ": it holds another study (other --runs, --vary or --shard?), or this study's "

@@ -102,6 +102,11 @@ RequestedStudy StudyOf(const StudyRequest& request) {
                        " rounds at every mix of each pair (default " +
                        std::to_string(DefaultRoundsPerMix) + ")");
     }
+    if (request.Trajectories || !request.TrajectoriesOutput.empty()) {
+      throw StudyError(names.KeepTrajectories.substr(0, names.KeepTrajectories.find(' ')) +
+                       " is for " + names.RunsMethod + ": a sampled round is the first round "
+                       "of a run alone, which has no trajectory");
+    }
     spec.SampledRounds = true;
     spec.Runs = request.RoundsPerMix ? ParsePositive(*request.RoundsPerMix, names.RoundsPerMix)
                 : roundsGiven        ? ParsePositive(*file->InvasionRoundsPerMix, "rounds_per_mix")

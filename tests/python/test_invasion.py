@@ -89,7 +89,11 @@ def test_an_experiment_file_and_the_warnings(tmp_path):
     (dict(strategies=[1, 6], runs=2, mutants=50), "at most 49 of 100 agents"),
     (dict(strategies=[1, 6], runs=2, scenario="C_Alt"), "leave out scenario"),
     (dict(runs=2), "strategies is required"),
-    (dict(strategies=[1, 6]), "runs is required"),
+    (dict(strategies=[1, 6], selection=3), "runs is required"),
+    (dict(strategies=[1, 6], method="rounds", runs=5), "runs is for method=\"runs\""),
+    (dict(strategies=[1, 6], rounds_per_mix=5, runs=5), "rounds_per_mix is for method=\"rounds\""),
+    (dict(strategies=[1, 6], method="rounds", mutants=2), "mutants 2 is for method=\"runs\""),
+    (dict(strategies=[1, 6], method="fast"), "method \"fast\": use runs"),
 ])
 def test_bad_input_is_refused_with_the_valid_values(kwargs, message):
     with pytest.raises(ValueError, match=message):

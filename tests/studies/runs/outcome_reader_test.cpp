@@ -351,7 +351,8 @@ TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
       HasSubstr(
           "study.csv:1: not a study CSV: expected the header "
           "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
-          "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (or an earlier "
+          "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (a sampled "
+          "round's ...,resident,mutant,mutants,sample,seed,p_plus,p_minus) (or an earlier "
           "release's [point,]scenario,"
           "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
