@@ -67,13 +67,20 @@ std::uint64_t TakeWhole(std::string_view& bytes) {
   return Take<std::uint64_t>(bytes);
 }
 
-void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
+void AppendOutcome(std::string& bytes, const RunOutcome& outcome, bool rounds) {
   Append(bytes, outcome.Seed);
   Append(bytes, static_cast<std::uint32_t>(outcome.Rounds));
   Append(bytes, static_cast<std::uint32_t>(outcome.StopRules));
   Append(bytes, static_cast<std::uint32_t>(outcome.Agents));
   AppendCounts(bytes, outcome.GroupCount);
   AppendCounts(bytes, outcome.StrategyCount);
+  // A sampled round's chances, which its summary reads too.
+  AppendMeasure(bytes, outcome.Sampled ? std::optional(outcome.Sampled->Gain) : std::nullopt);
+  if (outcome.Sampled) Append(bytes, BitCast<std::uint64_t>(outcome.Sampled->Loss));
+  if (!rounds) {
+    for (int part = 0; part < 3; ++part) Append(bytes, std::uint64_t{0});
+    return;
+  }
   Append(bytes, static_cast<std::uint64_t>(outcome.Trajectory.size()));
   for (const auto& counts : outcome.Trajectory) AppendCounts(bytes, counts);
   Append(bytes, static_cast<std::uint64_t>(outcome.Measures.size()));
@@ -82,8 +89,6 @@ void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
   }
   Append(bytes, static_cast<std::uint64_t>(outcome.StrategyTrajectory.size()));
   for (const auto& counts : outcome.StrategyTrajectory) AppendCounts(bytes, counts);
-  AppendMeasure(bytes, outcome.Sampled ? std::optional(outcome.Sampled->Gain) : std::nullopt);
-  if (outcome.Sampled) Append(bytes, BitCast<std::uint64_t>(outcome.Sampled->Loss));
 }
 
 RunOutcome TakeOutcome(std::string_view& bytes) {
@@ -94,6 +99,9 @@ RunOutcome TakeOutcome(std::string_view& bytes) {
   outcome.Agents = static_cast<int>(Take<std::uint32_t>(bytes));
   TakeCounts(bytes, outcome.GroupCount);
   TakeCounts(bytes, outcome.StrategyCount);
+  if (const std::optional<double> gain = TakeMeasure(bytes)) {
+    outcome.Sampled = StepChances{*gain, BitCast<double>(Take<std::uint64_t>(bytes))};
+  }
   outcome.Trajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * GroupTotal));
   for (auto& counts : outcome.Trajectory) TakeCounts(bytes, counts);
   outcome.Measures.resize(TakeRowCount(bytes, MeasureTotal));
@@ -102,9 +110,6 @@ RunOutcome TakeOutcome(std::string_view& bytes) {
   }
   outcome.StrategyTrajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * StrategyTotal));
   for (auto& counts : outcome.StrategyTrajectory) TakeCounts(bytes, counts);
-  if (const std::optional<double> gain = TakeMeasure(bytes)) {
-    outcome.Sampled = StepChances{*gain, BitCast<double>(Take<std::uint64_t>(bytes))};
-  }
   if (outcome.Rounds < 0 || outcome.Agents < 1) {
     throw std::runtime_error("an outcome message holds no valid run");
   }
