@@ -250,9 +250,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     const std::int64_t mixes = session.Grid().Count();
     const std::int64_t perPair = session.Grid().At(0).Agents - 1;
     std::cerr << options.CommandName() << ": " << Plural(mixes / perPair, "pair") << " x "
-              << perPair << " mixes x " << Plural(runs, "sampled round")
-              << " (each its own seed, " << seed << ".." << seed + lastOffset
-              << "), jobs: " << jobs << '\n';
+              << perPair << " mixes x " << Plural(runs, "sampled round") << " (each its own seed, "
+              << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
   } else if (request.Kind != KindOfStudy::Batch) {
     std::cerr << options.CommandName() << ": "
               << Plural(session.Grid().Count(), invasion ? "ordered pair" : "point") << " x "

@@ -68,7 +68,8 @@ void Progress::Update(std::uint64_t done, Clock::time_point now) {
     std::fprintf(out_, "\r%s\033[K", ProgressBar(total_, done, elapsed, unit_).c_str());
     lineOpen_ = true;
   } else {
-    std::fprintf(out_, "%s: %s\n", label_.c_str(), ProgressText(total_, done, elapsed, unit_).c_str());
+    std::fprintf(out_, "%s: %s\n", label_.c_str(),
+                 ProgressText(total_, done, elapsed, unit_).c_str());
   }
   std::fflush(out_);
 }

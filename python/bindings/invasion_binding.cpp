@@ -73,9 +73,9 @@ py::object InvasionTables(const std::string& rowsText) {
   result["pairs"] = pairs;
   result["stationary"] = stationary;
   result["method"] = table->Sampled ? "rounds" : "runs";
-  result["stationary_note"] = !table->Complete ? (table->Sampled
-                                                      ? "it needs rounds at every mix of every pair"
-                                                      : "it needs runs of every ordered pair")
+  result["stationary_note"] = !table->Complete
+                                  ? (table->Sampled ? "it needs rounds at every mix of every pair"
+                                                    : "it needs runs of every ordered pair")
                               : !table->Unique ? "no unique distribution"
                                                : "";
   result["resamples"] = table->Resamples;

@@ -451,8 +451,7 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
         text = columns.Header() + '\n';
       } else if (sampled != columns.SampledRounds) {
         throw StudyError("\"" + path + "\" holds " + (sampled ? "sampled rounds" : "runs") +
-                         " but \"" + *firstPath + "\" " +
-                         (sampled ? "runs" : "sampled rounds") +
+                         " but \"" + *firstPath + "\" " + (sampled ? "runs" : "sampled rounds") +
                          ": read_study the CSVs of each apart");
       }
       coverage.Add(path, row);

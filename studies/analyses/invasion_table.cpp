@@ -168,24 +168,24 @@ std::string SampledRowsText(const InvasionTableData& table) {
       std::to_string(SampledResamples) + " resamples (seed " +
       std::to_string(SampledBootstrapSeed) + ") over each count's rounds; rho over the neutral " +
       neutral + "\n(1 is neutral, above 1 favoured)\n";
-  text += FormattedText("%-8s %-8s %8s %10s %21s %9s %19s\n", "resident", "mutant", "rounds",
-                        "rho", "rho interval", "x neut", "interval");
+  text += FormattedText("%-8s %-8s %8s %10s %21s %9s %19s\n", "resident", "mutant", "rounds", "rho",
+                        "rho interval", "x neut", "interval");
   for (const InvasionRow& row : table.Rows) {
-    const std::string pair = FormattedText("%-8s %-8s %8llu ",
-                                           ("s" + std::to_string(row.Resident)).c_str(),
-                                           ("s" + std::to_string(row.Mutant)).c_str(),
-                                           static_cast<unsigned long long>(row.Rounds));
+    const std::string pair = FormattedText(
+        "%-8s %-8s %8llu ", ("s" + std::to_string(row.Resident)).c_str(),
+        ("s" + std::to_string(row.Mutant)).c_str(), static_cast<unsigned long long>(row.Rounds));
     if (row.MixesMissing > 0) {
-      text += pair + "(not estimated: " + Plural(static_cast<std::uint64_t>(row.MixesMissing), "count") +
+      text += pair +
+              "(not estimated: " + Plural(static_cast<std::uint64_t>(row.MixesMissing), "count") +
               " of mutants without rounds)\n";
       continue;
     }
     const std::string interval =
         ChanceText(row.Fixation.Low) + ".." + ChanceText(row.Fixation.High);
     const std::string relative = ChanceText(row.RelativeLow) + ".." + ChanceText(row.RelativeHigh);
-    text += pair + FormattedText("%10s %21s %9s %19s\n", ChanceText(row.Fixation.Share).c_str(),
-                                 interval.c_str(), ChanceText(row.Relative).c_str(),
-                                 relative.c_str());
+    text +=
+        pair + FormattedText("%10s %21s %9s %19s\n", ChanceText(row.Fixation.Share).c_str(),
+                             interval.c_str(), ChanceText(row.Relative).c_str(), relative.c_str());
   }
   return text;
 }
@@ -243,12 +243,12 @@ std::string InvasionTableText(const InvasionTableData& table) {
         "(no unique distribution: the strategies that no mutant took over fall into more than "
         "one closed set,\nso where the population ends depends on where it starts)\n";
   } else {
-    text += FormattedText(
-        table.Sampled ? "stationary share (%%) with its 95 %% interval from the same %d "
-                        "resamples (seed %llu)"
-                      : "stationary share (%%) with its 95 %% interval from a parametric "
-                        "bootstrap of %d resamples (seed %llu)",
-        table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
+    text += FormattedText(table.Sampled
+                              ? "stationary share (%%) with its 95 %% interval from the same %d "
+                                "resamples (seed %llu)"
+                              : "stationary share (%%) with its 95 %% interval from a parametric "
+                                "bootstrap of %d resamples (seed %llu)",
+                          table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
     if (table.UsableResamples < table.Resamples) {
       text += FormattedText(",\nof which the %d with a unique distribution", table.UsableResamples);
     }

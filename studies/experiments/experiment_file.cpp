@@ -122,8 +122,9 @@ class ExperimentReader {
       } else if (k == "method") {
         experiment.InvasionMethod = Text(value, "method");
         if (*experiment.InvasionMethod != "runs" && *experiment.InvasionMethod != "rounds") {
-          Fail(value, "method must be \"runs\" (runs to fixation) or \"rounds\" (sampled rounds "
-                      "at every mix of each pair)");
+          Fail(value,
+               "method must be \"runs\" (runs to fixation) or \"rounds\" (sampled rounds "
+               "at every mix of each pair)");
         }
       } else if (k == "rounds_per_mix") {
         experiment.InvasionRoundsPerMix = Text(value, "rounds_per_mix");

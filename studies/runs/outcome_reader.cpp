@@ -224,8 +224,8 @@ class RowReader : public FieldReader {
     outcome.Seed =
         Whole<std::uint64_t>(fields[at + 4], "seed", 0, std::numeric_limits<std::uint64_t>::max());
     StepChances chances;
-    for (const auto& [index, name, value] :
-         {std::tuple{at + 5, "p_plus", &chances.Gain}, std::tuple{at + 6, "p_minus", &chances.Loss}}) {
+    for (const auto& [index, name, value] : {std::tuple{at + 5, "p_plus", &chances.Gain},
+                                             std::tuple{at + 6, "p_minus", &chances.Loss}}) {
       const std::optional<double> number = ParseDecimal(fields[index]);
       if (!number || !(*number >= 0.0 && *number <= 1.0)) {
         Fail(std::string(name) + " must be a chance from 0 to 1, not " + Quoted(fields[index]));

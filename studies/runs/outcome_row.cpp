@@ -123,8 +123,7 @@ std::string StudyColumns::Header() const {
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
     for (const std::string& name : Optional) header += ',' + name;
   }
-  for (const std::string& name :
-       SampledRounds ? SampledRoundColumnNames() : OutcomeColumnNames()) {
+  for (const std::string& name : SampledRounds ? SampledRoundColumnNames() : OutcomeColumnNames()) {
     header += ',' + name;
   }
   return header;

@@ -49,7 +49,7 @@ struct StudyColumns {
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
   std::vector<std::string> Optional;  // common layout: the optional setting columns it has
-  bool SampledRounds = false;         // common layout: a sampled round's columns in place of a run's
+  bool SampledRounds = false;         // common layout: a sampled round's columns, not a run's
 
   // The header line, without the line end.
   std::string Header() const;

@@ -260,8 +260,8 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
               ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
               : "run " + std::to_string(run);
       if (StudyPart(given, study.SampledRounds) != mine) {
-        rows.Fail("names another study: " + Shown(StudyPart(given, study.SampledRounds)) + " where this study's " +
-                  where + " has " + Shown(mine));
+        rows.Fail("names another study: " + Shown(StudyPart(given, study.SampledRounds)) +
+                  " where this study's " + where + " has " + Shown(mine));
       }
       if (rowRun != index || read->Point != pointIndex) {
         rows.Fail("is run " + std::to_string(rowRun) + " of point " + std::to_string(read->Point) +

@@ -92,8 +92,7 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   } else if (file && file->Order) {
     spec.Order = ParseStudyOrder(*file->Order);
   }
-  const bool sampled =
-      request.Kind == KindOfStudy::Invasion && SamplesRounds(request, spec.Design);
+  const bool sampled = request.Kind == KindOfStudy::Invasion && SamplesRounds(request, spec.Design);
   const bool roundsGiven = request.RoundsPerMix || (file && file->InvasionRoundsPerMix);
   if (sampled) {
     if (request.Runs) {
@@ -104,7 +103,8 @@ RequestedStudy StudyOf(const StudyRequest& request) {
     }
     if (request.Trajectories || !request.TrajectoriesOutput.empty()) {
       throw StudyError(names.KeepTrajectories.substr(0, names.KeepTrajectories.find(' ')) +
-                       " is for " + names.RunsMethod + ": a sampled round is the first round "
+                       " is for " + names.RunsMethod +
+                       ": a sampled round is the first round "
                        "of a run alone, which has no trajectory");
     }
     spec.SampledRounds = true;

@@ -123,8 +123,8 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
     const std::int64_t run = plan.RunOf(job);
     const ModelSettings& settings = Summarize(point, outcome);
     if (sink.Row) {
-      sink.Row(columns_.Row(point, settings,
-                            RowIndexOf(point, run, plan.Runs, plan.SampledRounds), outcome));
+      sink.Row(columns_.Row(point, settings, RowIndexOf(point, run, plan.Runs, plan.SampledRounds),
+                            outcome));
     }
     if (plan.Trajectories && sink.Trajectory) {
       sink.Trajectory(TrajectoryRows(request_.Sweep, point, run, outcome, request_.Extras));

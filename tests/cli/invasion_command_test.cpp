@@ -129,8 +129,7 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
   std::string parts;
   for (const char* part : {"1/4", "2/4", "3/4", "4/4"}) {
     const std::string name = "part" + std::string(1, part[0]) + ".csv";
-    ASSERT_EQ(RunCli(dir, Sampled + " --seed 4 --shard " + part + " --output " + name).exitCode,
-              0);
+    ASSERT_EQ(RunCli(dir, Sampled + " --seed 4 --shard " + part + " --output " + name).exitCode, 0);
     parts += " " + name;
   }
   const CliResult merged = RunCli(dir, "summarize" + parts);
@@ -143,8 +142,8 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
                                      "sample 3, "));
 
   const auto lines = TextLines(rows);
-  WriteText(dir / "cut.csv", lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" +
-                                 lines[3].substr(0, 40));
+  WriteText(dir / "cut.csv",
+            lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3].substr(0, 40));
   const CliResult resumed = RunCli(dir, Sampled + " --seed 4 --output cut.csv --resume");
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   EXPECT_THAT(resumed.err, HasSubstr("resume: 2 of 198 rounds already in cut.csv, 196 to run\n"));
@@ -226,13 +225,16 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
            {base + "--strategies 1,6 --design lhs:4", "--design"},
            {base + "--strategies 1,6 --method fast", "--method \"fast\": use runs"},
            {base + "--strategies 1,6 --method rounds", "--runs is for --method runs"},
-           {base + "--strategies 1,6 --rounds-per-mix 9", "--rounds-per-mix is for --method rounds"},
+           {base + "--strategies 1,6 --rounds-per-mix 9",
+            "--rounds-per-mix is for --method rounds"},
            {"invasion --strategies 1,6 --set update=imitation --method rounds",
             "update=imitation moves every agent at a round end"},
            {"invasion --strategies 1,6 --set selection=2 --rounds-per-mix 9",
             "--rounds-per-mix is for --method rounds"},
-           {"invasion --strategies 1,6 --mutants 2 --method rounds", "--mutants 2 is for --method runs"},
-           {"invasion --strategies 1,6 --trajectories t.csv", "--trajectories is for --method runs"},
+           {"invasion --strategies 1,6 --mutants 2 --method rounds",
+            "--mutants 2 is for --method runs"},
+           {"invasion --strategies 1,6 --trajectories t.csv",
+            "--trajectories is for --method runs"},
        }) {
     SCOPED_TRACE(c.arguments);
     const ScratchDir dir;

@@ -53,7 +53,8 @@ TEST(SampledRoundTest, TheChancesAreThoseOfTheRoundEndItself) {
       gains += mutants == 4;
       losses += mutants == 2;
     }
-    for (const auto& [count, chance] : {std::pair{gains, chances.Gain}, std::pair{losses, chances.Loss}}) {
+    for (const auto& [count, chance] :
+         {std::pair{gains, chances.Gain}, std::pair{losses, chances.Loss}}) {
       const double error = std::sqrt(chance * (1 - chance) / Seeds);
       EXPECT_NEAR(static_cast<double>(count) / Seeds, chance, 4.5 * error + 1e-12)
           << count << " of " << Seeds;

@@ -95,13 +95,17 @@ TEST(SampledInvasionTest, ConstantFitnessGivesTheExactFixationBothWays) {
     const char* beta;
     int low, high;  // the pair: unconditional variants of 10.0, 7.5, 5.0 kept
   };
-  const Case cases[] = {{"moran", "1", 1, 11},     {"moran", "1", 6, 11},    {"moran-bd", "1", 1, 11},
-                        {"moran-bd", "1", 6, 11},  {"fermi", "0.2", 1, 11},  {"fermi", "0.5", 1, 6},
-                        {"fermi", "0.1", 1, 11},   {"truncation", "1", 1, 6}};
+  const Case cases[] = {{"moran", "1", 1, 11},    {"moran", "1", 6, 11},
+                        {"moran-bd", "1", 1, 11}, {"moran-bd", "1", 6, 11},
+                        {"fermi", "0.2", 1, 11},  {"fermi", "0.5", 1, 6},
+                        {"fermi", "0.1", 1, 11},  {"truncation", "1", 1, 6}};
   for (const Case& c : cases) {
     const SampledResult result =
-        RunSampled({{"agents", std::to_string(Agents)}, {"benefit", "0"}, {"iterations", "1"},
-                    {"update", c.rule}, {"beta", c.beta}},
+        RunSampled({{"agents", std::to_string(Agents)},
+                    {"benefit", "0"},
+                    {"iterations", "1"},
+                    {"update", c.rule},
+                    {"beta", c.beta}},
                    std::to_string(c.low) + "," + std::to_string(c.high), 3, 7);
     for (const auto& [resident, mutant] : {std::pair{c.low, c.high}, std::pair{c.high, c.low}}) {
       SCOPED_TRACE(std::string(c.rule) + " beta " + c.beta + ": s" + std::to_string(mutant) +

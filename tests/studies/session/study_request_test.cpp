@@ -74,9 +74,7 @@ TEST(StudyRequestTest, RefusesInTheWordsOfTheFrontEndThatAsked) {
       {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Method = "all"; },
        "--method \"all\": use runs (runs to fixation) or rounds",
        "method \"all\": use runs (runs to fixation) or rounds"},
-      {[](StudyRequest& r) {
-         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Method = "rounds";
-       },
+      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Method = "rounds"; },
        "--runs is for --method runs: --method rounds samples --rounds-per-mix rounds",
        "runs is for method=\"runs\": method=\"rounds\" samples rounds_per_mix rounds"},
       {[](StudyRequest& r) {
