@@ -1,8 +1,14 @@
 #include "sampled_invasion.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <version>
 
 #include "counter_random.hpp"
 #include "fixation_chain.hpp"
@@ -88,6 +94,52 @@ InvasionRow RowOf(const PairEstimate& pair, bool forward, double neutral) {
   return row;
 }
 
+// EstimatePair of every pair, on the machine's threads where it has them: each pair's resamples
+// depend on its own rounds alone, so the estimates are the same on any number.
+std::vector<PairEstimate> EstimatePairs(
+    const std::vector<std::pair<int, int>>& pairs,
+    const std::map<std::pair<int, int>, std::vector<MixRounds>>& rounds) {
+  std::vector<PairEstimate> estimates(pairs.size());
+  const auto estimate = [&](std::size_t k) {
+    std::vector<const MixRounds*> mixes;
+    for (const MixRounds& mix : rounds.at(pairs[k])) mixes.push_back(&mix);
+    estimates[k] = EstimatePair(pairs[k].first, pairs[k].second, mixes);
+  };
+#if defined(__cpp_lib_jthread)
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failed;
+  const auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < pairs.size();) {
+      try {
+        estimate(k);
+      } catch (...) {
+        const std::lock_guard lock(failed);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), pairs.size());
+  {
+    std::vector<std::jthread> workers;
+    // A thread the system refuses leaves its pairs to the others.
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+#else
+  for (std::size_t k = 0; k < pairs.size(); ++k) estimate(k);
+#endif
+  return estimates;
+}
+
 }  // namespace
 
 std::optional<std::vector<InvasionMix>> SampledMixesOf(const std::vector<PointSummary>& points) {
@@ -139,15 +191,12 @@ InvasionTableData SampledInvasionTableOf(const std::vector<PointSummary>& points
   std::map<int, std::size_t> index;
   for (std::size_t k = 0; k < count; ++k) index[table.Strategies[k]] = k;
 
-  std::vector<PairEstimate> estimates;
+  const std::vector<PairEstimate> estimates = EstimatePairs(pairs, rounds);
   bool complete = pairs.size() == count * (count - 1) / 2;
-  for (const auto& [a, b] : pairs) {
-    std::vector<const MixRounds*> mixRounds;
-    for (const MixRounds& mix : rounds[{a, b}]) mixRounds.push_back(&mix);
-    estimates.push_back(EstimatePair(a, b, mixRounds));
-    complete = complete && estimates.back().MixesMissing == 0;
-    table.Rows.push_back(RowOf(estimates.back(), true, table.Neutral));
-    table.Rows.push_back(RowOf(estimates.back(), false, table.Neutral));
+  for (const PairEstimate& estimate : estimates) {
+    complete = complete && estimate.MixesMissing == 0;
+    table.Rows.push_back(RowOf(estimate, true, table.Neutral));
+    table.Rows.push_back(RowOf(estimate, false, table.Neutral));
   }
   table.Complete = complete;
   if (!complete) return table;

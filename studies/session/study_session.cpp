@@ -189,7 +189,8 @@ void StudySession::WriteSummary(std::ostream& out) {
 }
 
 std::vector<std::string> StudySession::Warnings() const {
-  if (!request_.Sweep || spool_) return {};
+  // Sampled rounds end no run undecided: nothing to warn of, and no table to make again.
+  if (!request_.Sweep || spool_ || request_.SampledRounds) return {};
   const auto invasion = InvasionTableIfAny(Summaries());
   return invasion ? invasion->Warnings : std::vector<std::string>{};
 }
