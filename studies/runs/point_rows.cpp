@@ -22,12 +22,24 @@ struct FinalOutcome {
   unsigned StopRules;
   int Agents;
   OneBased<AgentTally, GroupTotal> GroupCount;
+  bool Sampled;  // a sampled round, with its chances
+  double Gain, Loss;
 };
 static_assert(std::is_trivially_copyable_v<FinalOutcome>);
 
 void AppendFinal(std::string& bytes, const RunOutcome& outcome) {
-  const FinalOutcome final{outcome.Seed, outcome.Rounds, outcome.StopRules, outcome.Agents,
-                           outcome.GroupCount};
+  FinalOutcome final;
+  std::memset(&final, 0, sizeof final);  // the padding too: every byte written is known
+  final.Seed = outcome.Seed;
+  final.Rounds = outcome.Rounds;
+  final.StopRules = outcome.StopRules;
+  final.Agents = outcome.Agents;
+  final.GroupCount = outcome.GroupCount;
+  final.Sampled = outcome.Sampled.has_value();
+  if (outcome.Sampled) {
+    final.Gain = outcome.Sampled->Gain;
+    final.Loss = outcome.Sampled->Loss;
+  }
   bytes.append(reinterpret_cast<const char*>(&final), sizeof final);
   for (int s = 1; s <= StrategyTotal; ++s) {
     if (outcome.StrategyCount[s] == 0) continue;
@@ -44,6 +56,8 @@ void TakeFinal(std::string_view bytes, RunOutcome& outcome) {
   outcome.StopRules = final.StopRules;
   outcome.Agents = final.Agents;
   outcome.GroupCount = final.GroupCount;
+  outcome.Sampled.reset();
+  if (final.Sampled) outcome.Sampled = StepChances{final.Gain, final.Loss};
   outcome.StrategyCount = {};
   for (std::size_t at = sizeof final; at + 1 + sizeof(AgentTally) <= bytes.size();
        at += 1 + sizeof(AgentTally)) {

@@ -19,6 +19,7 @@ StudySummaries::StudySummaries(ScratchStreams scratch, std::size_t memory)
 void StudySummaries::Add(const std::string& file, const StudyRow& row) {
   kind_.Check(file, row, "summarize");
   coverage_.Add(file, row);
+  sampled_ = sampled_ || row.Outcome.Sampled.has_value();
   rows_.Add(row);
 }
 
@@ -30,7 +31,8 @@ std::vector<PointSummary> StudySummaries::SortedPoints() const {
 
 std::vector<std::string> StudySummaries::Warnings() const {
   std::vector<std::string> warnings = coverage_.Problems();
-  if (kind_.Sweep()) {
+  // Sampled rounds end no run undecided.
+  if (kind_.Sweep() && !sampled_) {
     std::vector<PointSummary> points;
     bool many = false;
     rows_.Visit([&](const PointSummary& point, bool, std::uint64_t) {
@@ -62,8 +64,9 @@ void StudySummaries::WriteTable(std::ostream& out) const {
         return;
       }
       held.push_back(point);
-      // An invasion study's table needs all its points; a sweep's of more is kept in scratch.
-      if (held.size() <= MostInvasionPoints || !scratch_) return;
+      // An invasion study's table needs all its points, and the table of sampled rounds, which
+      // resamples every point's rounds, holds them too; a sweep's of more is kept in scratch.
+      if (held.size() <= MostInvasionPoints || !scratch_ || sampled_) return;
       scratch = scratch_();
       spool = std::make_unique<SweepTableSpool>(*scratch);
       for (const PointSummary& earlier : held) spool->Add(earlier);

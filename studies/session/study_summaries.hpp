@@ -42,6 +42,7 @@ class StudySummaries {
   StudyKind kind_;
   StudyCoverage coverage_;
   PointRows rows_;
+  bool sampled_ = false;  // rows of sampled rounds among them
 };
 
 }  // namespace zantrel::studies
