@@ -87,7 +87,8 @@ def test_a_changed_output_fails_the_sphinx_build_naming_the_command(tmp_path):
         zantrel_source_dir = {str(tmp_path / "project")!r}
         release = "1.0.0"
         """))
-    (source / "index.md").write_text("# Page\n\n```{transcript}\n$ echo 41\n41\n$ echo 43\n42\n```\n")
+    (source / "index.md").write_text(
+        "# Page\n\n```{transcript}\n$ echo 41\n41\n$ echo 43\n42\n```\n")
     built = subprocess.run([sys.executable, "-m", "sphinx", "-W", "-q", "-b", "html", str(source),
                             str(tmp_path / "html")], capture_output=True, text=True)
     assert built.returncode != 0
