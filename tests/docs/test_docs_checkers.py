@@ -169,3 +169,14 @@ def test_a_page_takes_the_readme_by_its_heading_lines():
 ])
 def test_a_columns_pattern_names_its_columns(pattern, column, held):
     assert program_reference.covers(pattern, column) is held
+
+
+@pytest.mark.parametrize("message, keys", [
+    ('e.toml:1: unknown key "colour": use scenario, rounds, design_seed, a table [set] of '
+     "settings and [[vary]] tables, or an [invasion] table",
+     ["scenario", "rounds", "design_seed", "[set]", "[[vary]]", "[invasion]"]),
+    ('e.toml:4: unknown key "colour" in [[vary]]: use name, and values or from, step and to',
+     ["name", "values", "from", "step", "to"]),
+])
+def test_the_keys_a_refusal_lists(message, keys):
+    assert program_reference.keys_of_refusal(message) == keys
