@@ -51,8 +51,8 @@ portable-check:
 # The studies library and the example in a build without Qt, MPI and Python; the library's sources free
 # of what only a front end may do (printing, the terminal, signals, exiting, the system seed).
 library-check: deps
-	! grep -nE 'std::(cout|cerr|cin|exit)|isatty|signal\(|sigaction|getrandom|<iostream>' \
-	  studies/*.hpp studies/*.cpp
+	! grep -rnE 'std::(cout|cerr|cin|exit)|isatty|signal\(|sigaction|getrandom|<iostream>' \
+	  --include='*.hpp' --include='*.cpp' studies
 	cmake -S . -B build-library -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTREL_BUILD_UI=OFF \
 	  -DZANTREL_WITH_MPI=OFF -DZANTREL_BUILD_PYTHON=OFF -DZANTREL_BUILD_TESTS=OFF \
 	  -DZANTREL_BUILD_BENCH=OFF

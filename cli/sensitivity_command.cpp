@@ -10,6 +10,7 @@
 #include "input_files.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
+#include "plot_data_sensitivity.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "drawing_loader.hpp"
 #endif

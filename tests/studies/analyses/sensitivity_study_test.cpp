@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "plot_data_sensitivity.hpp"
 #include "study_coverage.hpp"
 #include "study_error.hpp"
 #include "study_session.hpp"

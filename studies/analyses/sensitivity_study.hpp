@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "sobol_indices.hpp"
-#include "study_figure.hpp"
 #include "study_inputs.hpp"
 
 namespace zantrel::studies {
@@ -48,8 +47,5 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
 // total,total_low,total_high,variance.
 std::string SensitivityTableText(const SensitivityResult& result);
 std::string SensitivityCsvText(const SensitivityResult& result);
-
-// The figure: a panel per outcome with each setting's two indices as bars and their intervals.
-figure::StudyFigure SensitivityFigure(const SensitivityResult& result);
 
 }  // namespace zantrel::studies
