@@ -12,7 +12,7 @@ namespace zantrel {
 class ChartObserver : public RunObserver {
  public:
   explicit ChartObserver(Canvas& canvas, const GroupPalette& palette = WindowPalette)
-      : canvas_(canvas), palette_(palette) {}
+      : canvas_(&canvas), palette_(palette) {}
 
   void RunBegun(const Population& population, const RunState& state) override;
   void RoundBegun(const Population& population, const RunState& state) override;
@@ -20,7 +20,7 @@ class ChartObserver : public RunObserver {
   void RunEnded(const Population& population, const RunState& state) override;
 
  protected:
-  Canvas& canvas_;
+  Canvas* canvas_;
   GroupPalette palette_;
 };
 

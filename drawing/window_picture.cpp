@@ -14,7 +14,7 @@ int PassStart(int round) {
 }  // namespace
 
 void WindowPicture::RunBegun(const Population& population, const RunState& state) {
-  DrawStartingPicture(canvas_, windowColor_, population, palette_);
+  DrawStartingPicture(*canvas_, windowColor_, population, palette_);
   ChartObserver::RunBegun(population, state);
   mapShown_ = false;
   columns_.clear();
@@ -46,6 +46,13 @@ void WindowPicture::DrawAgain(Canvas& canvas, const GroupPalette& palette,
     counts.StrategyCount = column.End;
     DrawProcess(canvas, counts, column.Round, palette);
   }
+}
+
+void WindowPicture::DrawOn(Canvas& canvas, const GroupPalette& palette,
+                           const Population& population) {
+  DrawAgain(canvas, palette, population);
+  canvas_ = &canvas;
+  palette_ = palette;
 }
 
 void DrawStartingPicture(Canvas& canvas, Color windowColor, const Population& population,

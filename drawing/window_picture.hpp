@@ -27,6 +27,8 @@ class WindowPicture : public ChartObserver {
   // The picture drawn so far, drawn afresh on `canvas` in `palette`; `population` is the run's
   // as it stands (the one the run hands to its observers).
   void DrawAgain(Canvas& canvas, const GroupPalette& palette, const Population& population) const;
+  // The same, and the run's drawing goes on there in `palette`.
+  void DrawOn(Canvas& canvas, const GroupPalette& palette, const Population& population);
 
  private:
   // What one column of the evolution chart was drawn from.
