@@ -6,13 +6,16 @@ const { serve } = require('./static_server');
 
 const chromium = process.env.ZANTREL_CHROMIUM || '/usr/bin/chromium';
 
+// Debian's Chromium, headless; root needs it without its sandbox.
+function launchBrowser() {
+  const args = ['--disable-gpu', '--disable-dev-shm-usage'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromium, headless: true, args });
+}
+
 async function startBrowser(siteDir) {
   const { server, url } = await serve(siteDir);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  const browser = await launchBrowser();
   return {
     url,
     browser,
@@ -79,4 +82,4 @@ async function waitForMessage(page, timeout = 20000) {
   return page.$eval('#message', (element) => element.textContent);
 }
 
-module.exports = { startBrowser, openPage, runToEnd, waitForMessage, setSpeed };
+module.exports = { launchBrowser, startBrowser, openPage, runToEnd, waitForMessage, setSpeed };

@@ -6,16 +6,12 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const { launchBrowser } = require('./browser');
 
 async function main() {
   const folder = path.join(__dirname, '..', 'page');
   const svg = fs.readFileSync(path.join(folder, 'icon.svg'), 'utf8');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.ZANTREL_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu'],
-  });
+  const browser = await launchBrowser();
   try {
     const page = await browser.newPage();
     for (const [name, size] of [['icon-192.png', 192], ['icon-512.png', 512]]) {
