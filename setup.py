@@ -33,11 +33,18 @@ BUILD = build_folder()
 
 
 def version() -> str:
+    """The version that the module itself reports: project()'s number and, from a git
+    checkout, the commit (a local version label, 0.1.0+g0123456789)."""
     with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
         for line in file:
             if line.startswith("project(") and " VERSION " in line:
-                return line.split(" VERSION ")[1].split()[0]
-    raise RuntimeError("no project version in CMakeLists.txt")
+                number = line.split(" VERSION ")[1].split()[0]
+                break
+        else:
+            raise RuntimeError("no project version in CMakeLists.txt")
+    return subprocess.check_output(
+        ["cmake", f"-DNUMBER={number}", f"-DSOURCE_DIR={SOURCE}", "-P",
+         os.path.join(SOURCE, "version", "write_version.cmake")], text=True).strip()
 
 
 class CMakeBuild(build_ext):

@@ -71,7 +71,7 @@ std::uint64_t AnnounceSeed(const RunOptions& options) {
 }
 
 void PrintRunSummary(const RunOptions& options, const RunOutcome& outcome) {
-  std::cerr << "version: zantrel-cli " ZANTREL_VERSION "\n"
+  std::cerr << "version: zantrel-cli " << Version() << "\n"
             << RunSummaryText(options.Settings, outcome) << std::flush;
 }
 

@@ -10,7 +10,8 @@
 #
 # The commands run in a temporary folder, one sub-folder per command with relative names, so that
 # paths in messages are the same on every machine. What legitimately varies is fixed by flags (every
-# seed is given) or masked: the rate and time of the closing progress line.
+# seed is given) or masked: the rate and time of the closing progress line, and the commit and the
+# mark of local changes in the version (its number stays checked).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -148,6 +149,11 @@ mask_cores() {  # command
   fi
 }
 
+# "zantrel-cli 0.1.0+g0123456789.dirty" reads "zantrel-cli 0.1.0" wherever the program writes it.
+mask_version() {
+  sed -E 's/(zantrel(-cli)? [0-9]+\.[0-9]+\.[0-9]+)\+g[0-9a-f]{10}(\.dirty)?/\1/g'
+}
+
 out="$work/manifest.txt"
 cat > "$out" <<'NOTE'
 # Figures (.png, .svg) are compared by what they show (scripts/figure-digest.py: a PNG's pixels,
@@ -169,8 +175,9 @@ for entry in "${cases[@]}"; do
   # every 5 seconds before it; mpirun's own framed notes name its job by number.
   sed -E '/^(batch|sweep): [0-9]+\/[0-9]+ runs, .* left$/d
           s/[0-9]+\.[0-9]+ runs\/s/R runs\/s/; s/took [0-9hms ]+$/took T/' "$work/stderr.raw" |
-    sed '/^-\{20,\}$/,/^-\{20,\}$/d' | mask_cores "$command" > "$work/stderr"
-  mask_cores "$command" < "$work/stdout" > "$work/stdout.masked" && mv "$work/stdout.masked" "$work/stdout"
+    sed '/^-\{20,\}$/,/^-\{20,\}$/d' | mask_cores "$command" | mask_version > "$work/stderr"
+  mask_cores "$command" < "$work/stdout" | mask_version > "$work/stdout.masked" &&
+    mv "$work/stdout.masked" "$work/stdout"
   {
     echo "== $name: $command"
     echo "exit $code"
@@ -180,7 +187,8 @@ for entry in "${cases[@]}"; do
       if [[ $file == *.png || $file == *.svg ]]; then
         echo "file ${file#./} $(/usr/bin/python3 "$root/scripts/figure-digest.py" "$dir/$file")"
       else
-        echo "file ${file#./} $(wc -c < "$dir/$file") bytes sha256 $(sha256sum < "$dir/$file" | cut -d' ' -f1)"
+        mask_version < "$dir/$file" > "$work/file.masked"
+        echo "file ${file#./} $(wc -c < "$work/file.masked") bytes sha256 $(sha256sum < "$work/file.masked" | cut -d' ' -f1)"
       fi
     done
   } >> "$out"

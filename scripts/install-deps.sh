@@ -18,6 +18,8 @@ packages=(
   python3-setuptools python3-wheel python3-matplotlib
   # The golden check reads the figures' pixels.
   python3-pil
+  # The citation checked against its format's rules; git tells the build its commit.
+  python3-yaml python3-jsonschema git
   # The example notebook executed headless (nbconvert, a kernel, the widgets a notebook may
   # have), and the type checker that the stubs are tested with.
   jupyter-nbconvert python3-ipykernel python3-ipywidgets python3-mypy

@@ -21,6 +21,7 @@
 #include "qt_image.hpp"
 #include "random.hpp"
 #include "run.hpp"
+#include "version.hpp"
 
 namespace zantrel {
 
@@ -254,12 +255,28 @@ void TForm1::CreateSurfaceMenu() {
     SaveAs(QStringLiteral("Save run as CSV"), QStringLiteral("csv"),
            QStringLiteral("CSV files (*.csv)"), &TForm1::SaveRunCsv);
   });
+  SurfaceMenu->addSeparator();
+  AboutAction = SurfaceMenu->addAction(QStringLiteral("About Zantrel Simulation..."), this, [this] {
+    QMessageBox::about(this, QStringLiteral("About Zantrel Simulation"), AboutText());
+  });
   connect(SurfaceMenu, &QMenu::aboutToShow, this, [this] {
-    for (QAction* action : SurfaceMenu->actions()) action->setEnabled(shownRun_.has_value());
+    for (QAction* action : {CopySeedAction, SavePictureAction, SaveCsvAction}) {
+      action->setEnabled(shownRun_.has_value());
+    }
   });
   PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PaintBox1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { SurfaceMenu->popup(PaintBox1->mapToGlobal(at)); });
+}
+
+QString AboutText() {
+  return QStringLiteral(
+             "<p><b>Zantrel Simulation</b> %1</p>"
+             "<p>The indirect giving game: 45 strategies give, receive and are copied.</p>"
+             "<p>Licensed under the Apache License, Version 2.0. To cite it, use its "
+             "CITATION.cff, or: Zantrel Simulation developers, <i>Zantrel Simulation</i>, "
+             "version %1.</p>")
+      .arg(QString::fromUtf8(Version()));
 }
 
 void TForm1::SetTabOrder() {

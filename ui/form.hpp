@@ -62,6 +62,7 @@ class TForm1 : public QWidget {
   QAction* CopySeedAction;
   QAction* SavePictureAction;
   QAction* SaveCsvAction;
+  QAction* AboutAction;  // always on: the version, the licence and how to cite
 
   // Where "Start" takes its seed from; the clock unless --seed or a test sets another.
   std::function<std::uint64_t()> SeedSource;
@@ -122,6 +123,9 @@ class TForm1 : public QWidget {
   bool closeRequested_ = false;
   bool frameFitted_ = false;
 };
+
+// What "About Zantrel Simulation" shows: the version, the licence, how to cite.
+QString AboutText();
 
 // The one window of the program, set while it exists.
 inline TForm1* Form1 = nullptr;

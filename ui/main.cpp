@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Version) {
-    std::puts("zantrel " ZANTREL_VERSION);
+    std::printf("zantrel %s\n", zantrel::Version());
     return 0;
   }
 

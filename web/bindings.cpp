@@ -246,8 +246,8 @@ std::string GroupNameOf(int group) {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zantrel) {
-  emscripten::function("version",
-                       emscripten::optional_override([] { return std::string(ZANTREL_VERSION); }));
+  emscripten::function(
+      "version", emscripten::optional_override([] { return std::string(zantrel::Version()); }));
   emscripten::function("settingsMessage", &SettingsMessageOf);
   emscripten::function("seedMessage", &SeedMessage);
   emscripten::function("settingTexts", &SettingTexts);

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
-#include "first_seed.hpp"
 #include "study_error.hpp"
+#include "study_request.hpp"
 #include "sweep_grid.hpp"
 #include "text_fields.hpp"
 
@@ -90,6 +90,13 @@ std::string SeedMessage(const std::string& seed) {
   } catch (const std::exception& error) {
     return MessageText(error.what());
   }
+}
+
+StudyOptionNames PageStudyNames() {
+  StudyOptionNames names;
+  names.Runs = "runs";
+  names.Seed = "seed";
+  return names;
 }
 
 }  // namespace zantrel::web

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model_settings.hpp"
+#include "study_request.hpp"
 
 namespace zantrel::web {
 
@@ -22,5 +23,7 @@ inline constexpr long long MaxPageAgentRounds = 100000000;
 // The message for bad settings or a bad seed, empty when both are good.
 std::string SettingsMessage(const std::vector<SettingAssignment>& given);
 std::string SeedMessage(const std::string& seed);
+// How the page's fields name the options of a study in its messages.
+studies::StudyOptionNames PageStudyNames();
 
 }  // namespace zantrel::web

@@ -4,13 +4,11 @@
 #include <string_view>
 
 #include "figure_json.hpp"
-#include "first_seed.hpp"
 #include "outcome_codec.hpp"
+#include "page_settings.hpp"
 #include "plot_data.hpp"
 #include "study_error.hpp"
-#include "study_session.hpp"
-#include "sweep_grid.hpp"
-#include "text_fields.hpp"
+#include "study_request.hpp"
 
 namespace zantrel::web {
 
@@ -28,31 +26,44 @@ class MemoryInputs : public StudyInputs {
   std::istringstream stream_;
 };
 
-// What the page asks for, as `batch` or `sweep --vary` take it, refused before any point is made
-// when it has more runs than the page keeps.
-StudySpec RequestOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
-                    const std::string& runs) {
-  StudySpec request;
-  request.Sweep = !vary.empty();
-  request.Design.Fixed = fixed;
-  if (request.Sweep) request.Design.Varied.push_back(ParseVariation(vary));
-  request.Runs = ParsePositive(runs, "runs");
+// What the page asks for, as `batch` or `sweep --vary` take it, in the page's words.
+StudyRequest RequestOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
+                       const std::string& runs, const std::string& seed) {
+  StudyRequest request;
+  request.Kind = vary.empty() ? KindOfStudy::Batch : KindOfStudy::Sweep;
+  request.Fixed = fixed;
+  if (!vary.empty()) request.Varied = {vary};
+  request.Runs = runs;
+  request.Seed = seed;
+  // The page runs what its form asks for, up to its own bound below.
+  request.Yes = true;
+  request.Names = PageStudyNames();
+  return request;
+}
+
+// The study the page asks for, refused before any of its points is made when it has more runs
+// than the page keeps.
+RequestedStudy CheckedStudy(const std::vector<SettingAssignment>& fixed, const std::string& vary,
+                            const std::string& runs, const std::string& seed) {
+  RequestedStudy study = StudyOf(RequestOf(fixed, vary, runs, seed));
+  const StudySpec& spec = study.Spec;
   const auto values =
-      request.Sweep ? static_cast<std::int64_t>(request.Design.Varied[0].Values.size()) : 1;
-  const std::int64_t jobs = values * request.Runs;
+      spec.Sweep ? static_cast<std::int64_t>(spec.Design.Varied.at(0).Values.size()) : 1;
+  const std::int64_t jobs = values * spec.Runs;
   if (jobs > MaxPageRuns) {
-    const std::string many = request.Sweep ? std::to_string(values) + " values x " +
-                                                 std::to_string(request.Runs) +
-                                                 " runs = " + std::to_string(jobs) + " runs"
-                                           : std::to_string(jobs) + " runs";
+    const std::string many = spec.Sweep ? std::to_string(values) + " values x " +
+                                              std::to_string(spec.Runs) +
+                                              " runs = " + std::to_string(jobs) + " runs"
+                                        : std::to_string(jobs) + " runs";
     throw StudyError("runs: the page makes at most " + std::to_string(MaxPageRuns) +
                      " runs at a time (here " + many +
                      "), as it keeps a row of every run in the browser's memory; make more with "
                      "zantrel-cli " +
-                     (request.Sweep ? "sweep" : "batch") +
+                     (spec.Sweep ? "sweep" : "batch") +
                      ", which writes them to a file and can resume");
   }
-  return request;
+  CheckFirstSeed(study, *study.Seed);
+  return study;
 }
 
 }  // namespace
@@ -60,14 +71,13 @@ StudySpec RequestOf(const std::vector<SettingAssignment>& fixed, const std::stri
 struct PageStudy::Parts {
   Parts(const std::vector<SettingAssignment>& fixed, const std::string& vary,
         const std::string& runs, const std::string& seed)
-      : session(RequestOf(fixed, vary, runs)) {
-    const std::uint64_t first = ParseSeed(seed, "seed");
-    CheckSeedRange(first, session.Description().Runs, "seed", "runs");
-    session.SetSeed(first);
-    plan = session.Plan();
-    csv = session.Columns().Header() + '\n';
+      : study(CheckedStudy(fixed, vary, runs, seed)), session(SessionOf(study)) {
+    session->SetSeed(*study.Seed);
+    plan = session->Plan();
+    csv = session->Columns().Header() + '\n';
   }
-  StudySession session;
+  RequestedStudy study;
+  std::unique_ptr<StudySession> session;
   StudyPlan plan;
   std::string csv;
   // Outcomes that came before those the study takes first, by position.
@@ -82,16 +92,16 @@ PageStudy::PageStudy(const std::vector<SettingAssignment>& fixed, const std::str
 PageStudy::~PageStudy() = default;
 
 bool PageStudy::Sweep() const {
-  return parts_->session.Description().Sweep;
+  return parts_->session->Description().Sweep;
 }
 
 std::int64_t PageStudy::JobCount() const {
-  return parts_->session.JobCount();
+  return parts_->session->JobCount();
 }
 
 std::string PageStudy::OutcomeBytes(std::int64_t position) const {
   std::string bytes;
-  AppendOutcome(bytes, RunJob(parts_->plan, parts_->session.Jobs().Job(position)));
+  AppendOutcome(bytes, RunJob(parts_->plan, parts_->session->Jobs().Job(position)));
   return bytes;
 }
 
@@ -111,10 +121,10 @@ std::int64_t PageStudy::Add(std::int64_t position, const std::string& bytes) {
       p.waiting.erase(found);
     }
   };
-  p.session.Run(deliver, {[&p](const std::string& row) { p.csv += row; }, {}});
+  p.session->Run(deliver, {[&p](const std::string& row) { p.csv += row; }, {}});
   p.taken += ready;
   // The next call continues after these, as a study continues after the rows it found.
-  p.session.SetDone(p.taken);
+  p.session->SetDone(p.taken);
   return p.taken;
 }
 
@@ -127,7 +137,7 @@ const std::string& PageStudy::Csv() const {
 }
 
 std::string PageStudy::Table() const {
-  return parts_->session.SummaryText();
+  return parts_->session->SummaryText();
 }
 
 std::string PageStudy::FigureJson() const {
@@ -139,7 +149,7 @@ std::string PageStudy::FigureJson() const {
 
 std::vector<std::uint64_t> PageStudy::RunsWon() const {
   std::vector<std::uint64_t> won(GroupTotal + 1, 0);
-  const std::vector<PointSummary> summaries = parts_->session.Summaries();
+  const std::vector<PointSummary> summaries = parts_->session->Summaries();
   if (summaries.empty()) return won;
   for (int group = 1; group <= GroupTotal; ++group) {
     won[group] = summaries.front().Statistics.Most(group);

@@ -16,7 +16,7 @@
 PYBIND11_MODULE(_zantrel, module) {
   namespace py = pybind11;
   module.doc() = "The compiled part of zantrel: runs and studies of the model.";
-  module.attr("__version__") = ZANTREL_VERSION;
+  module.attr("__version__") = zantrel::Version();
   // Bad input of any kind (a setting, a grid, an experiment file, a study CSV) is a ValueError
   // with the message the command line prints.
   // Every message passes through the one helper the command line and the page use too.

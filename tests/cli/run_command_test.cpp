@@ -275,9 +275,9 @@ TEST(RunCommandTest, HelpShowsWhatEachValueIsAndVersionIsTheProjects) {
 
   const CliResult version = RunCli(dir, "--version");
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "zantrel-cli " ZANTREL_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("zantrel-cli ") + zantrel::Version() + "\n");
   EXPECT_THAT(RunCli(dir, "run --seed 1 --rounds 1").err,
-              HasSubstr("\nversion: zantrel-cli " ZANTREL_VERSION "\n"));
+              HasSubstr(std::string("\nversion: zantrel-cli ") + zantrel::Version() + "\n"));
 }
 
 // /dev/full at `path`, whose writes fail, so that a run shows it wrote into the device: a node

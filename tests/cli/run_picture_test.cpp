@@ -62,7 +62,7 @@ TEST(RunPictureTest, ThePngIsTheWindowsSurfaceAfterTheSameSeededRun) {
 
 // The window's context menu on the surface keeps the run shown: its seed, its picture as the
 // runner's `run --png` draws it and its CSV as `run --seed N --agents --payoffs` writes it, byte
-// for byte. With no run shown, before the first and after a pick, its actions are off.
+// for byte. With no run shown, before the first and after a pick, only its About is on.
 TEST(RunPictureTest, TheWindowsContextMenuKeepsWhatTheRunnerWritesForTheSameSeed) {
   struct Case {
     int scenario;
@@ -89,17 +89,20 @@ TEST(RunPictureTest, TheWindowsContextMenuKeepsWhatTheRunnerWritesForTheSameSeed
       EXPECT_TRUE(form.SurfaceMenu->isVisible());
       std::vector<std::string> enabled;
       for (const QAction* action : form.SurfaceMenu->actions()) {
-        if (action->isEnabled()) enabled.push_back(action->text().toStdString());
+        if (action->isEnabled() && !action->isSeparator()) {
+          enabled.push_back(action->text().toStdString());
+        }
       }
       form.SurfaceMenu->hide();
       return enabled;
     };
-    EXPECT_TRUE(offered().empty());
+    const std::vector<std::string> always = {"About Zantrel Simulation..."};
+    EXPECT_EQ(offered(), always);
 
     form.BitBtn1->click();
     ASSERT_FALSE(form.Running());
-    EXPECT_EQ(offered(),
-              (std::vector<std::string>{"Copy seed", "Save picture...", "Save run as CSV..."}));
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Copy seed", "Save picture...",
+                                                   "Save run as CSV...", always[0]}));
     form.CopySeedAction->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), std::to_string(c.seed));
     form.SavePictureAction->trigger();
@@ -119,7 +122,7 @@ TEST(RunPictureTest, TheWindowsContextMenuKeepsWhatTheRunnerWritesForTheSameSeed
     EXPECT_FALSE(runner.out.empty());
 
     form.RadioGroup2->Item(1)->click();
-    EXPECT_TRUE(offered().empty());
+    EXPECT_EQ(offered(), always);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
@@ -19,6 +20,7 @@
 #include "qt_image.hpp"
 #include "qt_text_renderer.hpp"
 #include "run.hpp"
+#include "version.hpp"
 #include "window_options.hpp"
 
 namespace zantrel {
@@ -573,6 +575,25 @@ TEST(Window, PreselectedChoicesAndAFixedSeed) {
   EXPECT_EQ(form->RunShown()->Seed, 77u);
   EXPECT_EQ(form->RunShown()->Settings.Start.Scenario, 3);
   EXPECT_EQ(form->RunShown()->Settings.RoundLimit, 50);
+}
+
+// "About Zantrel Simulation" in the surface's menu, on before any run: the version of the build,
+// the licence and how to cite.
+TEST(Window, AboutNamesTheVersionTheLicenceAndHowToCite) {
+  auto form = MakeForm();
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    box->accept();
+  });
+  ASSERT_TRUE(form->AboutAction->isEnabled());
+  form->AboutAction->trigger();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Zantrel Simulation</b> ") + Version()))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Apache License, Version 2.0")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("CITATION.cff")));
 }
 
 struct KeyCase {

@@ -51,7 +51,7 @@ TEST(WindowCommand, HelpVersionAndBadValues) {
   };
   const Case cases[] = {
       {"--help", 0, "Usage: zantrel [--seed U64] [--scenario NAME|INDEX] [--rounds N]\n", ""},
-      {"--version", 0, "zantrel " ZANTREL_VERSION "\n", ""},
+      {"--version", 0, std::string("zantrel ") + zantrel::Version() + "\n", ""},
       {"--seed ''", 2, "",
        "zantrel: --seed must be a whole number from 0 to 18446744073709551615, not \"\"\n"},
       {"--seed -1", 2, "",

@@ -677,6 +677,7 @@
   zantrelOffline();
   createZantrel().then((zantrel) => {
     page.zantrel = zantrel;
+    $('version').textContent = zantrel.version();
     zantrelAddress.settingNames = zantrel.settingNames();
     // What the views show, for the browser tests (web/tools/classroom_test.js).
     window.zantrelShownFigure = () => page.figure;

@@ -17,6 +17,8 @@ const zantrelSettingTable = {
   error: { kind: 'slider', slider: [0, 0.5, 0.01], sentence: 'The chance that a single gift goes wrong and stays with its giver.' },
   update: { kind: 'choice', sentence: 'How strategies spread at each round\'s end: the best copied by the worst, imitation of better earners, or a Moran process.' },
   sampling: { kind: 'choice', sentence: 'How a giver draws its eight receivers: by thinning its candidates down (the model as designed) or directly, which is faster for large populations and gives other runs.' },
+  observation: { kind: 'slider', slider: [0, 1, 0.05], sentence: 'The chance that an agent sees another\'s gifts in an iteration; below 1, every agent judges the others by what it saw itself.' },
+  assessment_error: { kind: 'slider', slider: [0, 0.2, 0.01], sentence: 'The chance that an agent\'s judgement of another that it saw is the wrong one.' },
 };
 
 // eslint-disable-next-line no-unused-vars

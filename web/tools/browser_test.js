@@ -268,9 +268,27 @@ async function manyRunsRefused(session, runs, seed, label) {
   await page.close();
 }
 
+// The page's About names the version that zantrel-cli of the same build names, and the licence
+// and the citation it links to are served.
+async function aboutShown(session) {
+  const page = await openPage(session, '');
+  const shown = await page.$eval('#version', (element) => element.textContent);
+  const expected = native(['--version']).stdout.trim().replace(/^zantrel-cli /, '');
+  check(`the About names the runner's version ${expected}`, shown === expected, shown);
+  const served = await page.evaluate(async () => Promise.all(
+    [...document.querySelectorAll('#colophon a')].map(async (link) => {
+      const response = await fetch(link.href);
+      return `${link.getAttribute('href')} ${response.status} ${(await response.text()).length > 500}`;
+    })));
+  check('the About\'s licence and citation are served', served.join(', ') === 'LICENSE.txt 200 true, CITATION.cff 200 true',
+    served.join(', '));
+  await page.close();
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
+    await aboutShown(session);
     await runFromAddress(session, '?scenario=C_Alt&rounds=20&seed=42', 'C_Alt, seed 42', laptop);
     await runFromAddress(session, '?scenario=2&rounds=30&seed=18446744073709551615&benefit=3.7&discount=0.8',
       'C/I_Alt by index, seed 2^64-1, benefit and discount, on a projector', projector);
@@ -283,7 +301,7 @@ async function main() {
     await refused(session, '?scenario=C_Al&seed=1', null, runnerMessage(['--seed', '1', '--scenario', 'C_Al']),
       'a bad scenario in the address');
     await refused(session, '?seed=1&benfit=3', null,
-      'unknown address parameter "benfit": use scenario, rounds, seed, one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, sampling or, for "Many runs", runs, first-seed, vary, over',
+      'unknown address parameter "benfit": use scenario, rounds, seed, one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, sampling, observation, assessment_error or, for "Many runs", runs, first-seed, vary, over',
       'an unknown address parameter');
     await settingRangesShown(session);
     await manyRunsRefused(session, '0', '1', 'no runs');

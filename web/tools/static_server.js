@@ -20,6 +20,8 @@ const types = {
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
   '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
+  '.cff': 'text/plain; charset=utf-8',
 };
 const reasons = {
   400: 'bad address',
