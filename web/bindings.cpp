@@ -28,6 +28,18 @@ using emscripten::val;
 using namespace zantrel;
 using namespace zantrel::web;
 
+// A C++ exception that reached the page's scripts would be a bare number there: the calls that
+// can throw hand their message over as a JavaScript Error instead, escaped and cut as every
+// message is.
+template <class Call>
+auto Guarded(const Call& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const std::exception& error) {
+    val::global("Error").new_(studies::MessageText(error.what())).throw_();
+  }
+}
+
 // [[name, value], ...] from the page.
 std::vector<SettingAssignment> Assignments(const val& pairs) {
   std::vector<SettingAssignment> assignments;
@@ -58,7 +70,7 @@ std::string SettingsMessageOf(const val& pairs) {
 
 // The settings in effect, as the form shows them: every setting by name with its text.
 val SettingTexts(const val& pairs) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
   val texts = val::object();
   for (const std::string_view name : SettingNames) {
     texts.set(std::string(name), SettingText(settings, name));
@@ -134,7 +146,7 @@ CsvSink SinkOf(val csv) {
 
 // A whole run, undrawn: {csvBytes, summary}, or {error} when its CSV could not be kept whole.
 val Run(const val& pairs, const std::string& seed, const val& csv) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
   val out = val::object();
   try {
     const PageRunResult result =
@@ -153,17 +165,21 @@ SurfaceView ViewOf(double scale, bool colourBlind) {
 
 PageSession* NewSession(const val& pairs, const std::string& seed, const val& csv, double scale,
                         bool colourBlind) {
-  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
-                         SinkOf(csv), ViewOf(scale, colourBlind));
+  return Guarded([&] {
+    return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
+                           SinkOf(csv), ViewOf(scale, colourBlind));
+  });
 }
 
 // The iterations played, or -1 when the browser would not keep the CSV (csvRefused says why).
 int AdvanceOf(PageSession& session, int iterations, bool toRoundEnd) {
-  try {
-    return session.Advance(iterations, toRoundEnd);
-  } catch (const CsvWriteError&) {
-    return -1;
-  }
+  return Guarded([&] {
+    try {
+      return session.Advance(iterations, toRoundEnd);
+    } catch (const CsvWriteError&) {
+      return -1;
+    }
+  });
 }
 
 // The CSV's size once its last bytes are handed over, or -1 as for AdvanceOf.
@@ -196,8 +212,8 @@ val FrameOf(PageSession& session) {
 // not have the window's 100 agents.
 val StartingFrameOf(const val& pairs, double scale, bool colourBlind) {
   bool drawn = false;
-  val out = FrameValue(
-      StartingFrame(PageSettings(Assignments(pairs)), ViewOf(scale, colourBlind), drawn));
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
+  val out = FrameValue(StartingFrame(settings, ViewOf(scale, colourBlind), drawn));
   out.set("drawn", drawn);
   return out;
 }
@@ -212,12 +228,13 @@ val CountsOf(const PageSession& session) {
 std::string StopWordsOf(const val& pairs, const std::string& rules) {
   const std::optional<unsigned> bits = ParseStopRules(rules);
   if (!bits) return rules;
-  return studies::StopRulesInWords(PageSettings(Assignments(pairs)), *bits);
+  return studies::StopRulesInWords(Guarded([&] { return PageSettings(Assignments(pairs)); }),
+                                   *bits);
 }
 
 PageStudy* NewStudy(const val& pairs, const std::string& vary, const std::string& runs,
                     const std::string& seed) {
-  return new PageStudy(Assignments(pairs), vary, runs, seed);
+  return Guarded([&] { return new PageStudy(Assignments(pairs), vary, runs, seed); });
 }
 
 // The command's message for "Many runs" that `batch` or `sweep` refuses, or the page's for more
@@ -296,12 +313,14 @@ EMSCRIPTEN_BINDINGS(zantrel) {
                   return static_cast<double>(study.JobCount());
                 }))
       .function("outcome", emscripten::optional_override([](const PageStudy& study, double at) {
-                  return Bytes(study.OutcomeBytes(static_cast<std::int64_t>(at)));
+                  return Bytes(
+                      Guarded([&] { return study.OutcomeBytes(static_cast<std::int64_t>(at)); }));
                 }))
-      .function(
-          "add", emscripten::optional_override([](PageStudy& study, double at, const val& bytes) {
-            return static_cast<double>(study.Add(static_cast<std::int64_t>(at), BytesText(bytes)));
-          }))
+      .function("add",
+                emscripten::optional_override([](PageStudy& study, double at, const val& bytes) {
+                  return static_cast<double>(Guarded(
+                      [&] { return study.Add(static_cast<std::int64_t>(at), BytesText(bytes)); }));
+                }))
       .function("csv",
                 emscripten::optional_override([](const PageStudy& study) { return study.Csv(); }))
       .function("table", &PageStudy::Table)

@@ -104,11 +104,13 @@ function zantrelIterationView(canvas, words, { groupName }) {
       c.fillText(!it || !it.drawn ? 'Only the window\'s 100 agents are shown.' : 'Step an iteration (I) to see its gifts.', font * 0.5, font * 0.5, width - font);
       return;
     }
-    const keyHeight = font * 2.2;
-    const side = Math.min(width, height - keyHeight) - font;
+    const groups = [...new Set(it.group)].sort((a, b) => a - b);
+    const key = keyLayout(c, groups, width, font);
+    const side = Math.min(width, height - key.height) - font;
     const cell = side / 10;
     const x0 = (width - side) / 2;
     const y0 = font * 0.5;
+    Object.assign(canvas.dataset, { side: String(side), left: String(x0), top: String(y0) });
     const center = (agent) => {
       const { row, column } = cellOf(agent);
       return { x: x0 + (column + 0.5) * cell, y: y0 + (row + 0.5) * cell };
@@ -158,12 +160,41 @@ function zantrelIterationView(canvas, words, { groupName }) {
       if (receivers.includes(selected)) arrow(c, center(giver + 1), center(selected), cell, true);
     });
     for (const receiver of it.to[selected - 1]) arrow(c, center(selected), center(receiver), cell, false);
-    // The key, under the grid.
+    // The key, under the grid: the marks, then each group's colour beside its name.
     c.font = `${font}px sans-serif`;
     c.fillStyle = '#000';
     c.textBaseline = 'middle';
-    const keyY = y0 + side + keyHeight / 2;
-    c.fillText('→ gave to   ⇢ gave to it   ○ could give to   ■ a level of standing', x0, keyY, side);
+    c.textAlign = 'left';
+    const keyTop = y0 + side + font * 0.3;
+    c.fillText('→ gave to   ⇢ gave to it   ○ could give to   ■ a level of standing', font * 0.5, keyTop + font * 0.7, width - font);
+    for (const { group, x, y } of key.places) {
+      const fill = readable(colors[group]);
+      c.fillStyle = fill;
+      c.fillRect(x, keyTop + y, font, font);
+      c.strokeStyle = '#000';
+      c.lineWidth = 1;
+      c.strokeRect(x + 0.5, keyTop + y + 0.5, font - 1, font - 1);
+      c.fillStyle = '#000';
+      c.fillText(groupName(group), x + font * 1.3, keyTop + y + font / 2);
+    }
+  }
+
+  // Where the key's groups go, in rows under its line of marks, and the key's height.
+  function keyLayout(c, groups, width, font) {
+    c.font = `${font}px sans-serif`;
+    const places = [];
+    let x = font * 0.5;
+    let y = font * 1.6;
+    for (const group of groups) {
+      const needed = font * 1.3 + c.measureText(groupName(group)).width + font;
+      if (x + needed > width && x > font) {
+        x = font * 0.5;
+        y += font * 1.4;
+      }
+      places.push({ group, x, y });
+      x += needed;
+    }
+    return { places, height: y + font * 1.6 };
   }
 
   function select(agent) {
@@ -173,15 +204,19 @@ function zantrelIterationView(canvas, words, { groupName }) {
     draw();
   }
 
+  // The agent under a click or a tap, by the grid's place as the view last drew it (inside the
+  // canvas's border, as the drawing is).
   canvas.addEventListener('click', (event) => {
     if (!shown || !shown.played) return;
     const rect = canvas.getBoundingClientRect();
-    const width = rect.width;
-    const font = zantrelRunFigure.fontFor(width);
-    const side = Math.min(width, rect.height - font * 2.2) - font;
-    const cell = side / 10;
-    const column = Math.floor((event.clientX - rect.left - (width - side) / 2) / cell);
-    const row = Math.floor((event.clientY - rect.top - font * 0.5) / cell);
+    const style = getComputedStyle(canvas);
+    const x = event.clientX - rect.left - parseFloat(style.borderLeftWidth);
+    const y = event.clientY - rect.top - parseFloat(style.borderTopWidth);
+    const side = Number(canvas.dataset.side);
+    const left = Number(canvas.dataset.left);
+    const top = Number(canvas.dataset.top);
+    const column = Math.floor(((x - left) / side) * 10);
+    const row = Math.floor(((y - top) / side) * 10);
     if (row >= 0 && row < 10 && column >= 0 && column < 10) select(row * 10 + column + 1);
   });
   canvas.addEventListener('keydown', (event) => {

@@ -13,17 +13,6 @@
     // What the surface shows: 'none', 'preview' (a population before any run) or 'run'.
     shows: 'none', previews: 0, previewKey: '', workerReady: false,
   };
-  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
-  // A round's duration at each step of the speed control, slowest first; 0 is as fast as it goes.
-  const speeds = [
-    [1000, '1 round a second'], [500, '2 rounds a second'], [1000 / 3, '3 rounds a second'],
-    [200, '5 rounds a second'], [100, '10 rounds a second'], [1000 / 30, '30 rounds a second'],
-    [0, 'as fast as it goes'],
-  ];
-  // A class follows 3 rounds a second; with motion reduced, one a second, a whole round at a time.
-  const defaultSpeed = () => (reducedMotion.matches ? 0 : 2);
-  const fastest = speeds.length - 1;
-
   const keyHint = (key) => {
     const kbd = document.createElement('kbd');
     kbd.setAttribute('aria-hidden', 'true');
@@ -31,38 +20,7 @@
     return kbd;
   };
 
-  // The choices, as radio buttons: arrow keys move within a group, Tab between groups.
-  function addChoices(fieldset, name, values) {
-    for (const value of values) {
-      const label = document.createElement('label');
-      label.className = 'check';
-      const input = document.createElement('input');
-      input.type = 'radio';
-      input.name = name;
-      input.value = value;
-      input.id = `${name}-${fieldset.querySelectorAll('input').length}`;
-      label.append(input, ` ${value}`);
-      fieldset.append(label);
-    }
-  }
-  addChoices($('strategies'), 'scenario', zantrelAddress.scenarioNames);
-  addChoices($('rounds'), 'rounds', zantrelAddress.roundChoices.map(String));
-
-  function choose(name, value) {
-    let input = [...document.getElementsByName(name)].find((i) => i.value === value);
-    if (!input && name === 'rounds') {
-      // A round limit from the address that is not one of the window's four.
-      addChoices($('rounds'), 'rounds', [value]);
-      input = [...document.getElementsByName(name)].find((i) => i.value === value);
-      input.addEventListener('change', choiceChanged);
-    }
-    if (input) input.checked = true;
-    return Boolean(input);
-  }
-  const chosen = (name) => {
-    const input = document.querySelector(`input[name="${name}"]:checked`);
-    return input ? input.value : null;
-  };
+  const { choose, chosen } = zantrelChoices(choiceChanged);
 
   // The message at the top of the page, in view, with what can be done about it. Every character
   // that is not seen is shown escaped, whatever the text holds.
@@ -181,10 +139,6 @@
     return location.origin + location.pathname +
       zantrelAddress.write(scenario ? scenario[1] : null, rounds, run.seed, rest);
   }
-
-  // A saved file's name from its parts, safe on every system.
-  const fileName = (parts, extension) =>
-    `${parts.filter((part) => part !== '').join('-').replace(/[^A-Za-z0-9.=+-]+/g, '_').slice(0, 180)}.${extension}`;
 
   // --- The surface and the views beside it ------------------------------------------------------
 
@@ -368,7 +322,7 @@
       surface.flush();
       if (page.running) showWhatHappened(data.summary, 'paused');
     } else if (data.type === 'picture') {
-      surface.savePicture(data.frame).then((blob) => download(blob, runFileName('png')));
+      surface.savePicture(data.frame).then((blob) => saves.download(blob, saves.runFileName('png')));
     } else if (data.type === 'failed') {
       page.paused = false;
       setRunning(false);
@@ -443,10 +397,7 @@
     return true;
   }
 
-  const pace = () => ({
-    roundMs: speeds[Number($('speed').value)][0],
-    wholeRounds: reducedMotion.matches,
-  });
+  const pace = () => zantrelPace.of($('speed'));
 
   // End stops the run where it stands: the page is idle at once, and the worker hands over the
   // CSV of the rounds completed.
@@ -479,46 +430,7 @@
     page.worker.postMessage({ type: 'step', unit });
   }
 
-  function showSpeed() {
-    const speed = $('speed');
-    const words = speeds[Number(speed.value)][1];
-    $('speed-text').value = words;
-    speed.setAttribute('aria-valuetext', words);
-  }
-
-  // --- Saved files -------------------------------------------------------------------------------
-
-  function download(blob, name) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-  }
-
-  // A saved file's name: the scenario (or the population), the seed and the changed settings.
-  function runFileName(extension) {
-    const run = page.run;
-    const parts = ['zantrel'];
-    const scenario = run.pairs.find(([name]) => name === 'scenario');
-    if (scenario) parts.push(scenario[1]);
-    parts.push(`seed${run.seed}`);
-    for (const [name, value] of run.pairs) {
-      if (name !== 'scenario') parts.push(`${name}${value}`);
-    }
-    return fileName(parts, extension);
-  }
-
-  // The whole-run view as a picture, headed by what it shows, with every measure.
-  function saveFigure() {
-    const canvas = document.createElement('canvas');
-    canvas.width = 1500;
-    canvas.height = 1100;
-    zantrelRunFigure.draw(canvas, page.figure, { caption: page.figure.title, colors: paletteColors(), ratio: 1, measure: 'all' });
-    canvas.toBlob((blob) => download(blob, runFileName('figure.png')), 'image/png');
-  }
+  const saves = zantrelSaves({ run: () => page.run, figure: () => page.figure, colors: paletteColors });
 
   // --- The address ------------------------------------------------------------------------------
 
@@ -580,27 +492,14 @@
     start('same');
   });
   $('speed').addEventListener('input', () => {
-    showSpeed();
+    zantrelPace.show($('speed'), $('speed-text'));
     if (page.running) setPace();
   });
   $('seed').addEventListener('input', () => {
     $('seed').dataset.drawn = 'false';
     writeAddress();
   });
-  for (const input of document.querySelectorAll('#strategies input, #rounds input')) {
-    input.addEventListener('change', choiceChanged);
-  }
-  const copyLink = async (link, field, note) => {
-    field.value = link;
-    field.hidden = false;
-    try {
-      await navigator.clipboard.writeText(link);
-      note.textContent = 'Copied.';
-    } catch {
-      note.textContent = 'Select the link and copy it.';
-    }
-  };
-  $('copy-link').addEventListener('click', () => copyLink(runLink(), $('copied-link'), $('copied-link-note')));
+  $('copy-link').addEventListener('click', () => saves.copyLink(runLink(), $('copied-link'), $('copied-link-note')));
   $('copy-page-link').addEventListener('click', async () => {
     try {
       await navigator.clipboard.writeText(location.href);
@@ -629,49 +528,28 @@
     resizing = requestAnimationFrame(layout);
   }).observe(document.body);
 
-  // Keys, as the buttons show them; none while typing in a field.
-  const keys = {
+  // Keys, as the buttons show them.
+  zantrelPace.keys({
+    Escape: end,
     p: pauseOrResume,
     s: () => step('round'),
     i: () => step('iteration'),
     r: () => $('replay').click(),
     n: () => $('new-seed').click(),
-    '-': () => changeSpeed(-1),
-    '+': () => changeSpeed(1),
-    '=': () => changeSpeed(1),
-  };
-
-  // One step of the speed control: 1 faster, -1 slower.
-  function changeSpeed(by) {
-    const speed = $('speed');
-    speed.value = String(Math.min(fastest, Math.max(0, Number(speed.value) + by)));
-    speed.dispatchEvent(new Event('input'));
-  }
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') {
-      end();
-      return;
-    }
-    const target = event.target;
-    const typing = target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
-      (target instanceof HTMLInputElement && !['radio', 'checkbox', 'range', 'button'].includes(target.type));
-    if (typing || event.ctrlKey || event.metaKey || event.altKey) return;
-    const act = keys[event.key.toLowerCase()];
-    if (act) {
-      event.preventDefault();
-      act();
-    }
+    '-': () => zantrelPace.change($('speed'), -1),
+    '+': () => zantrelPace.change($('speed'), 1),
+    '=': () => zantrelPace.change($('speed'), 1),
   });
 
   $('save-csv').addEventListener('click', () => {
-    download(new Blob([page.run.csv], { type: 'text/csv' }), runFileName('csv'));
+    saves.download(new Blob([page.run.csv], { type: 'text/csv' }), saves.runFileName('csv'));
   });
   $('save-picture').addEventListener('click', () => page.worker.postMessage({ type: 'picture' }));
-  $('save-figure').addEventListener('click', saveFigure);
+  $('save-figure').addEventListener('click', saves.saveFigure);
 
   newWorker();
-  $('speed').value = String(defaultSpeed());
-  showSpeed();
+  $('speed').value = String(zantrelPace.defaultStep());
+  zantrelPace.show($('speed'), $('speed-text'));
   setRunning(false);
   $('start').disabled = true;
   zantrelOffline();
@@ -685,7 +563,7 @@
     window.zantrelPalette = (safe) => zantrel.groupColors(safe, false);
     settings.build(zantrel);
     many = zantrelMany(zantrel, {
-      setMessage, runPairs, colors: paletteColors, setupChanged: writeAddress, fileName,
+      setMessage, runPairs, colors: paletteColors, setupChanged: writeAddress, fileName: zantrelSaves.fileName,
     });
     zantrelNotes.build(zantrel);
     zantrelNotes.colorSwatches(paletteColors());

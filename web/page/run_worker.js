@@ -66,7 +66,7 @@ const state = {
   due: 0, // iterations (or rounds) due when slowed, with their fraction
   last: 0,
   figureRound: -1, // the round the page's whole-run view was last sent for
-  figureMs: 100, // at full speed, the time between two whole-run views
+  figureMs: 250, // at full speed, the time between two whole-run views
   frameAt: 0,
   figureAt: 0,
   iterationAt: 0,
@@ -76,11 +76,12 @@ const state = {
 const sliceMs = 12;
 // Iterations between two looks at the clock.
 const chunk = 30;
-// As fast as it goes, the surface is sent some 30 times a second and the whole-run view 10 times
-// (less often for a long run, whose view takes longer to make): the eye sees no more, and every
-// frame is time the run does not get. Slowed, paused or stepped, every change is sent (at most
-// once per frame the page draws).
-const frameMs = 33;
+// As fast as it goes, the surface is sent some 20 times a second and the whole-run view 4 times
+// (less often for a long run, whose view takes longer to make): enough to watch, and every frame
+// drawn is time a loaded machine takes from the run. Slowed, paused or stepped, every change is
+// sent (at most once per frame the page draws).
+const frameMs = 50;
+const figureMs = 250;
 
 // Runs `play` again as soon as the messages waiting have been handled.
 const channel = new MessageChannel();
@@ -117,7 +118,7 @@ function sendFrame() {
     extra.figure = session.figure();
     const took = performance.now() - now;
     state.figureAt = performance.now();
-    state.figureMs = Math.max(100, 10 * took);
+    state.figureMs = Math.max(figureMs, 10 * took);
     state.figureRound = completed;
   }
   if (state.iterationWanted && (!fast || now - state.iterationAt >= 100)) {
@@ -198,7 +199,7 @@ function begin(data) {
   state.run = data.run;
   state.csv = csvCollector();
   state.figureRound = -1;
-  state.figureMs = 100;
+  state.figureMs = figureMs;
   state.frameWanted = true;
   state.view = data.view;
   try {

@@ -1,8 +1,10 @@
 // The page in headless Chromium against the native runner: a run from an address with a seed
 // gives the CSV of `zantrel-cli run --agents --payoffs` byte for byte, its counters and, text
-// aside, the pixels of `run --png`; a CSV that cannot be kept whole is an error; End stops a run
-// at once; a bad seed or setting gets the runner's message and no run; "Many runs" prints
-// `zantrel-cli batch`'s table.
+// aside, the pixels of `run --png`, on the surface shown at its own size and in the picture saved
+// from a larger one; a CSV that cannot be kept whole is an error; End stops a run at once, and
+// after a pause leaves what happened and the rounds complete to save; a bad seed or setting gets
+// the runner's message and no run; "Many runs" over several workers prints `zantrel-cli batch`'s
+// table and saves its CSV.
 //
 //   node web/tools/browser_test.js SITE_DIR ZANTREL_CLI [--no-pictures]
 'use strict';

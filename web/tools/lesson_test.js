@@ -140,13 +140,15 @@ async function iterationShown(session) {
     side && it.round === 1 && it.played === 1 && givers > 30 && faults.length === 0 && inked > 0.3 &&
     /^Round 1, iteration 3\. Agent \d+/.test(words), `${faults.slice(0, 3).join('; ')}; ${givers} givers, ${inked} inked; ${words.slice(0, 120)}`);
   // A cell clicked chooses its agent: agent 95, row 10, column 5.
-  const box = await page.$eval('#iteration-canvas', (canvas) => {
+  // A click on the cell of agent 95 (row 10, column 5), where the view drew it.
+  await page.$eval('#iteration-canvas', (canvas) => {
     const rect = canvas.getBoundingClientRect();
-    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, font: Number(canvas.dataset.fontPixels) };
+    const cell = Number(canvas.dataset.side) / 10;
+    canvas.dispatchEvent(new MouseEvent('click', {
+      clientX: rect.left + 1 + Number(canvas.dataset.left) + 4.5 * cell,
+      clientY: rect.top + 1 + Number(canvas.dataset.top) + 9.5 * cell,
+    }));
   });
-  const sideLength = Math.min(box.width, box.height - box.font * 2.2) - box.font;
-  const cell = sideLength / 10;
-  await page.mouse.click(box.left + (box.width - sideLength) / 2 + 4.5 * cell, box.top + box.font * 0.5 + 9.5 * cell);
   const chosen = await text(page, 'iteration-text');
   check('a cell clicked shows its agent\'s gifts', chosen.includes('Agent 95 (row 10, column 5)'), chosen.slice(0, 120));
   // The rest of round 1: the standing after its last iteration is what the round's measures count.

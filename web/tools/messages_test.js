@@ -50,6 +50,34 @@ async function main() {
     zantrel.settingsMessage([['rounds', '1000'], ['start', '1:100000'], ['sampling', 'direct']]) === '' &&
     zantrel.studyMessage(few, 'error=0,0.1', '50000', '1') === '');
 
+  // What the module's classes refuse reaches the page's scripts as an Error with its message, not
+  // as a bare number.
+  const thrown = (make) => {
+    try {
+      make();
+      return 'nothing thrown';
+    } catch (error) {
+      return error instanceof Error ? error.message : `${typeof error} ${error}`;
+    }
+  };
+  const refusals = [
+    ['many runs beyond the page', () => new zantrel.PageStudy(few, '', '3000000', '1'), 'runs: the page makes at most 100000 runs'],
+    ['a run of a bad setting', () => new zantrel.PageSession([['benefit', 'x‮']], '1', () => true, 1, false),
+      'setting benefit=x'],
+    ['outcome bytes no run can have', () => {
+      const study = new zantrel.PageStudy(few, '', '2', '1');
+      try {
+        study.add(0, new Uint8Array([1, 2, 3]));
+      } finally {
+        study.delete();
+      }
+    }, 'outcome'],
+  ];
+  for (const [name, make, says] of refusals) {
+    const message = thrown(make);
+    check(`${name}: an Error with the module's message`, message.includes(says), message);
+  }
+
   // The page's own helper.
   const address = vm.runInNewContext(`${fs.readFileSync(path.join(siteDir, 'address.js'), 'utf8')}\nzantrelAddress`,
     { URLSearchParams });
