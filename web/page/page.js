@@ -208,7 +208,12 @@
       for (const id of ['save-csv', 'save-picture', 'save-figure']) $(id).disabled = true;
     }
     page.shows = 'preview';
-    surface.show(data.frame, true);
+    if (data.drawn) {
+      surface.show(data.frame, true);
+    } else {
+      const agents = page.zantrel.settingTexts(runPairs()).agents;
+      surface.showNote(`The window's charts show its 100 agents;\nthis population has ${agents}.\nThe whole run and the CSV show them all.`);
+    }
     page.figure = JSON.parse(data.figure);
     drawFigure();
     showCounts(data.counts);

@@ -85,8 +85,23 @@ function zantrelSurface(canvas, { framesShown }) {
     return new Promise((resolve) => native.toBlob(resolve, 'image/png'));
   }
 
+  // A note in place of the charts, for a population the window's surface does not draw.
+  function showNote(text) {
+    frames.length = 0;
+    const size = Math.round(600 * view.scale);
+    canvas.width = size;
+    canvas.height = size;
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, size, size);
+    context.fillStyle = '#000080';
+    context.font = `bold ${Math.round(20 * view.scale)}px sans-serif`;
+    context.textAlign = 'center';
+    text.split('\n').forEach((line, k) => context.fillText(line, size / 2, size * 0.42 + k * 30 * view.scale, size * 0.9));
+  }
+
   return {
     resize,
+    showNote,
     show,
     flush: () => { if (pending) draw(); },
     view: () => view,

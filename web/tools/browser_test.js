@@ -145,12 +145,16 @@ async function endStops(session) {
   await page.waitForFunction(() => Number(document.getElementById('round').value) >= 2, { polling: 20 });
   await page.click('#end');
   const state = await page.evaluate(() => document.body.dataset.state);
+  // The worker stops where it stands when it reads End, and shows that place.
+  await page.waitForFunction(() => document.getElementById('memo').value.includes('Ended'), { polling: 20 });
   const round = await field(page, 'round');
   await new Promise((resolve) => setTimeout(resolve, 800));
   const later = await field(page, 'round');
   const memo = await field(page, 'memo');
-  check('End stops the run at once', state === 'idle' && later === round && !memo.includes('Normal End of Job'),
-    `state ${state}, round ${round} then ${later}, memo ${JSON.stringify(memo)}`);
+  const where = await page.$eval('#what-stopped', (element) => element.textContent);
+  check('End stops the run at once, where "What happened" says', state === 'idle' && later === round &&
+    !memo.includes('Normal End of Job') && where.startsWith(`You ended the run at round ${round}, `),
+  `state ${state}, round ${round} then ${later}, memo ${JSON.stringify(memo)}, ${where}`);
   // Paused after three rounds, then ended.
   await page.$eval('#seed', (input) => { input.value = '9'; input.dispatchEvent(new Event('input')); });
   for (let k = 0; k < 3; ++k) await page.click('#step-round');
