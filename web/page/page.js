@@ -562,7 +562,7 @@
     page.zantrel = zantrel;
     $('version').textContent = zantrel.version();
     zantrelAddress.settingNames = zantrel.settingNames();
-    // What the views show, for the browser tests (web/tools/classroom_test.js).
+    // What the views show and the palettes, for the browser tests (web/tools/).
     window.zantrelShownFigure = () => page.figure;
     window.zantrelShownIteration = () => page.iteration;
     window.zantrelPalette = (safe) => zantrel.groupColors(safe, false);
