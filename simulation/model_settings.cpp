@@ -18,6 +18,7 @@ constexpr int MaxIterations = 100000;
 constexpr int MaxBenefit = 100;
 constexpr std::size_t MaxDiscountText = 6000;
 constexpr double ScenarioMutation = 0.015;
+constexpr int MaxBeta = 1000000;
 
 // The double nearest to plain decimal text. libc++ 13 (WebAssembly builds) has no from_chars
 // for floating point; the C library's strtod, which rounds correctly too, stands in there.
@@ -199,17 +200,32 @@ StartPopulation ParseStartSetting(std::string_view value) {
 }
 
 Sampling ParseSamplingSetting(std::string_view value) {
-  for (std::size_t k = 0; k < SamplingNames.size(); ++k) {
-    if (SamplingNames[k] == value) return static_cast<Sampling>(k);
-  }
+  if (const auto sampling = FindSampling(value)) return *sampling;
   Refuse("sampling", value, SettingRange("sampling"));
 }
 
-UpdateRule ParseUpdateSetting(std::string_view value) {
-  for (std::size_t k = 0; k < UpdateRuleNames.size(); ++k) {
-    if (UpdateRuleNames[k] == value) return static_cast<UpdateRule>(k);
+// The scheme that takes the most agents, named where fewer are refused.
+Sampling LargestSampling() {
+  Sampling largest;
+  for (std::size_t k = 0; k < SamplingNames().size(); ++k) {
+    const Sampling sampling{static_cast<std::uint8_t>(k)};
+    if (SamplingMaxAgents(sampling) > SamplingMaxAgents(largest)) largest = sampling;
   }
+  return largest;
+}
+
+UpdateRule ParseUpdateSetting(std::string_view value) {
+  if (const auto rule = FindUpdateRule(value)) return *rule;
   Refuse("update", value, SettingRange("update"));
+}
+
+// "a, b or c".
+std::string NamesInWords(std::span<const std::string_view> names) {
+  std::string words;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    words += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + std::string(names[k]);
+  }
+  return words;
 }
 
 [[noreturn]] void RefuseUnknownSetting(std::string_view name) {
@@ -221,9 +237,11 @@ UpdateRule ParseUpdateSetting(std::string_view value) {
 }
 
 std::string RangeOfAgents() {
+  const Sampling largest = LargestSampling();
   return "a whole number from " + std::to_string(MinAgents) + " to " +
-         std::to_string(MaxThinningAgents) + ", or to " + std::to_string(MaxAgents) +
-         " with sampling=direct";
+         std::to_string(SamplingMaxAgents(Sampling{})) + ", or to " +
+         std::to_string(SamplingMaxAgents(largest)) +
+         " with sampling=" + std::string(SamplingNames()[largest.Index]);
 }
 
 }  // namespace
@@ -297,7 +315,7 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
          a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update &&
-         a.Draws == b.Draws && a.Observation == b.Observation &&
+         a.Beta == b.Beta && a.Draws == b.Draws && a.Observation == b.Observation &&
          a.AssessmentError == b.AssessmentError;
 }
 
@@ -337,6 +355,8 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Error = DecimalSetting(name, value, 0.0, 1.0, SettingRange(name));
   } else if (name == "update") {
     settings.Update = ParseUpdateSetting(value);
+  } else if (name == "beta") {
+    settings.Beta = DecimalSetting(name, value, 0, MaxBeta, SettingRange(name));
   } else if (name == "sampling") {
     settings.Draws = ParseSamplingSetting(value);
   } else if (name == "observation") {
@@ -359,8 +379,9 @@ std::string SettingRange(std::string_view name) {
   if (name == "stop") return StopRange;
   if (name == "start") return StartRange();
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
-  if (name == "update") return "use truncation, imitation or moran";
-  if (name == "sampling") return "use thinning or direct";
+  if (name == "update") return "use " + NamesInWords(UpdateRuleNames());
+  if (name == "beta") return "a decimal number beta with 0 <= beta <= " + std::to_string(MaxBeta);
+  if (name == "sampling") return "use " + NamesInWords(SamplingNames());
   if (name == "observation") return "a decimal number q with 0 <= q <= 1";
   if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
@@ -389,12 +410,14 @@ void ValidateSettings(const ModelSettings& settings) {
   if (agents < MinAgents || agents > MaxAgents) {
     Refuse("agents", std::to_string(agents), RangeOfAgents());
   }
-  if (settings.Draws == Sampling::Thinning && agents > MaxThinningAgents) {
+  if (agents > SamplingMaxAgents(settings.Draws)) {
+    const Sampling largest = LargestSampling();
     Refuse("agents", std::to_string(agents),
-           "sampling=thinning takes at most " + std::to_string(MaxThinningAgents) +
-               " agents, as it draws once for every candidate of every giver; set "
-               "sampling=direct for up to " +
-               std::to_string(MaxAgents));
+           "sampling=" + std::string(SamplingNames()[settings.Draws.Index]) + " takes at most " +
+               std::to_string(SamplingMaxAgents(settings.Draws)) + " agents, " +
+               std::string(SamplingLimit(settings.Draws)) +
+               "; set sampling=" + std::string(SamplingNames()[largest.Index]) + " for up to " +
+               std::to_string(SamplingMaxAgents(largest)));
   }
   if (settings.PrivateReputations() && agents > MaxPrivateAgents) {
     Refuse("agents", std::to_string(agents),
@@ -438,10 +461,9 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   }
   if (name == "start") return settings.Start.Text(separator);
   if (name == "error") return DecimalText(settings.Error);
-  if (name == "update")
-    return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
-  if (name == "sampling")
-    return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
+  if (name == "update") return std::string(UpdateRuleNames()[settings.Update.Index]);
+  if (name == "beta") return DecimalText(settings.Beta);
+  if (name == "sampling") return std::string(SamplingNames()[settings.Draws.Index]);
   if (name == "observation") return DecimalText(settings.Observation);
   if (name == "assessment_error") return DecimalText(settings.AssessmentError);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");
@@ -464,6 +486,7 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
       settings.Start.Explicit(),
       settings.Error != defaults.Error,
       settings.Update != defaults.Update,
+      settings.Beta != defaults.Beta,
       settings.Draws != defaults.Draws,
       settings.Observation != defaults.Observation,
       settings.AssessmentError != defaults.AssessmentError,

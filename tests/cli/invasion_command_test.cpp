@@ -18,9 +18,9 @@ const std::string Invasion =
     "invasion --strategies 41,1,21 --runs 5 --seed 9 --rounds 60 --set agents=12 "
     "--set iterations=5 --set update=imitation";
 
-// Its rows are those of the sweep over the same starts with stop=uniform-strategy and no
-// mutation, byte for byte, whatever the number of jobs; its table is the one summarize makes of
-// them.
+// Its rows are those of the sweep over the same starts with stop=uniform-strategy, no mutation
+// and one event a round, byte for byte, whatever the number of jobs; its table is the one summarize
+// makes of them.
 TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   const ScratchDir dir;
   const CliResult invasion = RunCli(dir, Invasion + " --jobs 1 --output invasion.csv");
@@ -28,7 +28,8 @@ TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   const CliResult sweep =
       RunCli(dir,
              "sweep --runs 5 --seed 9 --rounds 60 --set agents=12 --set iterations=5 "
-             "--set update=imitation --set stop=uniform-strategy --set mutation=0 --jobs 3 "
+             "--set update=imitation --set stop=uniform-strategy --set mutation=0 "
+             "--set selection=1 --jobs 3 "
              "--vary start=1:11+21:1,1:11+41:1,1:1+21:11,21:11+41:1,1:1+41:11,21:1+41:11 "
              "--output sweep.csv");
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
@@ -152,6 +153,11 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
            {base + "--strategies 1,1", "names strategy 1 twice"},
            {base + "--strategies 1,46", "\"46\" is no strategy id; give two to 45 strategy ids"},
            {base + "--strategies 3", "names one strategy"},
+           // Ids are joined by commas alone: "1+2" is no list of two.
+           {base + "--strategies 1+2", "\"1+2\" is no strategy id"},
+           {base + "inv.toml",
+            "inv.toml:2: strategies must be a list of strategy ids, whole "
+            "numbers such as [1, 6, 21, 41], not \"21\""},
            {base + "--strategies 1,6 --mutants 50", "at most 49 of 100 agents"},
            {base, "--strategies is required"},
            {base + "--strategies 1,6 --vary benefit=1,2", "--vary"},
@@ -159,6 +165,7 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
        }) {
     SCOPED_TRACE(c.arguments);
     const ScratchDir dir;
+    WriteText(dir / "inv.toml", "[invasion]\nstrategies = [1, \"21\"]\n");
     const CliResult result = RunCli(dir, c.arguments + " --output never.csv");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_THAT(result.err, HasSubstr(c.message));

@@ -8,7 +8,7 @@ const zantrelAddress = {
   // The settings' names; the page takes the module's list (settingNames) once it is loaded, and
   // tools that read addresses without the module use this one.
   settingNames: ['agents', 'iterations', 'discount', 'benefit', 'selection', 'mutation', 'stop',
-    'start', 'error', 'update', 'sampling', 'observation', 'assessment_error'],
+    'start', 'error', 'update', 'beta', 'sampling', 'observation', 'assessment_error'],
   // "Many runs": how many, from which seed, and the setting varied over which values.
   manyNames: ['runs', 'first-seed', 'vary', 'over'],
   // The most names a message lists before it says how many more there are.
