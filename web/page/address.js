@@ -75,13 +75,14 @@ const zantrelAddress = {
   // around them reads (control characters, the marks and embeddings of bidirectional text, zero-
   // width and other format characters, separators of lines and paragraphs, spaces other than the
   // space, variation selectors, fillers, unpaired surrogates, unassigned code points) as escapes,
-  // so that a message reads as written; at most `limit` characters of a long one.
+  // so that a message reads as written (\xNN below 0x80, \uNNNN and \UNNNNNNNN beyond, as the
+  // module's messages write them); at most `limit` characters of a long one.
   shown(value, limit = 40) {
     const unseen = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Cs}\p{Cn}\p{Zs}\u034f\u115f\u1160\u17b4\u17b5\u180b-\u180f\u3164\ufe00-\ufe0f\uffa0\u{e0100}-\u{e01ef}]/u;
     const escape = (ch) => {
       const code = ch.codePointAt(0);
       if (ch === ' ') return ch;
-      if (code < 0x100) return `\\x${code.toString(16).toUpperCase().padStart(2, '0')}`;
+      if (code < 0x80) return `\\x${code.toString(16).toUpperCase().padStart(2, '0')}`;
       if (code < 0x10000) return `\\u${code.toString(16).toUpperCase().padStart(4, '0')}`;
       return `\\U${code.toString(16).toUpperCase().padStart(8, '0')}`;
     };

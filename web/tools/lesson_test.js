@@ -61,6 +61,12 @@ async function atLoad(session) {
       JSON.stringify(cells) === JSON.stringify(expected) && JSON.stringify(figure.counts.rounds) === '[0]',
       `cells ${cells}, runner ${expected}, rounds ${JSON.stringify(figure.counts.rounds)}`);
     if (scenario === 'C_Alt') {
+      // Every setting the module has, with its plain sentence (one entry each in settings.js).
+      const unsaid = await page.$$eval('#settings .setting-name', (labels) => labels
+        .filter((label) => label.nextElementSibling.nextElementSibling.querySelector('.sentence').textContent.trim() === '')
+        .map((label) => label.textContent));
+      const rows = await page.$$eval('#settings .setting-name', (labels) => labels.length);
+      check(`each of the ${rows} settings with its sentence`, rows >= 14 && unsaid.length === 0, `without one: ${unsaid.join(', ')}`);
       const steps = await page.$eval('#speed', (input) => {
         const words = [];
         for (let v = Number(input.min); v <= Number(input.max); ++v) {

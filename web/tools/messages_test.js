@@ -84,7 +84,7 @@ async function main() {
   const texts = [
     // what is given, how the page shows it
     ['3\u202e1', '3\\u202E1'], ['a\u200bb', 'a\\u200Bb'], ['\u2066x\u2069', '\\u2066x\\u2069'], ['\ufeff1', '\\uFEFF1'],
-    ['so\u00adft', 'so\\xADft'], ['tag\u{e0041}', 'tag\\U000E0041'], ['\u3164', '\\u3164'], ['1\u00a02', '1\\xA02'],
+    ['so\u00adft', 'so\\u00ADft'], ['tag\u{e0041}', 'tag\\U000E0041'], ['\u3164', '\\u3164'], ['1\u00a02', '1\\u00A02'],
     ['line\u2028next', 'line\\u2028next'], ['\u061c', '\\u061C'], ['\u200e\u200f', '\\u200E\\u200F'], ['\x1b[2J', '\\x1B[2J'],
     ['\ud800', '\\uD800'], ['\u2800', '\u2800'], ['é 😀 ✓ 5% I_Alt', 'é 😀 ✓ 5% I_Alt'], ['❤\ufe0f', '❤\\uFE0F'],
   ];
