@@ -59,7 +59,10 @@ function measure() {
     const cssHeight = r.height - parseFloat(style.borderTopWidth) - parseFloat(style.borderBottomWidth);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let ink = 0;
-    for (let k = 0; k < data.length; k += 16) if (data[k] < 250 || data[k + 1] < 250 || data[k + 2] < 250) ink += 1;
+    // Ink: drawn pixels (a canvas never drawn on is transparent) that are not white.
+    for (let k = 0; k < data.length; k += 16) {
+      if (data[k + 3] > 0 && (data[k] < 250 || data[k + 1] < 250 || data[k + 2] < 250)) ink += 1;
+    }
     return {
       id: canvas.id, cssWidth, cssHeight, width: canvas.width, height: canvas.height,
       ink: ink / (data.length / 16), font: (window.zantrelLetters || {})[canvas.id] || 0,
