@@ -172,8 +172,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   // A large sweep's closing table is kept in scratch files as its points finish, rather than
   // every point's statistics in memory until the end; set before the outputs resume, so that the
   // runs resumed go the same way.
-  if (request.Kind == KindOfStudy::Sweep &&
-      session.Grid().Count() >= studies::SpooledTablePoints) {
+  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= studies::SpooledTablePoints) {
     session.SpoolSweepTable(ScratchFiles());
   }
   setup.Outputs =
@@ -268,7 +267,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   }
   if (request.Resume) {
     std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, unit)
-              << " already in " << request.Output << ", " << remaining.Count << " to run\n";
+              << " already in " << studies::MessageText(request.Output) << ", " << remaining.Count
+              << " to run\n";
   }
   std::cerr << std::flush;
 
