@@ -15,7 +15,7 @@ SITE_PORT ?= 8000
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz web serve \
-  web-bench clean
+  web-bench package clean
 
 all: build
 
@@ -42,6 +42,11 @@ screenshot: build
 
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench
+
+# The Debian package of the window, zantrel-cli, their plugins, pages and completions, made by
+# CPack from this build: $(BUILD_DIR)/packages/zantrel_VERSION-1_amd64.deb.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 # The same runs with the integer extended arithmetic, with a 64-bit long double and on 64-bit
 # ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.

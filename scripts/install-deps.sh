@@ -20,6 +20,9 @@ packages=(
   python3-pil
   # The citation checked against its format's rules; git tells the build its commit.
   python3-yaml python3-jsonschema git
+  # The Debian package made and checked (dpkg-shlibdeps, lintian, the desktop entry), its manual
+  # pages read, and the zsh completion completed.
+  dpkg-dev lintian desktop-file-utils man-db zsh
   # The example notebook executed headless (nbconvert, a kernel, the widgets a notebook may
   # have), and the type checker that the stubs are tested with.
   jupyter-nbconvert python3-ipykernel python3-ipywidgets python3-mypy
