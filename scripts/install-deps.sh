@@ -15,7 +15,7 @@ packages=(
   xvfb xauth
   # The Python module (pybind11, Debian's Python and numpy), its tests, examples and pip install.
   pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-venv
-  python3-setuptools python3-wheel python3-matplotlib
+  python3-setuptools python3-wheel python3-matplotlib python3-build
   # The golden check reads the figures' pixels.
   python3-pil
   # The citation checked against its format's rules; git tells the build its commit.
