@@ -14,8 +14,8 @@ SITE_PORT ?= 8000
 # Tests run side by side, one per core, as the portable check runs them.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz web serve \
-  web-bench package clean
+.PHONY: all deps configure build test run screenshot bench portable-check windows-check \
+  library-check fuzz web serve web-bench package clean
 
 all: build
 
@@ -52,6 +52,12 @@ package: build
 # ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.
 portable-check:
 	bash scripts/portable-check.sh
+
+# zantrel-cli.exe and the studies library for 64-bit Windows (mingw-w64, the x87's long double)
+# under wine, byte for byte against this build's zantrel-cli; installs mingw-w64 and wine when
+# missing.
+windows-check:
+	bash scripts/windows-check.sh
 
 # The studies library and the example in a build without Qt, MPI and Python; the library's sources free
 # of what only a front end may do (printing, the terminal, signals, exiting, the system seed).

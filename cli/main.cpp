@@ -12,6 +12,8 @@
 #include "arguments.hpp"
 #include "cluster_loader.hpp"
 #include "experiment_input.hpp"
+#include "extended_precision.hpp"
+#include "files.hpp"
 #include "invasion_design.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
@@ -676,6 +678,9 @@ int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same bytes on every system: no CR LF on Windows, and the model's precision on this thread.
+  zantrel::UseBinaryStandardStreams();
+  zantrel::KeepExtendedPrecision();
   // Joined first: MPI may take its own arguments out of argv.
   std::unique_ptr<ClusterSession> cluster;
   try {

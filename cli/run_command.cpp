@@ -1,18 +1,19 @@
 #include "run_command.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "csv_recorder.hpp"
 #include "observer_pair.hpp"
 #include "output_file.hpp"
 #include "run_progress.hpp"
 #include "run_summary.hpp"
+#include "stop_signals.hpp"
 #include "system_seed.hpp"
 #include "version.hpp"
 
@@ -21,13 +22,14 @@ namespace zantrel::cli {
 namespace {
 
 // Ctrl-C during a run ends it at the next iteration's end, so that the rows of the rounds it
-// finished stay in its CSV; a second one ends the program at once, as the signal would.
+// finished stay in its CSV; a second one ends the program at once, as the signal would (with
+// the handler from before the run, which removes a temporary output).
 volatile std::sig_atomic_t runInterrupt = 0;
-struct sigaction beforeRun {};
+const SignalHandlers* runHandlers = nullptr;
 
 void InterruptRun(int signal) {
   if (runInterrupt != 0) {
-    sigaction(SIGINT, &beforeRun, nullptr);
+    runHandlers->PutBack();
     raise(signal);
     return;
   }
@@ -39,26 +41,16 @@ class RunInterruptible {
  public:
   RunInterruptible() {
     runInterrupt = 0;
-    sigaction(SIGINT, nullptr, &beforeRun);
-    // A signal that the caller has us ignore (a background job) stays ignored.
-    if (beforeRun.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = InterruptRun;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    installed_ = true;
+    runHandlers = &handlers_.emplace(std::vector<int>{SIGINT}, InterruptRun);
   }
-  ~RunInterruptible() { Restore(); }
+  ~RunInterruptible() { runHandlers = nullptr; }
   RunInterruptible(const RunInterruptible&) = delete;
   RunInterruptible& operator=(const RunInterruptible&) = delete;
 
-  void Restore() {
-    if (installed_) sigaction(SIGINT, &beforeRun, nullptr);
-    installed_ = false;
-  }
+  void Restore() { handlers_->Restore(); }
 
  private:
-  bool installed_ = false;
+  std::optional<SignalHandlers> handlers_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "study_command.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -17,9 +16,11 @@
 
 #include "arguments.hpp"
 #include "cancel_token.hpp"
+#include "files.hpp"
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "stop_signals.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
@@ -55,19 +56,10 @@ class InterruptsCancel {
   explicit InterruptsCancel(CancelToken& token) {
     interruptSignal = 0;
     interruptToken.store(&token);
-    for (std::size_t k = 0; k < std::size(Signals); ++k) {
-      sigaction(Signals[k], nullptr, &previous_[k]);
-      // A signal that the caller has us ignore (nohup, a background job) stays ignored.
-      if (previous_[k].sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = Interrupt;
-      sigemptyset(&action.sa_mask);
-      sigaction(Signals[k], &action, nullptr);
-    }
+    handlers_.emplace(StopSignals(), Interrupt);
   }
   ~InterruptsCancel() {
-    for (std::size_t k = 0; k < std::size(Signals); ++k)
-      sigaction(Signals[k], &previous_[k], nullptr);
+    handlers_.reset();
     interruptToken.store(nullptr);
   }
   InterruptsCancel(const InterruptsCancel&) = delete;
@@ -76,24 +68,44 @@ class InterruptsCancel {
   int Received() const { return interruptSignal; }
 
  private:
-  static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(Signals)]{};
+  std::optional<SignalHandlers> handlers_;
 };
 
+#ifdef _WIN32
+// An open file cannot be removed on Windows: the scratch file goes when it is closed.
+class ScratchStream final : public std::fstream {
+ public:
+  ScratchStream(const std::string& path, std::ios::openmode mode)
+      : std::fstream(path, mode), path_(path) {}
+  ~ScratchStream() override {
+    close();
+    std::remove(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+#endif
+
 // A file of this process's own for what a command keeps aside while it runs, removed as soon as
-// it is open, so that it never outlives the command.
+// it is open (on Windows as soon as it is closed), so that it never outlives the command.
 std::unique_ptr<std::fstream> ScratchFile() {
   std::string path = (std::filesystem::temp_directory_path() / "zantrel-scratch-XXXXXX").string();
-  const int descriptor = mkstemp(path.data());
+  const int descriptor = MakeUniqueFile(path.data());
   if (descriptor < 0) {
     throw std::runtime_error("cannot make a scratch file in " +
                              std::filesystem::temp_directory_path().string() + ": " +
                              std::strerror(errno) + " (TMPDIR names another folder)");
   }
-  auto file = std::make_unique<std::fstream>(
-      path, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+  const auto mode = std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary;
+#ifdef _WIN32
+  close(descriptor);
+  std::unique_ptr<std::fstream> file = std::make_unique<ScratchStream>(path, mode);
+#else
+  auto file = std::make_unique<std::fstream>(path, mode);
   unlink(path.c_str());
   close(descriptor);
+#endif
   if (!*file) throw std::runtime_error("cannot open the scratch file " + path);
   return file;
 }
@@ -287,7 +299,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     if (!interrupts) throw;
     const int signal = interrupts->Received();
     interrupts.reset();
-    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
+    std::cerr << "zantrel-cli: stopped by SIG" << SignalName(signal) << ": "
               << studies::MessageText(outputs.KeptText(session, cancelled.Delivered, Resuming))
               << '\n'
               << std::flush;
