@@ -133,6 +133,30 @@ void BM_BareDrawsWithErrors(benchmark::State& state) {
 BENCHMARK(BM_RunWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDrawsWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// Ten rounds of "C/I_Alt" without stop rules, with reputations public (1000, 0) and private
+// (observation and assessment_error in thousandths): what the views cost beside the public
+// model, the N(N-1) observations and the judgements of every iteration but a round's last.
+void BM_RunPrivate(benchmark::State& state) {
+  ModelSettings settings = Case{2, 10}.Settings();
+  settings.StopRules = 0;
+  settings.Observation = static_cast<double>(state.range(0)) / 1000.0;
+  settings.AssessmentError = static_cast<double>(state.range(1)) / 1000.0;
+  for (auto _ : state) {
+    Population population;
+    Xoshiro256 random(Seed);
+    Run run(population, random);
+    run.Execute(settings);
+    benchmark::DoNotOptimize(population.StrategyCount);
+  }
+}
+BENCHMARK(BM_RunPrivate)
+    ->Args({1000, 0})
+    ->Args({900, 0})
+    ->Args({500, 0})
+    ->Args({1000, 50})
+    ->Args({500, 100})
+    ->Unit(benchmark::kMillisecond);
+
 // One round in which all N agents are C_Alt of variant 1 and so thin N - 1 candidates to 8 in
 // every iteration after the first: the worst case of thinning, and the cost of a round as the
 // population grows (about N^2 draws).

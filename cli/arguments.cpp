@@ -13,9 +13,9 @@ int ExitCodeOf(const std::exception& error) {
   return usage ? UsageExitCode : 1;
 }
 
-Shard ParseShard(const std::string& text) {
+StudyShard ParseShard(const std::string& text) {
   const auto slash = text.find('/');
-  Shard shard;
+  StudyShard shard;
   const int limit = std::numeric_limits<int>::max();
   if (slash == std::string::npos || !ParseWhole(text.substr(0, slash), shard.Index) ||
       !ParseWhole(text.substr(slash + 1), shard.Count) || shard.Count < 1 || shard.Count > limit ||

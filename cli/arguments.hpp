@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "study_error.hpp"
+#include "study_request.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::cli {
@@ -32,14 +33,8 @@ inline constexpr std::string_view SeedRemedy = "give one with --seed";
 // of the command line or a StudyError of the library), 1 for anything else.
 int ExitCodeOf(const std::exception& error);
 
-// One of the interleaved parts of a study: part Index (from 1) of Count.
-struct Shard {
-  std::int64_t Index = 1;
-  std::int64_t Count = 1;
-};
-
 // "K/N", with N from 1 and K from 1 to N.
-Shard ParseShard(const std::string& text);
+StudyShard ParseShard(const std::string& text);
 
 // The name of a file that the option `what` writes. An empty name is refused rather than taken
 // for "no file", so that an unset shell variable cannot silently send the data elsewhere.

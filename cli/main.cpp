@@ -14,7 +14,6 @@
 #include "experiment_input.hpp"
 #include "extended_precision.hpp"
 #include "files.hpp"
-#include "invasion_design.hpp"
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "run_command.hpp"
@@ -91,8 +90,8 @@ void AddModelOptions(CLI::App& command, ModelArguments& arguments) {
   command
       .add_option("--set", arguments.Set,
                   "A setting of the model, repeatable: agents, iterations, discount, benefit, "
-                  "selection, mutation, stop, start, error, update or sampling (see the "
-                  "README's Experiments)")
+                  "selection, mutation, stop, start, error, update, sampling, observation or "
+                  "assessment_error (see the README's Experiments)")
       ->type_name("NAME=VALUE")
       ->check(NotAnOption("NAME=VALUE"))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -318,82 +317,58 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
   }
 }
 
-StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& arguments, bool sweep) {
+// The study that the options of batch, sweep or invasion ask for, checked by the library.
+StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& arguments,
+                            KindOfStudy kind) {
+  const auto given = [&](const char* name) {
+    const CLI::Option* option = command.get_option_no_throw(name);
+    return option != nullptr && option->count() > 0;
+  };
   StudyOptions options;
-  options.Sweep = sweep;
-  std::optional<Experiment> experiment;
-  if (sweep && command.count("experiment") > 0) {
-    experiment = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
+  StudyRequest& request = options.Request;
+  request.Kind = kind;
+  if (given("experiment")) {
+    request.File = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
   }
-  if (experiment && experiment->InvasionStrategies && command.get_option_no_throw("--vary")) {
-    throw UsageError("the experiment file \"" + arguments.Experiment +
-                     "\" is an invasion study's ([invasion]): run it with zantrel-cli invasion");
-  }
-  StudyDesign given;
-  given.Fixed = FixedSettings(command, arguments.Model);
+  request.Fixed = FixedSettings(command, arguments.Model);
   for (const std::string& text : arguments.Vary) {
-    given.Varied.push_back(ParseVariation(text));
-    const std::string& name = given.Varied.back().Name;
-    if (command.count("--scenario") > 0 && (name == "start" || name == "scenario")) {
+    const auto equals = text.find('=');
+    const std::string name = text.substr(0, equals);
+    if (command.count("--scenario") > 0 && equals != std::string::npos &&
+        equals + 1 < text.size() && (name == "start" || name == "scenario")) {
       throw UsageError(name + " is both set (--scenario " + arguments.Model.Scenario +
                        ") and varied: drop one of the two");
     }
   }
-  // invasion has no --design of its own: it makes its points itself.
-  const auto hasValue = [&](const char* name) {
-    const CLI::Option* option = command.get_option_no_throw(name);
-    return option != nullptr && option->count() > 0;
-  };
-  if (sweep && hasValue("--design")) given.Sampling = ParseSamplingDesign(arguments.Design);
-  if (sweep && hasValue("--design-seed")) {
-    given.Sampling.Seed = ParseSeed(arguments.DesignSeed, "--design-seed");
+  request.Varied = arguments.Vary;
+  // The options whose texts the library reads.
+  const struct {
+    const char* Option;
+    const std::string& Text;
+    std::optional<std::string>& Field;
+  } texts[] = {{"--design", arguments.Design, request.Design},
+               {"--design-seed", arguments.DesignSeed, request.DesignSeed},
+               {"--order", arguments.Order, request.Order},
+               {"--strategies", arguments.Strategies, request.Strategies},
+               {"--mutants", arguments.Mutants, request.Mutants},
+               {"--runs", arguments.Runs, request.Runs},
+               {"--seed", arguments.Seed, request.Seed}};
+  for (const auto& [option, text, field] : texts) {
+    if (given(option)) field = text;
   }
-  options.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
-  if (sweep && command.count("--order") > 0) {
-    options.Order = ParseStudyOrder(arguments.Order);
-  } else if (experiment && experiment->Order) {
-    options.Order = ParseStudyOrder(*experiment->Order);
+  if (given("--output")) request.Output = ParseFileName(arguments.Output, "--output");
+  if (given("--trajectories")) {
+    request.TrajectoriesOutput = ParseFileName(arguments.Trajectories, "--trajectories");
   }
+  request.Extras = {arguments.Measures, arguments.StrategyCounts};
+  request.Yes = arguments.Yes;
+  request.Resume = arguments.Resume;
+  if (given("--shard")) request.Part = ParseShard(arguments.Shard);
+  options.Study = StudyOf(request);
 
-  if (command.count("--runs") > 0) {
-    options.Runs = ParsePositive(arguments.Runs, "--runs");
-  } else if (experiment && experiment->Runs) {
-    options.Runs = ParsePositive(*experiment->Runs, "runs");
-  } else {
-    throw UsageError("--runs is required: how many runs each point of the sweep makes");
-  }
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
   options.RankTimeout =
       std::chrono::seconds(ParsePositive(arguments.RankTimeout, "--rank-timeout"));
-  if (command.count("--seed") > 0) {
-    options.Seed = ParseSeed(arguments.Seed);
-  } else if (experiment && experiment->Seed) {
-    options.Seed = ParseSeed(*experiment->Seed);
-  }
-  // A design's points come from the study's seed unless it has its own.
-  if (!options.Design.Sampling.Seed) options.Design.Sampling.Seed = options.Seed;
-  if (command.count("--output") > 0) {
-    options.OutputPath = ParseFileName(arguments.Output, "--output");
-  }
-  if (command.count("--trajectories") > 0) {
-    options.TrajectoriesPath = ParseFileName(arguments.Trajectories, "--trajectories");
-  }
-  options.Extras = {arguments.Measures, arguments.StrategyCounts};
-  for (const auto& [flag, given] : {std::pair{"--measures", arguments.Measures},
-                                    std::pair{"--strategy-counts", arguments.StrategyCounts}}) {
-    if (given && options.TrajectoriesPath.empty()) {
-      throw UsageError(std::string(flag) +
-                       " adds columns to the trajectories: give --trajectories FILE too");
-    }
-  }
-  if (experiment) {
-    RefuseOutputsOverInputs(
-        {{"--output", options.OutputPath}, {"--trajectories", options.TrajectoriesPath}},
-        {{"the experiment file", arguments.Experiment}}, OutputWriting::InPlace);
-  }
-  options.Yes = arguments.Yes;
-  options.Resume = arguments.Resume;
-  if (command.count("--shard") > 0) options.Part = ParseShard(arguments.Shard);
   return options;
 }
 
@@ -410,30 +385,6 @@ void AddInvasionOptions(CLI::App& command, StudyArguments& arguments) {
   AddValue(command, "--mutants", arguments.Mutants, "K",
            "Mutants at the start of each run, fewer than the residents")
       ->capture_default_str();
-}
-
-StudyOptions ToInvasionOptions(const CLI::App& command, const StudyArguments& arguments) {
-  StudyOptions options = ToStudyOptions(command, arguments, true);
-  options.Invasion = true;
-  std::optional<Experiment> experiment;
-  if (command.count("experiment") > 0) {
-    experiment = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
-  }
-  InvasionSetup setup;
-  if (command.count("--strategies") > 0) {
-    setup.Strategies = ParseStrategyList(arguments.Strategies);
-  } else if (experiment && experiment->InvasionStrategies) {
-    setup.Strategies = ParseStrategyList(*experiment->InvasionStrategies, "strategies");
-  } else {
-    throw UsageError("--strategies is required: which strategies invade each other (1,6,21,41)");
-  }
-  if (command.count("--mutants") > 0) {
-    setup.Mutants = ParsePositive(arguments.Mutants, "--mutants");
-  } else if (experiment && experiment->InvasionMutants) {
-    setup.Mutants = ParsePositive(*experiment->InvasionMutants, "mutants");
-  }
-  options.Design = InvasionDesign(options.Design, setup);
-  return options;
 }
 
 // CLI11 keeps the last of a repeated option and counts a repeated flag; a repetition is more
@@ -616,7 +567,9 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
 #else
   PlotNotAvailable("--plot");
 #endif
-  if (options.OutputPath.empty()) {
+  const StudyRequest& request = options.Request;
+  const StudyDesign& design = options.Study.Spec.Design;
+  if (request.Output.empty()) {
     throw UsageError("--plot draws the figure from the study's CSV: give --output FILE too");
   }
   if (const CLI::Option* experiment = command.get_option_no_throw("experiment");
@@ -624,23 +577,23 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
     RefuseOutputsOverInputs({{"--plot", path}}, {{"the experiment file", arguments.Experiment}});
   }
   const OutputTarget figure = ResolveOutput(path);
-  const OutputTarget rows = ResolveOutput(options.OutputPath, OutputWriting::InPlace);
+  const OutputTarget rows = ResolveOutput(request.Output, OutputWriting::InPlace);
   if (!rows.Replace) {
-    throw UsageError("--plot reads the study back from --output \"" + options.OutputPath +
+    throw UsageError("--plot reads the study back from --output \"" + request.Output +
                      "\", which must then be a regular file");
   }
   if (SameFile(figure, rows) ||
-      (!options.TrajectoriesPath.empty() &&
-       SameFile(figure, ResolveOutput(options.TrajectoriesPath, OutputWriting::InPlace)))) {
+      (!request.TrajectoriesOutput.empty() &&
+       SameFile(figure, ResolveOutput(request.TrajectoriesOutput, OutputWriting::InPlace)))) {
     throw UsageError("--plot \"" + path +
                      "\" names the same file as --output or --trajectories: "
                      "give each its own");
   }
   // A batch's figure draws its trajectories, which it can only up to so many rounds: known now,
   // rather than after the whole study has run.
-  if (!options.Sweep && !options.TrajectoriesPath.empty()) {
+  if (request.Kind == KindOfStudy::Batch && !request.TrajectoriesOutput.empty()) {
     int roundLimit = ModelSettings{}.RoundLimit;
-    for (const auto& [name, value] : options.Design.Fixed) {
+    for (const auto& [name, value] : design.Fixed) {
       if (name == "rounds") roundLimit = ParsePositive(value, "--rounds");
     }
     if (roundLimit > MaxTrajectoryRound) {
@@ -651,7 +604,7 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
     }
   }
   std::size_t varied = 0;
-  for (const Variation& variation : options.Design.Varied) varied += variation.Values.size() > 1;
+  for (const Variation& variation : design.Varied) varied += variation.Values.size() > 1;
   if (varied > 2) {
     throw UsageError("--plot draws sweeps of up to two varied settings, and this one varies " +
                      std::to_string(varied) +
@@ -664,9 +617,9 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
 int DrawStudy(const StudyOptions& options, const std::string& plot, bool sweep, OutputLock held) {
 #ifdef ZANTREL_CLI_PNG
   PlotOptions figure;
-  figure.Request.StudyPaths = {options.OutputPath};
+  figure.Request.StudyPaths = {options.Request.Output};
   // A sweep's figure shows its points' final counts; the rounds are drawn for a batch.
-  if (!sweep) figure.Request.TrajectoriesPath = options.TrajectoriesPath;
+  if (!sweep) figure.Request.TrajectoriesPath = options.Request.TrajectoriesOutput;
   figure.OutputPath = plot;
   return PlotCommand(figure, std::move(held));
 #else
@@ -789,15 +742,15 @@ int main(int argc, char** argv) {
         if (command->parsed()) RefuseRepeatedOptions(*command);
       }
       if (batch->parsed()) {
-        study = ToStudyOptions(*batch, batchArguments, false);
+        study = ToStudyOptions(*batch, batchArguments, KindOfStudy::Batch);
         studyPlot = PlotPathOf(*batch, batchArguments, study);
       }
       if (sweep->parsed()) {
-        study = ToStudyOptions(*sweep, sweepArguments, true);
+        study = ToStudyOptions(*sweep, sweepArguments, KindOfStudy::Sweep);
         studyPlot = PlotPathOf(*sweep, sweepArguments, study);
       }
       if (invasion->parsed()) {
-        study = ToInvasionOptions(*invasion, invasionArguments);
+        study = ToStudyOptions(*invasion, invasionArguments, KindOfStudy::Invasion);
         studyPlot = PlotPathOf(*invasion, invasionArguments, study);
       }
       if (studyPlot && !quiet) {

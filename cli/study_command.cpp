@@ -117,6 +117,18 @@ int DefaultJobs() {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+const char* StudyOptions::CommandName() const {
+  switch (Request.Kind) {
+    case studies::KindOfStudy::Batch:
+      return "batch";
+    case studies::KindOfStudy::Sweep:
+      return "sweep";
+    case studies::KindOfStudy::Invasion:
+      return "invasion";
+  }
+  return "";
+}
+
 int StudyCommand(const StudyOptions& options) {
   return StudyCommand(options, ClusterSession::Alone());
 }
@@ -135,6 +147,7 @@ constexpr const char* Resuming = "the same command with --resume";
 
 // Names what a rank is about to run, so that ranks started differently are caught.
 std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
+  const RequestedStudy& study = options.Study;
   std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over every point's settings
   const SweepGrid& grid = setup.Session->Grid();
   for (std::int64_t point = 0; point < grid.Count(); ++point) {
@@ -146,51 +159,32 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return "zantrel-cli " + std::string(Version()) + " " + std::string(options.CommandName()) + ", " +
          Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
-         std::to_string(options.Runs) + ", seed " +
-         (options.Seed ? std::to_string(*options.Seed) : std::string("drawn")) +
-         (options.TrajectoriesPath.empty() ? "" : ", trajectories") +
-         (options.Extras.Measures ? ", measures" : "") +
-         (options.Extras.StrategyCounts ? ", strategy counts" : "") +
-         (options.Part ? ", shard " + std::to_string(options.Part->Index) + "/" +
-                             std::to_string(options.Part->Count)
-                       : std::string()) +
+         std::to_string(study.Spec.Runs) + ", seed " +
+         (study.Seed ? std::to_string(*study.Seed) : std::string("drawn")) +
+         (study.Spec.Trajectories ? ", trajectories" : "") +
+         (study.Spec.Extras.Measures ? ", measures" : "") +
+         (study.Spec.Extras.StrategyCounts ? ", strategy counts" : "") +
+         (study.Part ? ", shard " + std::to_string(study.Part->Index) + "/" +
+                           std::to_string(study.Part->Count)
+                     : std::string()) +
          (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "");
 }
 
 Setup Prepare(const StudyOptions& options, bool leader) {
-  if (options.Resume && options.OutputPath.empty()) {
-    throw UsageError("--resume continues the rows of --output FILE: give --output");
-  }
-  // Counted before the session checks every point, so that a sweep too large is refused at once.
-  const std::int64_t pointCount = GridPointCount(options.Design);
-  if (options.Sweep) CheckSweepSize(pointCount, options.Runs, options.Yes, "add --yes");
+  const RequestedStudy& study = options.Study;
   Setup setup;
-  setup.Session = std::make_unique<StudySession>(
-      StudySpec{options.Sweep, options.Design, options.Runs, !options.TrajectoriesPath.empty(),
-                options.Extras, options.Order});
-  StudySession& session = *setup.Session;
-  const std::int64_t jobCount = session.JobCount();
-  if (options.Part) {
-    if (options.Part->Count > jobCount) {
-      throw UsageError("--shard " + std::to_string(options.Part->Index) + "/" +
-                       std::to_string(options.Part->Count) + ": the study has only " +
-                       Plural(jobCount, "run") + ", so some of " +
-                       std::to_string(options.Part->Count) + " parts would be empty: use at most " +
-                       std::to_string(jobCount) + " parts");
-    }
-    session.Shard(options.Part->Index, options.Part->Count);
-  }
+  setup.Session = SessionOf(study);
   if (!leader) return setup;
 
+  StudySession& session = *setup.Session;
+  const StudyRequest& request = options.Request;
   setup.Outputs =
-      std::make_unique<StudyOutputs>(StudyOutputNames{options.OutputPath, options.TrajectoriesPath},
-                                     session, options.Resume, options.Seed);
-  const std::optional<std::uint64_t> seed =
-      options.Seed ? options.Seed : setup.Outputs->ResumedSeed();
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(options.Runs), [] {
+      std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
+  const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Spec.Runs), [] {
     return SeedFromSystem(SeedRemedy);
   }));
-  CheckSeedRange(session.Seed(), options.Runs, "--seed", "--runs");
+  CheckFirstSeed(study, session.Seed());
   // Opened before the ranks agree to start, so that after that nothing may fail on rank 0 but
   // the study itself, which every rank learns of; changed only once they have agreed.
   setup.Outputs->Open(session);
@@ -243,29 +237,32 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
 
   // The seed goes out first, so that a study cut short can be repeated or continued.
   const std::uint64_t seed = session.Seed();
-  const auto lastOffset = static_cast<std::uint64_t>(options.Runs - 1);
+  const StudyRequest& request = options.Request;
+  const std::int64_t runs = options.Study.Spec.Runs;
+  const bool invasion = request.Kind == KindOfStudy::Invasion;
+  const auto lastOffset = static_cast<std::uint64_t>(runs - 1);
   const JobSequence remaining = session.Remaining();
   const std::string jobs =
       std::to_string(options.Jobs) +
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " << Version() << "\n";
-  if (options.Sweep) {
+  if (request.Kind != KindOfStudy::Batch) {
     std::cerr << options.CommandName() << ": "
-              << Plural(session.Grid().Count(), options.Invasion ? "ordered pair" : "point")
-              << " x " << Plural(options.Runs, "run") << " (seeds " << seed << ".."
-              << seed + lastOffset << " at every point), jobs: " << jobs << '\n';
+              << Plural(session.Grid().Count(), invasion ? "ordered pair" : "point") << " x "
+              << Plural(runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
+              << " at every point), jobs: " << jobs << '\n';
   } else {
-    std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << options.Runs
+    std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << runs
               << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
   }
-  if (options.Part) {
-    std::cerr << "shard: " << options.Part->Index << "/" << options.Part->Count << ", "
+  if (const std::optional<StudyShard>& part = options.Study.Part) {
+    std::cerr << "shard: " << part->Index << "/" << part->Count << ", "
               << Plural(session.Jobs().Count, "run") << " of the study's " << session.JobCount()
               << '\n';
   }
-  if (options.Resume) {
+  if (request.Resume) {
     std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, "run")
-              << " already in " << options.OutputPath << ", " << remaining.Count << " to run\n";
+              << " already in " << request.Output << ", " << remaining.Count << " to run\n";
   }
   std::cerr << std::flush;
 
@@ -273,7 +270,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   // A large sweep's closing table is kept in a scratch file as its points finish, rather than
   // every point's statistics in memory until the end.
   std::unique_ptr<std::fstream> tableScratch;
-  if (options.Sweep && !options.Invasion && session.Grid().Count() >= SpooledTablePoints) {
+  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= SpooledTablePoints) {
     tableScratch = ScratchFile();
     session.SpoolSweepTable(*tableScratch);
   }

@@ -130,9 +130,20 @@ std::unique_ptr<std::istream> OpenToResume(const std::string& path, bool created
 
 }  // namespace
 
+StudyOutputNames OutputNamesOf(const studies::StudyRequest& request) {
+  const studies::StudyOptionNames& words = request.Names;
+  StudyOutputNames names{request.Output, request.TrajectoriesOutput, words.Output,
+                         words.TrajectoriesOutput, words.Resume};
+  if (request.File) names.Inputs = {{"the experiment file", request.File->Name}};
+  return names;
+}
+
 StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session, bool resume,
                            std::optional<std::uint64_t> seed)
     : names_(names) {
+  RefuseOutputsOverInputs(
+      {{names_.RowsOption, names_.Rows}, {names_.TrajectoriesOption, names_.Trajectories}},
+      names_.Inputs, OutputWriting::InPlace);
   if (!names_.Rows.empty() && !names_.Trajectories.empty() &&
       SameFile(ResolveOutput(names_.Rows, OutputWriting::InPlace),
                ResolveOutput(names_.Trajectories, OutputWriting::InPlace))) {

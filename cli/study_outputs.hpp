@@ -4,7 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "output_file.hpp"
+#include "study_request.hpp"
 #include "study_session.hpp"
 
 namespace zantrel::cli {
@@ -19,7 +22,13 @@ struct StudyOutputNames {
   std::string RowsOption = "--output";
   std::string TrajectoriesOption = "--trajectories";
   std::string ResumeOption = "--resume";
+  // What the study reads (an experiment file), which no output may replace.
+  std::vector<NamedPath> Inputs = {};
 };
+
+// The files that `request` names, in its words, with its experiment file among what no output
+// may replace.
+StudyOutputNames OutputNamesOf(const studies::StudyRequest& request);
 
 // A study's rows and trajectories written into their files row by row, each flushed as soon as
 // it is written, so that a study cut short keeps every run it finished in order; and, to resume,

@@ -42,9 +42,17 @@ constexpr PhiloxCounter Philox4x32(PhiloxCounter counter, PhiloxKey key) {
 class GiverRandom {
  public:
   constexpr GiverRandom(std::uint64_t seed, int round, int iteration, int giver)
-      : key_{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)},
-        counter_{0u, static_cast<std::uint32_t>(giver), static_cast<std::uint32_t>(iteration),
-                 static_cast<std::uint32_t>(round)} {}
+      : GiverRandom(seed, round, iteration, static_cast<std::uint32_t>(giver)) {}
+
+  // The draws of one observer forming its views after an iteration: the counters of the agent's
+  // giving with the top bit of the agent's word set. Agent indices stay far below it, so the two
+  // never share a counter.
+  static constexpr GiverRandom ForObserver(std::uint64_t seed, int round, int iteration,
+                                           int observer) {
+    return GiverRandom(seed, round, iteration,
+                       ObserverStream | static_cast<std::uint32_t>(observer));
+  }
+  static constexpr std::uint32_t ObserverStream = 0x80000000u;
 
   constexpr std::uint32_t NextWord() {
     if (used_ == 4) {
@@ -76,6 +84,11 @@ class GiverRandom {
   }
 
  private:
+  constexpr GiverRandom(std::uint64_t seed, int round, int iteration, std::uint32_t agentWord)
+      : key_{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)},
+        counter_{0u, agentWord, static_cast<std::uint32_t>(iteration),
+                 static_cast<std::uint32_t>(round)} {}
+
   PhiloxKey key_;
   PhiloxCounter counter_;
   PhiloxCounter words_{};

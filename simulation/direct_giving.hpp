@@ -38,15 +38,17 @@ void DrawEightOf(Random& random, int n, std::array<int, MaxRecipients>& chosen) 
 // candidates when there are more, else all of them.
 // Recipients are in ascending order, and execution errors are drawn after the recipients, one
 // real per recipient, first to last.
+// `candidates` are `size` agents in ascending order, the giver at position `giverAt` among them
+// (`size` when it is not one of them); null for every agent.
 template <bool Errors>
 void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
-                const CandidatePool* pool) {
+                const AgentIndex* candidates, int size, int giverAt) {
   const SharesByCount& shares = Shares[steps];
   GiverRandom random(seed, state.Round, state.Iteration, agent);
   std::array<AgentIndex, MaxRecipients> recipients{};
   std::array<int, MaxRecipients> chosen{};
   int count = MaxRecipients;
-  if (pool == nullptr) {
+  if (candidates == nullptr) {
     // The others in ascending order: agents 1..agent-1, then agent+1..N. Eight others (nine
     // agents) are all taken, without a draw.
     if (state.Agents - 1 > MaxRecipients) {
@@ -59,9 +61,7 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
       recipients[k] = static_cast<AgentIndex>(p < agent ? p : p + 1);
     }
   } else {
-    const int giverAt =
-        pool->PositionOf[agent] == CandidatePool::Absent ? pool->Size : pool->PositionOf[agent];
-    count = pool->Size - (giverAt < pool->Size ? 1 : 0);
+    count = size - (giverAt < size ? 1 : 0);
     if (count > MaxRecipients) {
       DrawEightOf(random, count, chosen);
       count = MaxRecipients;
@@ -70,7 +70,7 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
     }
     for (int k = 0; k < count; ++k) {
       const int p = chosen[k];
-      recipients[k] = pool->Agent[p < giverAt ? p : p + 1];
+      recipients[k] = candidates[p < giverAt ? p : p + 1];
     }
   }
   std::uint32_t failed = 0;
@@ -80,10 +80,12 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
 
 // The givers first..last-1; with a `settling` writer, each settles its own gifts as soon as its
 // row is written, while the row is still at hand.
+// Under private reputations a giver's candidates are the others its own views pass, listed in
+// `own`.
 template <bool Errors>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
                      const CandidatePools& pools, int first, int last,
-                     SharedSettling::Writer* settling) {
+                     SharedSettling::Writer* settling, const PrivateViews* views, AgentIndex* own) {
   const bool later = state.Iteration > 1;
   for (int a = first; a < last; ++a) {
     const int id = population.AgentStrategy[a];
@@ -107,8 +109,18 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
       // without looking them up in a list of all agents.
       const bool everyone =
           state.Iteration == 1 || CandidatePools::ConsidersEveryone(group, variant);
-      const CandidatePool* pool = everyone ? nullptr : &pools.Built(group, variant);
-      GiveDirect<Errors>(state, seed, a, steps, pool);
+      if (everyone) {
+        GiveDirect<Errors>(state, seed, a, steps, nullptr, 0, 0);
+      } else if (views != nullptr) {
+        const int size =
+            OwnCandidates(*views, state.Agents, a, JudgementTested(group, variant), own);
+        GiveDirect<Errors>(state, seed, a, steps, own, size, size);
+      } else {
+        const CandidatePool& pool = pools.Built(group, variant);
+        const int giverAt =
+            pool.PositionOf[a] == CandidatePool::Absent ? pool.Size : pool.PositionOf[a];
+        GiveDirect<Errors>(state, seed, a, steps, pool.Agent.data(), pool.Size, giverAt);
+      }
     }
     // Any other id gives and keeps nothing: its row stays all zero.
     if (settling != nullptr) settling->Settle(state, a);
@@ -148,7 +160,8 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
   CandidatePools& pools = context.Pools;
   pools.Reset();
   const int parts = team.Size();
-  if (state.Iteration > 1) {
+  const PrivateViews* views = context.Views;
+  if (state.Iteration > 1 && views == nullptr) {
     std::array<bool, StrategyTotal + 1> inPlay{};
     for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
     pools.BuildShared(inPlay, state, team);
@@ -167,16 +180,21 @@ inline void GiveAllDirect(const Population& population, RunState& state, std::ui
   if (settling != nullptr) settling->Begin(parts, context.Bounds, context.ColumnBounds);
   const bool errors = state.Settings.Error > 0.0;
   const std::vector<int>& bounds = context.Bounds;
+  if (views != nullptr) context.MakeOwnLists(parts);
   team.Split([&](int part) {
+    AgentIndex* own =
+        views != nullptr ? context.OwnListOf(part, state.Agents).Candidates.data() : nullptr;
     const int first = bounds[static_cast<std::size_t>(part)];
     const int last = bounds[static_cast<std::size_t>(part) + 1];
     std::optional<SharedSettling::Writer> writer;
     if (settling != nullptr) writer.emplace(*settling, part);
     SharedSettling::Writer* settle = writer ? &*writer : nullptr;
     if (errors) {
-      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last, settle);
+      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last, settle,
+                                           views, own);
     } else {
-      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last, settle);
+      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last, settle,
+                                            views, own);
     }
   });
 }

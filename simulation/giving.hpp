@@ -8,6 +8,7 @@
 #include "extended.hpp"
 #include "population.hpp"
 #include "random.hpp"
+#include "reputations/private_reputation.hpp"
 #include "run_state.hpp"
 #include "standing.hpp"
 #include "strategy.hpp"
@@ -470,7 +471,66 @@ struct GivingContext {
   ThinningPipeline Thinning;
   std::vector<int> Bounds;        // direct sampling: where each thread's givers start
   std::vector<int> ColumnBounds;  // and where the columns it adds up start
+  // Private reputations: the views the givers read (none when reputations are public), and room
+  // for one giver's own candidates and removals, a thread's each.
+  const PrivateViews* Views = nullptr;
+  struct alignas(64) OwnList {
+    std::vector<AgentIndex> Candidates;
+    std::vector<int> Removals;
+  };
+  std::vector<OwnList> Own;
+  OwnList& OwnListOf(int part, int agents) {
+    OwnList& own = Own[static_cast<std::size_t>(part)];
+    if (own.Candidates.size() != static_cast<std::size_t>(agents)) {
+      own.Candidates.assign(static_cast<std::size_t>(agents), 0);
+      own.Removals.assign(static_cast<std::size_t>(agents), 0);
+    }
+    return own;
+  }
+  void MakeOwnLists(int parts) {
+    if (Own.size() != static_cast<std::size_t>(parts)) Own.resize(static_cast<std::size_t>(parts));
+  }
 };
+
+// Under private reputations: the others a giver's own views pass the judgement `tested` of, in
+// ascending order, or every other agent when it tests none (variant 1). Written into `list`,
+// which holds N entries; returns their number.
+inline int OwnCandidates(const PrivateViews& views, int agents, int agent, View tested,
+                         AgentIndex* list) {
+  const View* row = views.Row(agent);
+  int count = 0;
+  for (int j = 1; j <= agents; ++j) {
+    list[count] = static_cast<AgentIndex>(j);
+    count += static_cast<int>((j != agent) & (tested == 0 || (row[j] & tested) != 0));
+  }
+  return count;
+}
+
+// Thinning a giver's own list of candidates as the shared lists are thinned: the removals drawn
+// in their order over the ranges n down to 9, then the eight survivors followed back through
+// them; or all of them when there are eight or fewer, sharing the whole gift amount. Execution
+// errors are drawn after the removals.
+template <bool Errors, RandomSource Random>
+void ThinOwnCandidates(RunState& state, Random& random, int agent, const SharesByCount& shares,
+                       const AgentIndex* list, int count, int* removals) {
+  std::array<AgentIndex, MaxRecipients> recipients{};
+  int kept = count;
+  if (count > MaxRecipients) {
+    const int draws = count - MaxRecipients;
+    for (int k = 0; k < draws; ++k) removals[k] = random.UniformInt(count - k);
+    std::array<int, MaxRecipients> position{0, 1, 2, 3, 4, 5, 6, 7};
+    for (int k = draws - 1; k >= 0; --k) {
+      for (int& p : position) p += static_cast<int>(p >= removals[k]);
+    }
+    for (int m = 0; m < MaxRecipients; ++m) recipients[m] = list[position[m]];
+    kept = MaxRecipients;
+  } else {
+    std::copy_n(list, count, recipients.begin());
+  }
+  std::uint32_t failed = 0;
+  if constexpr (Errors) failed = DrawFailures(random, kept, state.Settings.Error);
+  WriteGifts<Errors>(state.GiftMatrix.Row(agent), recipients.data(), shares[kept], failed);
+}
 
 // Later iterations: the candidates are the pool without the giver. More than eight are thinned
 // to eight, fewer than eight share the whole gift amount.
@@ -547,6 +607,34 @@ void GiveAllAgents(const Population& population, RunState& state, Random& random
   context.Thinning.Finish<Errors>(state);
 }
 
+// Under private reputations every giver of a later iteration considers the others its own views
+// pass; the opening draw is as with public reputations.
+template <bool Errors, RandomSource Random>
+[[gnu::noinline]] void GiveAllPrivately(const Population& population, RunState& state,
+                                        Random& random, GivingContext& context) {
+  const int agents = state.Agents;
+  context.MakeOwnLists(1);
+  GivingContext::OwnList& own = context.OwnListOf(0, agents);
+  for (int a = 1; a <= agents; ++a) {
+    const int id = population.AgentStrategy[a];
+    if (id >= 1 && id <= 5) {
+      GiveNone(state, a);
+    } else if (id >= 6 && id <= 45) {
+      const auto [group, variant] = GetStrategyId(id);
+      const int steps = id <= 25 ? group - 1 : group - 5;
+      const SharesByCount& shares = Shares[steps];
+      if (state.Iteration == 1) {
+        OpeningDraw<Errors>(state, random, a, shares[MaxRecipients], steps * GiftStep);
+      } else {
+        const int count = OwnCandidates(*context.Views, agents, a, JudgementTested(group, variant),
+                                        own.Candidates.data());
+        ThinOwnCandidates<Errors>(state, random, a, shares, own.Candidates.data(), count,
+                                  own.Removals.data());
+      }
+    }
+  }
+}
+
 }  // namespace giving_detail
 
 // Every agent in index order writes its row of the gift matrix. `context` is working space of a
@@ -555,7 +643,13 @@ void GiveAllAgents(const Population& population, RunState& state, Random& random
 template <RandomSource Random>
 void GiveAll(const Population& population, RunState& state, Random& random,
              giving_detail::GivingContext& context) {
-  if (state.Settings.Error > 0.0) {
+  if (context.Views != nullptr) {
+    if (state.Settings.Error > 0.0) {
+      giving_detail::GiveAllPrivately<true>(population, state, random, context);
+    } else {
+      giving_detail::GiveAllPrivately<false>(population, state, random, context);
+    }
+  } else if (state.Settings.Error > 0.0) {
     giving_detail::GiveAllAgents<true>(population, state, random, context);
   } else {
     giving_detail::GiveAllAgents<false>(population, state, random, context);

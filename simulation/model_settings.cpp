@@ -297,7 +297,8 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
          a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update &&
-         a.Draws == b.Draws;
+         a.Draws == b.Draws && a.Observation == b.Observation &&
+         a.AssessmentError == b.AssessmentError;
 }
 
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value) {
@@ -338,6 +339,10 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Update = ParseUpdateSetting(value);
   } else if (name == "sampling") {
     settings.Draws = ParseSamplingSetting(value);
+  } else if (name == "observation") {
+    settings.Observation = DecimalSetting(name, value, 0, 1, SettingRange(name));
+  } else if (name == "assessment_error") {
+    settings.AssessmentError = DecimalSetting(name, value, 0, 1, SettingRange(name));
   } else {
     RefuseUnknownSetting(name);
   }
@@ -356,6 +361,8 @@ std::string SettingRange(std::string_view name) {
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
   if (name == "update") return "use truncation, imitation or moran";
   if (name == "sampling") return "use thinning or direct";
+  if (name == "observation") return "a decimal number q with 0 <= q <= 1";
+  if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
 }
 
@@ -388,6 +395,12 @@ void ValidateSettings(const ModelSettings& settings) {
                " agents, as it draws once for every candidate of every giver; set "
                "sampling=direct for up to " +
                std::to_string(MaxAgents));
+  }
+  if (settings.PrivateReputations() && agents > MaxPrivateAgents) {
+    Refuse("agents", std::to_string(agents),
+           "private reputations (observation below 1 or assessment_error above 0) keep every "
+           "agent's view of every other, N x N, and take at most " +
+               std::to_string(MaxPrivateAgents) + " agents");
   }
   if (settings.Selection < 1 || settings.Selection > agents / 2) {
     Refuse("selection", std::to_string(settings.Selection),
@@ -429,6 +442,8 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
     return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
   if (name == "sampling")
     return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
+  if (name == "observation") return DecimalText(settings.Observation);
+  if (name == "assessment_error") return DecimalText(settings.AssessmentError);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");
 }
 
@@ -439,12 +454,19 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
   ModelSettings defaults;
   defaults.Start = settings.Start;
   const bool differs[] = {
-      settings.Agents != defaults.Agents,       settings.Iterations != defaults.Iterations,
-      settings.Discount != defaults.Discount,   settings.Benefit != defaults.Benefit,
-      settings.Selection != defaults.Selection, settings.MutationRate() != defaults.MutationRate(),
-      settings.StopRules != defaults.StopRules, settings.Start.Explicit(),
-      settings.Error != defaults.Error,         settings.Update != defaults.Update,
+      settings.Agents != defaults.Agents,
+      settings.Iterations != defaults.Iterations,
+      settings.Discount != defaults.Discount,
+      settings.Benefit != defaults.Benefit,
+      settings.Selection != defaults.Selection,
+      settings.MutationRate() != defaults.MutationRate(),
+      settings.StopRules != defaults.StopRules,
+      settings.Start.Explicit(),
+      settings.Error != defaults.Error,
+      settings.Update != defaults.Update,
       settings.Draws != defaults.Draws,
+      settings.Observation != defaults.Observation,
+      settings.AssessmentError != defaults.AssessmentError,
   };
   static_assert(std::extent_v<decltype(differs)> == SettingNames.size());
   std::vector<std::pair<std::string, std::string>> result;

@@ -36,6 +36,8 @@ inline constexpr std::array<std::string_view, 2> SamplingNames = {"thinning", "d
 
 // The number of agents each sampling takes at most: thinning costs a draw per candidate.
 inline constexpr int MaxThinningAgents = 10000;
+// Private reputations keep every agent's view of every other agent, a byte each.
+inline constexpr int MaxPrivateAgents = 10000;
 
 // Looks up a scenario by its item text or its index written as a number.
 std::optional<int> FindScenario(std::string_view nameOrIndex);
@@ -84,6 +86,12 @@ struct ModelSettings {
   double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails
   UpdateRule Update = UpdateRule::Truncation;
   Sampling Draws = Sampling::Thinning;
+  // Reputations: the chance that an agent observes another's giving of an iteration, and the
+  // chance that a judgement an observer forms is the wrong one. At 1 and 0 every agent sees
+  // every gift as it is, and reputations are public.
+  double Observation = 1.0;
+  double AssessmentError = 0.0;
+  bool PrivateReputations() const { return Observation < 1.0 || AssessmentError > 0.0; }
 
   // The mutation chance in effect: the one set, or 0.015 in "C_Alt" and "C/I_Alt" and 0 in the
   // other scenarios and in explicit populations.
@@ -104,9 +112,9 @@ class SettingError : public std::invalid_argument {
 };
 
 // The names `--set` takes, in the order they are shown.
-inline constexpr std::array<std::string_view, 11> SettingNames = {
-    "agents", "iterations", "discount", "benefit", "selection", "mutation",
-    "stop",   "start",      "error",    "update",  "sampling"};
+inline constexpr std::array<std::string_view, 13> SettingNames = {
+    "agents", "iterations", "discount", "benefit",  "selection",   "mutation",        "stop",
+    "start",  "error",      "update",   "sampling", "observation", "assessment_error"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are

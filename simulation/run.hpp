@@ -7,6 +7,7 @@
 #include "giving.hpp"
 #include "population.hpp"
 #include "random.hpp"
+#include "reputations/private_reputation.hpp"
 #include "round_end.hpp"
 #include "run_observer.hpp"
 #include "run_state.hpp"
@@ -23,8 +24,9 @@ class Run {
   Run(Population& population, Random& random, RunObserver* observer = nullptr)
       : population_(population), random_(random), observer_(observer) {}
 
-  // Under direct sampling the givers' own sources are keyed by the run's seed: the seed of the
-  // sequential source where it keeps one, else the one given here.
+  // Under direct sampling the givers' own sources, and under private reputations the observers',
+  // are keyed by the run's seed: the seed of the sequential source where it keeps one, else the
+  // one given here.
   void SetGiverSeed(std::uint64_t seed) { giverSeed_ = seed; }
 
   // How many threads share an iteration under direct sampling (thinning draws every number from
@@ -42,6 +44,10 @@ class Run {
     agentsPerThread_ = std::max(agentsPerThread, 1);
     listsFromAgents_ = listsFromAgents;
   }
+
+  // For tests: keep the observers' views even where the settings make reputations public, which
+  // then give every run as without them.
+  void KeepViewsAlways(bool keep) { keepViews_ = keep; }
 
   // A complete run: rounds of the set number of iterations until a stop rule holds. The
   // settings must have passed ValidateSettings.
@@ -95,10 +101,23 @@ class Run {
       givingDirect_ = direct;
     }
     team_.reset();
-    if (direct) {
+    const bool views = keepViews_ || settings.PrivateReputations();
+    if (direct || views) {
       if constexpr (requires { random_.Seed(); }) giverSeed_ = random_.Seed();
+    }
+    if (direct) {
       const int threads = std::clamp(settings.Agents / agentsPerThread_, 1, threads_);
       team_ = std::make_unique<WorkerTeam>(threads);
+    }
+    if (views) {
+      if (!views_ || viewsAgents_ != settings.Agents) {
+        views_.reset();
+        views_ = std::make_unique<PrivateViews>(settings.Agents);
+        viewsAgents_ = settings.Agents;
+      }
+      giving_->Views = views_.get();
+    } else {
+      giving_->Views = nullptr;
     }
     state_->Round = 0;
     state_->Finished = false;
@@ -113,6 +132,7 @@ class Run {
     state.Iteration = 0;
     std::fill(state.Payoff.begin(), state.Payoff.end(), 0.0);
     std::fill(state.GivenTotal.begin(), state.GivenTotal.end(), 0.0);
+    if (giving_->Views != nullptr) views_->BeginRound();
     if (observer_) observer_->RoundBegun(population_, state);
   }
 
@@ -137,6 +157,11 @@ class Run {
     } else {
       GiveAll(population_, *state_, random_, *giving_);
       SettleIteration(*state_);
+    }
+    // Views formed after a round's last iteration would never be read: the next round starts
+    // afresh.
+    if (giving_->Views != nullptr && state_->Iteration < state_->Settings.Iterations) {
+      views_->Observe(*state_, giverSeed_, team_.get());
     }
     if (observer_) observer_->IterationSettled(population_, *state_);
   }
@@ -164,8 +189,11 @@ class Run {
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
   int listsFromAgents_ = ListsFromAgents;
-  std::unique_ptr<WorkerTeam> team_;  // direct sampling only
-  SharedSettling settling_;           // working space of the shared settling
+  std::unique_ptr<WorkerTeam> team_;     // direct sampling only
+  std::unique_ptr<PrivateViews> views_;  // private reputations only, kept between runs
+  int viewsAgents_ = 0;
+  bool keepViews_ = false;
+  SharedSettling settling_;  // working space of the shared settling
   bool inRound_ = false;
 };
 

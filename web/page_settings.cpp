@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
-#include "first_seed.hpp"
 #include "study_error.hpp"
+#include "study_request.hpp"
 #include "sweep_grid.hpp"
 #include "text_fields.hpp"
 
@@ -74,10 +74,21 @@ std::string SeedMessage(const std::string& seed) {
   }
 }
 
+StudyOptionNames PageStudyNames() {
+  StudyOptionNames names;
+  names.Runs = "runs";
+  names.Seed = "seed";
+  return names;
+}
+
 std::string ManyRunsMessage(const std::string& runs, const std::string& firstSeed) {
   try {
-    const int count = ParsePositive(runs, "runs");
-    CheckSeedRange(ParseSeed(firstSeed, "seed"), count, "seed", "runs");
+    StudyRequest request;
+    request.Runs = runs;
+    request.Seed = firstSeed;
+    request.Names = PageStudyNames();
+    const RequestedStudy study = StudyOf(request);
+    CheckFirstSeed(study, *study.Seed);
     return {};
   } catch (const std::exception& error) {
     return MessageText(error.what());

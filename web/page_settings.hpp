@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model_settings.hpp"
+#include "study_request.hpp"
 
 namespace zantrel::web {
 
@@ -18,6 +19,9 @@ inline constexpr int MaxPageAgents = 100000;
 // The message for bad settings or a bad seed, empty when both are good.
 std::string SettingsMessage(const std::vector<SettingAssignment>& given);
 std::string SeedMessage(const std::string& seed);
+// How the page's fields name the options of a study in its messages.
+studies::StudyOptionNames PageStudyNames();
+
 // The message for a bad number of runs or first seed of "Many runs", as `zantrel-cli batch` words
 // it, empty when both are good.
 std::string ManyRunsMessage(const std::string& runs, const std::string& firstSeed);

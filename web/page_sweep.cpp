@@ -3,11 +3,9 @@
 #include <sstream>
 
 #include "figure_json.hpp"
-#include "first_seed.hpp"
+#include "page_settings.hpp"
 #include "plot_data.hpp"
-#include "study_session.hpp"
-#include "sweep_grid.hpp"
-#include "text_fields.hpp"
+#include "study_request.hpp"
 
 namespace zantrel::web {
 
@@ -25,13 +23,18 @@ class MemoryInputs : public StudyInputs {
   std::istringstream stream_;
 };
 
-StudySpec SweepRequestOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
-                         const std::string& runs) {
-  StudySpec request;
-  request.Sweep = true;
-  request.Design.Fixed = fixed;
-  request.Design.Varied.push_back(ParseVariation(vary));
-  request.Runs = ParsePositive(runs, "runs");
+// The sweep as `zantrel-cli sweep --vary` takes it, in the page's words.
+StudyRequest SweepRequestOf(const std::vector<SettingAssignment>& fixed, const std::string& vary,
+                            const std::string& runs, const std::string& seed) {
+  StudyRequest request;
+  request.Kind = KindOfStudy::Sweep;
+  request.Fixed = fixed;
+  request.Varied = {vary};
+  request.Runs = runs;
+  request.Seed = seed;
+  // The page runs what its form asks for and has no confirmation to give.
+  request.Yes = true;
+  request.Names = PageStudyNames();
   return request;
 }
 
@@ -40,13 +43,13 @@ StudySpec SweepRequestOf(const std::vector<SettingAssignment>& fixed, const std:
 struct PageSweep::Parts {
   Parts(const std::vector<SettingAssignment>& fixed, const std::string& vary,
         const std::string& runs, const std::string& seed)
-      : session(SweepRequestOf(fixed, vary, runs)) {
-    const std::uint64_t first = ParseSeed(seed, "seed");
-    CheckSeedRange(first, session.Description().Runs, "seed", "runs");
-    session.SetSeed(first);
-    csv = session.Columns().Header() + '\n';
+      : study(StudyOf(SweepRequestOf(fixed, vary, runs, seed))), session(SessionOf(study)) {
+    CheckFirstSeed(study, *study.Seed);
+    session->SetSeed(*study.Seed);
+    csv = session->Columns().Header() + '\n';
   }
-  StudySession session;
+  RequestedStudy study;
+  std::unique_ptr<StudySession> session;
   std::string csv;
 };
 
@@ -57,14 +60,14 @@ PageSweep::PageSweep(const std::vector<SettingAssignment>& fixed, const std::str
 PageSweep::~PageSweep() = default;
 
 std::int64_t PageSweep::JobCount() const {
-  return parts_->session.JobCount();
+  return parts_->session->JobCount();
 }
 
 void PageSweep::Run(const std::function<void(std::int64_t done)>& progress) {
   std::string& csv = parts_->csv;
   // One thread: in the page's WebAssembly, the runner runs the jobs one after another.
-  parts_->session.Run(StudySession::Threads(1),
-                      {[&csv](const std::string& row) { csv += row; }, {}}, progress);
+  parts_->session->Run(StudySession::Threads(1),
+                       {[&csv](const std::string& row) { csv += row; }, {}}, progress);
 }
 
 const std::string& PageSweep::Csv() const {
@@ -72,7 +75,7 @@ const std::string& PageSweep::Csv() const {
 }
 
 std::string PageSweep::Table() const {
-  return parts_->session.SummaryText();
+  return parts_->session->SummaryText();
 }
 
 std::string PageSweep::FigureJson() const {

@@ -2,17 +2,12 @@
 
 #include <pybind11/stl.h>
 
-#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "experiment_file.hpp"
-#include "invasion_design.hpp"
 #include "invasion_table.hpp"
 #include "outcome_reader.hpp"
 #include "study_summaries.hpp"
-#include "text_fields.hpp"
 
 namespace zantrel::python {
 
@@ -20,48 +15,6 @@ namespace py = pybind11;
 using namespace zantrel::studies;
 
 namespace {
-
-// The sweep that an invasion study is, as run_study takes it: its fixed settings, its one
-// varied setting as the text --vary reads, and the runs and seed an experiment file gives.
-py::dict InvasionStudyDesign(const std::vector<SettingAssignment>& fixed,
-                             const std::optional<std::string>& strategies,
-                             std::optional<int> mutants,
-                             const std::optional<std::string>& experimentText,
-                             const std::string& experimentName) {
-  StudyDesign given;
-  given.Fixed = fixed;
-  std::optional<Experiment> experiment;
-  if (experimentText) experiment = ParseExperiment(*experimentText, experimentName);
-  InvasionSetup setup;
-  if (strategies) {
-    setup.Strategies = ParseStrategyList(*strategies, "strategies");
-  } else if (experiment && experiment->InvasionStrategies) {
-    setup.Strategies = ParseStrategyList(*experiment->InvasionStrategies, "strategies");
-  } else {
-    throw StudyError("strategies is required: which strategies invade each other ([1, 6, 21, 41])");
-  }
-  if (mutants) {
-    setup.Mutants = *mutants;
-  } else if (experiment && experiment->InvasionMutants) {
-    setup.Mutants = ParsePositive(*experiment->InvasionMutants, "mutants");
-  }
-  const StudyDesign design =
-      InvasionDesign(experiment ? OverrideDesign(experiment->Design, given) : given, setup);
-  std::vector<std::string> varied;
-  for (const Variation& variation : design.Varied) {
-    std::string text = variation.Name + "=";
-    for (std::size_t k = 0; k < variation.Values.size(); ++k) {
-      text += (k ? "," : "") + variation.Values[k];
-    }
-    varied.push_back(text);
-  }
-  py::dict result;
-  result["fixed"] = design.Fixed;
-  result["varied"] = varied;
-  result["runs"] = experiment ? py::cast(experiment->Runs) : py::none();
-  result["seed"] = experiment ? py::cast(experiment->Seed) : py::none();
-  return result;
-}
 
 // The tables of the rows of a study CSV when they are an invasion study's: one row per ordered
 // pair and the stationary shares, as lists of dicts; None for any other study.
@@ -121,9 +74,6 @@ py::object InvasionTables(const std::string& rowsText) {
 }  // namespace
 
 void AddInvasionFunctions(py::module_& module) {
-  module.def("invasion_design", &InvasionStudyDesign, py::arg("fixed"), py::arg("strategies"),
-             py::arg("mutants"), py::arg("experiment_text"), py::arg("experiment_name"),
-             "The sweep that an invasion study runs: fixed settings, varied texts, runs, seed.");
   module.def("invasion_tables", &InvasionTables, py::arg("rows"),
              "The pairs and stationary shares of an invasion study's rows; None for another "
              "study.");

@@ -32,6 +32,7 @@
 #include "share_interval.hpp"
 #include "study_coverage.hpp"
 #include "study_outputs.hpp"
+#include "study_request.hpp"
 #include "study_session.hpp"
 #include "summary_table.hpp"
 #include "sweep_table.hpp"
@@ -176,63 +177,33 @@ py::dict LongSummary(const std::vector<PointSummary>& points) {
   return summary;
 }
 
+// How the module's keyword arguments name the options of a study in its messages.
+StudyOptionNames PythonNames() {
+  StudyOptionNames names;
+  names.Runs = "runs";
+  names.Seed = "seed";
+  names.DesignSeed = "design_seed";
+  names.Order = "order";
+  names.Strategies = "strategies";
+  names.StrategiesExample = "[1, 6, 21, 41]";
+  names.Mutants = "mutants";
+  names.Measures = "measures=True";
+  names.StrategyCounts = "strategy_counts=True";
+  names.KeepTrajectories = "trajectories=True or trajectories_output=FILE";
+  names.Output = "output=";
+  names.OutputFile = "output=FILE";
+  names.TrajectoriesOutput = "trajectories_output=";
+  names.Resume = "resume=True";
+  names.Confirm = "give yes=True";
+  names.InvasionCommand = "zantrel.invasion()";
+  return names;
+}
+
 // What a study was asked to do, as the Python layer fills it.
 struct PythonStudy {
-  bool Sweep = false;
-  std::vector<SettingAssignment> Fixed;
-  std::vector<std::string> Varied;
-  std::optional<std::string> ExperimentText;
-  std::string ExperimentName;
-  std::optional<std::int64_t> Runs;
-  std::optional<std::uint64_t> Seed;
+  StudyRequest Request;
   int Jobs = 1;
-  bool Trajectories = false;
-  TrajectoryExtras Extras{};
-  std::string Output, TrajectoriesOutput;
-  bool Resume = false;
-  std::optional<std::string> Design;  // lhs:N, sobol:N, saltelli:N
-  std::optional<std::uint64_t> DesignSeed;
-  std::optional<std::string> Order;  // by-point, interleaved
-  bool Yes = false;                  // a sweep of more than MaxSweepRuns runs is meant
 };
-
-StudySpec StudyRequestOf(const PythonStudy& request, std::optional<std::uint64_t>& seed) {
-  StudyDesign given;
-  given.Fixed = request.Fixed;
-  for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
-  if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
-  if (request.DesignSeed) given.Sampling.Seed = request.DesignSeed;
-  std::optional<Experiment> experiment;
-  if (request.ExperimentText) {
-    experiment = ParseExperiment(*request.ExperimentText, request.ExperimentName);
-  }
-  StudySpec study;
-  study.Sweep = request.Sweep;
-  study.Design = experiment ? OverrideDesign(experiment->Design, given) : given;
-  if (request.Runs) {
-    study.Runs = *request.Runs;
-  } else if (experiment && experiment->Runs) {
-    study.Runs = ParsePositive(*experiment->Runs, "runs");
-  } else {
-    throw StudyError("runs is required: how many runs each point of the sweep makes");
-  }
-  seed = request.Seed;
-  if (!seed && experiment && experiment->Seed) seed = ParseSeed(*experiment->Seed, "seed");
-  // A design's points come from the study's seed unless it has its own.
-  if (!study.Design.Sampling.Seed) study.Design.Sampling.Seed = seed;
-  if (request.Order) {
-    study.Order = ParseStudyOrder(*request.Order);
-  } else if (experiment && experiment->Order) {
-    study.Order = ParseStudyOrder(*experiment->Order);
-  }
-  study.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
-  study.Extras = request.Extras;
-  // Before the grid's points are checked one by one, so that a sweep too large is refused at once.
-  if (study.Sweep) {
-    CheckSweepSize(GridPointCount(study.Design), study.Runs, request.Yes, "give yes=True");
-  }
-  return study;
-}
 
 // The first `size` bytes of a file, as a resumed study kept them.
 std::string KeptBytes(const std::string& path, std::uint64_t size) {
@@ -324,20 +295,21 @@ class RoundCalls {
 // line writes, with those resumed, and its summaries. An exception (Ctrl-C, one raised in the
 // caller's function, a failed run or write) ends it after the runs under way; what was done
 // until then is returned all the same, with the exception, so that nothing finished is lost.
-py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRound,
+py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound,
                             const py::object& progress) {
-  std::optional<std::uint64_t> seed;
-  const StudySpec study = StudyRequestOf(request, seed);
-  StudySession session(study);
-  cli::StudyOutputs outputs({request.Output, request.TrajectoriesOutput,
-                             "output=", "trajectories_output=", "resume=True"},
-                            session, request.Resume, seed);
+  const StudyRequest& request = python.Request;
+  const RequestedStudy requested = StudyOf(request);
+  const StudySpec& study = requested.Spec;
+  const std::unique_ptr<StudySession> made = SessionOf(requested);
+  StudySession& session = *made;
+  cli::StudyOutputs outputs(cli::OutputNamesOf(request), session, request.Resume, requested.Seed);
+  std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
   session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Runs), [] {
     return SeedFromSystem("give one with seed=");
   }));
-  CheckSeedRange(session.Seed(), study.Runs, "seed", "runs");
+  CheckFirstSeed(requested, session.Seed());
 
   std::string rows = outputs.RowsKept() ? KeptBytes(request.Output, outputs.RowsKept())
                                         : session.Columns().Header() + '\n';
@@ -361,7 +333,7 @@ py::dict RunStudyFromPython(const PythonStudy& request, const py::object& onRoun
     py::gil_scoped_release release;
     try {
       session.Run(
-          StudySession::Threads(request.Jobs),
+          StudySession::Threads(python.Jobs),
           {[&](const std::string& row) {
              files.Row(row);
              rows += row;
@@ -482,7 +454,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   std::string text = columns.Header() + '\n';
   std::int64_t rows = 0;
   bool ordered = true;
-  bool sampling = false;  // a row drawn otherwise than by thinning: its column is written too
+  // The optional settings some row holds at another value than the default: their columns are
+  // written too.
+  std::vector<bool> optional(OptionalSettingColumns.size(), false);
+  bool anyOptional = false;
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -493,13 +468,21 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
       ordered = ordered && last < at;
       last = at;
-      sampling = sampling || row.Study->Settings.Draws != Sampling::Thinning;
-      if (ordered && !sampling) {
+      for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
+        if (!optional[k] &&
+            DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
+          optional[k] = true;
+          anyOptional = true;
+        }
+      }
+      if (ordered && !anyOptional) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       }
     });
-    if (!ordered || sampling) {
-      columns.Sampling = sampling;
+    if (!ordered || anyOptional) {
+      for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
+        if (optional[k]) columns.Optional.emplace_back(OptionalSettingColumns[k]);
+      }
       text = columns.Header() + '\n';
       const auto write = [&](const StudyRow& row) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
@@ -536,40 +519,48 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
 void AddStudyFunctions(py::module_& module) {
   module.def(
       "run_study",
-      [](bool sweep, std::vector<SettingAssignment> fixed, std::vector<std::string> varied,
-         std::optional<std::string> experimentText, std::string experimentName,
-         std::optional<std::int64_t> runs, std::optional<std::uint64_t> seed, int jobs,
-         bool trajectories, bool measures, bool strategyCounts, std::string output,
-         std::string trajectoriesOutput, bool resume, const py::object& onRound,
-         const py::object& progress, std::optional<std::string> design,
-         std::optional<std::uint64_t> designSeed, std::optional<std::string> order, bool yes) {
-        return RunStudyFromPython({sweep,
-                                   std::move(fixed),
-                                   std::move(varied),
-                                   std::move(experimentText),
-                                   std::move(experimentName),
-                                   runs,
-                                   seed,
-                                   jobs,
-                                   trajectories,
-                                   {measures, strategyCounts},
-                                   std::move(output),
-                                   std::move(trajectoriesOutput),
-                                   resume,
-                                   std::move(design),
-                                   designSeed,
-                                   std::move(order),
-                                   yes},
-                                  onRound, progress);
+      [](const std::string& kind, std::vector<SettingAssignment> fixed,
+         std::vector<std::string> varied, std::optional<std::string> experimentText,
+         std::string experimentName, std::optional<std::string> runs,
+         std::optional<std::string> seed, int jobs, bool trajectories, bool measures,
+         bool strategyCounts, std::string output, std::string trajectoriesOutput, bool resume,
+         const py::object& onRound, const py::object& progress, std::optional<std::string> design,
+         std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
+         std::optional<std::string> strategies, std::optional<std::string> mutants) {
+        PythonStudy study;
+        StudyRequest& request = study.Request;
+        request.Kind = kind == "batch"   ? KindOfStudy::Batch
+                       : kind == "sweep" ? KindOfStudy::Sweep
+                                         : KindOfStudy::Invasion;
+        if (experimentText) request.File = ParseExperiment(*experimentText, experimentName);
+        request.Fixed = std::move(fixed);
+        request.Varied = std::move(varied);
+        request.Design = std::move(design);
+        request.DesignSeed = std::move(designSeed);
+        request.Order = std::move(order);
+        request.Strategies = std::move(strategies);
+        request.Mutants = std::move(mutants);
+        request.Runs = std::move(runs);
+        request.Seed = std::move(seed);
+        request.Trajectories = trajectories;
+        request.Extras = {measures, strategyCounts};
+        request.Output = std::move(output);
+        request.TrajectoriesOutput = std::move(trajectoriesOutput);
+        request.Resume = resume;
+        request.Yes = yes;
+        request.Names = PythonNames();
+        study.Jobs = jobs;
+        return RunStudyFromPython(study, onRound, progress);
       },
-      py::arg("sweep"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
+      py::arg("kind"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
       py::arg("experiment_name"), py::arg("runs"), py::arg("seed"), py::arg("jobs"),
       py::arg("trajectories"), py::arg("measures"), py::arg("strategy_counts"), py::arg("output"),
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
-      py::arg("order") = py::none(), py::arg("yes") = false,
-      "Runs a batch or a sweep; its rows, trajectories and summaries as a dict, and the "
-      "exception that ended it early, if any.");
+      py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
+      py::arg("mutants") = py::none(),
+      "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
+      "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),
              "Reads study CSVs with the library's reader; their rows as the CSV text and the runs "
              "missing or doubled.");

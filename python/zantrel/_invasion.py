@@ -102,16 +102,10 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         raise ValueError("an invasion study sets the starting population itself (resident and "
                          "mutants): leave out scenario")
     fixed = _settings.assignments("invasion", None, rounds, settings)
-    text, name = _study._experiment_text(experiment) if experiment is not None else (None, "")
-    design = _zantrel.invasion_design(
-        fixed, None if strategies is None else _strategy_text(strategies),
-        None if mutants is None else _settings.whole(mutants, "mutants"), text, name)
-    if runs is None and design["runs"] is None:
-        raise ValueError("runs is required: how many runs each ordered pair makes")
-    runs_given = runs if runs is not None else int(design["runs"])
-    seed_given = seed if seed is not None or design["seed"] is None else int(design["seed"])
-    study = _study._study("invasion", True, design["varied"], None, runs_given, seed_given, jobs,
-                          False, False, False, None, output, None, resume, progress, None, None,
-                          {}, fixed=design["fixed"])
+    loaded = _study._experiment_text(experiment) if experiment is not None else None
+    study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
+                          output, None, resume, progress, None, None, {}, fixed=fixed,
+                          strategies=None if strategies is None else _strategy_text(strategies),
+                          mutants=mutants)
     rows = study.to_csv()
     return Invasion(rows, tables_of(rows), study)

@@ -284,37 +284,39 @@ def _round_calls(on_round: Optional[Callable]) -> Optional[Callable]:
     return call
 
 
-def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple], runs: Any,
-           seed: Any, jobs: Optional[int], trajectories: bool, measures: bool,
-           strategy_counts: bool, on_round: Any, output: Any, trajectories_output: Any,
-           resume: bool, progress: Any, scenario: Any, rounds: Any,
-           settings: Mapping[str, Any], fixed: Optional[list] = None,
-           design: Optional[str] = None, design_seed: Optional[int] = None,
-           order: Optional[str] = None, yes: bool = False) -> Study:
+def _whole_text(value: Any, name: str) -> Optional[str]:
+    """A whole number as the library reads its text; None when not given."""
+    return None if value is None else str(_settings.whole(value, name))
+
+
+def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, seed: Any,
+           jobs: Optional[int], trajectories: bool, measures: bool, strategy_counts: bool,
+           on_round: Any, output: Any, trajectories_output: Any, resume: bool, progress: Any,
+           scenario: Any, rounds: Any, settings: Mapping[str, Any],
+           fixed: Optional[list] = None, design: Optional[str] = None,
+           design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
+           strategies: Optional[str] = None, mutants: Optional[int] = None) -> Study:
+    """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
         fixed = _settings.assignments(function, scenario, rounds, settings)
-    runs_given = None if runs is None else _settings.positive(runs, "runs")
+    runs_text = _whole_text(runs, "runs")
+    seed_text = _whole_text(seed, "seed")
+    design_seed_text = _whole_text(design_seed, "design_seed")
+    mutants_text = _whole_text(mutants, "mutants")
     _run.check_on_round(on_round)
     rows_path = _path(output, "output")
     trajectories_path = _path(trajectories_output, "trajectories_output")
-    keep_trajectories = bool(trajectories) or bool(trajectories_path)
-    for flag, name in ((measures, "measures"), (strategy_counts, "strategy_counts")):
-        if flag and not keep_trajectories:
-            raise ValueError(f"{name}=True adds columns to the trajectories: give "
-                             "trajectories=True or trajectories_output=FILE")
-    if resume and not rows_path:
-        raise ValueError("resume=True continues the rows of output=FILE: give output=")
     update, close = _progress.progress_for(function, progress)
     text, name = experiment if experiment else (None, "")
     try:
-        result = _zantrel.run_study(sweep, fixed, varied, text, name, runs_given,
-                                    _settings.seed(seed), _jobs(jobs), keep_trajectories,
-                                    bool(measures), bool(strategy_counts), rows_path,
-                                    trajectories_path, bool(resume), _round_calls(on_round),
-                                    update, _text_option(design, "design"),
-                                    None if design_seed is None else _settings.seed(design_seed),
-                                    _text_option(order, "order"), bool(yes))
+        result = _zantrel.run_study(function, fixed, varied, text, name, runs_text, seed_text,
+                                    _jobs(jobs), bool(trajectories), bool(measures),
+                                    bool(strategy_counts), rows_path, trajectories_path,
+                                    bool(resume), _round_calls(on_round), update,
+                                    _text_option(design, "design"), design_seed_text,
+                                    _text_option(order, "order"), bool(yes), strategies,
+                                    mutants_text)
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):
@@ -322,7 +324,7 @@ def _study(function: str, sweep: bool, varied: list, experiment: Optional[tuple]
         raise ValueError(_in_python_words(message)) from None
     finally:
         close()
-    study = Study(sweep, result)
+    study = Study(function != "batch", result)
     error = result["raised"]
     if error is None and result["failure"] is not None:
         kind, message = result["failure"]
@@ -374,9 +376,9 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
     the runs under way; the exception raised carries what was done as ``.partial`` (a Study),
     and the files written so far are complete rows that resume=True continues.
     """
-    return _study("batch", False, [], None, runs, seed, jobs, trajectories, measures,
-                  strategy_counts, on_round, output, trajectories_output, resume, progress,
-                  scenario, rounds, settings)
+    return _study("batch", [], None, runs, seed, jobs, trajectories, measures, strategy_counts,
+                  on_round, output, trajectories_output, resume, progress, scenario, rounds,
+                  settings)
 
 
 def _variations(vary: Mapping[str, Any]) -> list:
@@ -464,7 +466,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
                         f"{type(vary).__name__}")
     texts = _variations(vary or {})
     loaded = _experiment_text(experiment) if experiment is not None else None
-    return _study("sweep", True, texts, loaded, runs, seed, jobs, trajectories, measures,
+    return _study("sweep", texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
                   scenario, rounds, settings, design=design, design_seed=design_seed,
                   order=order, yes=yes)

@@ -196,6 +196,7 @@ Experiment ParseExperiment(const std::string& text, const std::string& name) {
                      ": not a valid TOML file: " + std::string(error.description()));
   }
   Experiment experiment;
+  experiment.Name = name;
   ExperimentReader(name).Read(document, experiment);
   return experiment;
 }

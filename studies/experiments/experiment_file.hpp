@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "sweep_grid.hpp"
+#include "study_request.hpp"
 
 namespace zantrel::studies {
 
@@ -32,15 +30,6 @@ namespace zantrel::studies {
 //   [invasion]
 //   strategies = [1, 6, 21, 41]
 //   mutants = 1
-struct Experiment {
-  std::optional<std::string> Runs;
-  std::optional<std::string> Seed;
-  std::optional<std::string> Order;  // "by-point" or "interleaved"
-  // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
-  std::optional<std::string> InvasionStrategies;
-  std::optional<std::string> InvasionMutants;
-  StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied; the design
-};
 
 // Parses the text of an experiment file; `name` names it in messages. Throws StudyError naming
 // the file and line of what it cannot use. (Reading the file is the front end's.)

@@ -15,10 +15,10 @@
 
 namespace zantrel::studies {
 
-StudyOrder ParseStudyOrder(std::string_view text) {
+StudyOrder ParseStudyOrder(std::string_view text, std::string_view what) {
   if (text == "by-point") return StudyOrder::ByPoint;
   if (text == "interleaved") return StudyOrder::Interleaved;
-  throw StudyError("--order \"" + std::string(text) +
+  throw StudyError(std::string(what) + " \"" + std::string(text) +
                    "\": use by-point (each point's runs together) or interleaved (run 0 of every "
                    "point, then run 1, ...)");
 }

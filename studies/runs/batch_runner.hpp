@@ -29,8 +29,9 @@ inline StudyOrder DefaultOrder(const StudyDesign& design) {
   return design.Sampling.Kind == DesignKind::Grid ? StudyOrder::ByPoint : StudyOrder::Interleaved;
 }
 
-// `by-point` or `interleaved`. Throws StudyError naming them.
-StudyOrder ParseStudyOrder(std::string_view text);
+// `by-point` or `interleaved`; the message names the option as `what`. Throws StudyError naming
+// them.
+StudyOrder ParseStudyOrder(std::string_view text, std::string_view what = "--order");
 
 // The point and the run of job `job` of a study of `points` points of `runs` runs each.
 struct JobPlace {

@@ -24,7 +24,8 @@ constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
 constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
-    "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,g1,...,g9,"
+    "scenario,round_limit,point,agents,...,update[,sampling][,observation][,assessment_error],run,"
+    "seed,rounds,stopped_by,g1,...,g9,"
     "s1,...,s45 "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 
@@ -65,10 +66,13 @@ std::optional<Layout> ParseHeader(std::string_view line) {
       layout.Settings.push_back(name);
       ++at;
     }
-    // Files of studies that can sample directly say how; without the column, thinning.
-    if (at < fields.size() && fields[at] == "sampling") {
-      layout.Settings.emplace_back("sampling");
-      ++at;
+    // Files of studies that can hold another value than a setting's default say which; without
+    // its column, the default.
+    for (const std::string_view name : OptionalSettingColumns) {
+      if (at < fields.size() && fields[at] == name) {
+        layout.Settings.emplace_back(name);
+        ++at;
+      }
     }
   } else {
     layout.Sweep = fields[0] == "point";

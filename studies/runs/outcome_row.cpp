@@ -23,17 +23,37 @@ std::vector<std::string> OutcomeColumnNames() {
   return names;
 }
 
+namespace {
+
+bool IsOptional(std::string_view name) {
+  return std::find(OptionalSettingColumns.begin(), OptionalSettingColumns.end(), name) !=
+         OptionalSettingColumns.end();
+}
+
+}  // namespace
+
 std::vector<std::string> SettingColumnNames() {
   std::vector<std::string> names;
   for (const std::string_view name : SettingNames) {
-    if (name != "start" && name != "sampling") names.emplace_back(name);
+    if (name != "start" && !IsOptional(name)) names.emplace_back(name);
   }
   return names;
 }
 
-bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied) {
-  return first.Draws != Sampling::Thinning ||
-         std::find(varied.begin(), varied.end(), "sampling") != varied.end();
+bool DiffersFromDefault(const ModelSettings& settings, std::string_view name) {
+  return SettingText(settings, name) != SettingText(ModelSettings{}, name);
+}
+
+std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
+                                           const std::vector<std::string>& varied) {
+  std::vector<std::string> columns;
+  for (const std::string_view name : OptionalSettingColumns) {
+    if (DiffersFromDefault(first, name) ||
+        std::find(varied.begin(), varied.end(), name) != varied.end()) {
+      columns.emplace_back(name);
+    }
+  }
+  return columns;
 }
 
 StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
@@ -63,7 +83,7 @@ std::string StudyColumns::Header() const {
   } else {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
-    if (Sampling) header += ",sampling";
+    for (const std::string& name : Optional) header += ',' + name;
   }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
   return header;
@@ -82,7 +102,7 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
     for (const std::string& name : SettingColumnNames()) {
       row += ',' + SettingText(settings, name, '+');
     }
-    if (Sampling) row += ',' + SettingText(settings, "sampling");
+    for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,10 @@ namespace zantrel::studies {
 // Every setting is written as the settings read it back. Values that hold lists (an explicit
 // population, several stop rules) join their parts with '+', so that no field holds a comma.
 //
-// The setting `sampling` has a column, after `update`, only in the files of studies that can hold
-// direct sampling (set or varied): a study of the model as designed writes the bytes it always
-// wrote, and a file without the column holds thinning.
+// The settings of OptionalSettingColumns have a column each, after `update` and in that order,
+// only in the files of studies that can hold another value than the default (set in the study or
+// varied): a study of the model as designed writes the bytes it always wrote, and a file without
+// such a column holds the setting's default.
 //
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued
@@ -31,7 +34,7 @@ struct StudyColumns {
   bool Older = false;                 // the older layout, with the two members below
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
-  bool Sampling = false;              // common layout: with a column `sampling`
+  std::vector<std::string> Optional;  // common layout: the optional setting columns it has
 
   // The header line, without the line end.
   std::string Header() const;
@@ -40,13 +43,22 @@ struct StudyColumns {
                   const RunOutcome& outcome) const;
 };
 
+// The settings that have a column only in the files of studies that can hold another value than
+// their default, in the order of their columns.
+inline constexpr std::array<std::string_view, 3> OptionalSettingColumns = {
+    "sampling", "observation", "assessment_error"};
+
 // The settings that have a column of their own in every file of the common layout: all of
-// SettingNames but "start", which the scenario column names, and "sampling", which has one only
-// where a study can hold direct sampling.
+// SettingNames but "start", which the scenario column names, and the optional ones.
 std::vector<std::string> SettingColumnNames();
 
-// Whether a study's files have the column `sampling`: when a point can sample directly.
-bool HasSamplingColumn(const ModelSettings& first, const std::vector<std::string>& varied);
+// The optional columns of a study's files: each setting of OptionalSettingColumns that is varied
+// or not at its default in the first point.
+std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
+                                           const std::vector<std::string>& varied);
+// The same for rows already made: each optional setting that some of `settings` hold at another
+// value than its default.
+bool DiffersFromDefault(const ModelSettings& settings, std::string_view name);
 
 // The older layout's columns for a study of these points: a setting gets a column when it is among
 // `varied` or not at its default in some point.

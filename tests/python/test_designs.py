@@ -44,7 +44,9 @@ def test_a_design_and_its_indices_are_the_command_lines(tmp_path):
     ({"design": "cube:4", "seed": 1}, ValueError, "^design=\"cube:4\": use lhs:N"),
     ({"design": "lhs:4"}, ValueError, "^design=lhs:4 draws its points from a seed: give seed= "
                                       "or design_seed=,"),
-    ({"design": "lhs:4", "seed": 1, "order": "sideways"}, ValueError, "use by-point"),
+    ({"design": "lhs:4", "seed": 1, "order": "sideways"}, ValueError,
+     '^order "sideways": use by-point'),
+    ({"design": "lhs:4", "design_seed": -1}, ValueError, "^design_seed must be a whole number"),
     ({"design": 4, "seed": 1}, TypeError, "design= takes a text"),
     ({"seed": 1}, ValueError, "only a design samples"),
 ])

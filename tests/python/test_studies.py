@@ -246,3 +246,23 @@ def test_setting_columns_keep_one_dtype_whatever_their_values(tmp_path):
         setting.name: {"int": int, "float": float}.get(setting.kind, str)
         for setting in zantrel.SETTINGS}
     assert single["benefit"] == read["benefit"][0] == 2.0
+
+
+def test_private_reputations_are_the_command_lines_and_read_back(tmp_path):
+    """observation and assessment_error have columns only where a study holds other values,
+    typed as the numbers they are, and read_study of the file gives the study back."""
+    study = zantrel.sweep(vary={"observation": [1, 0.5]}, assessment_error=0.05, iterations=20,
+                          runs=2, seed=3, rounds=3, jobs=2, progress=False)
+    path = tmp_path / "private.csv"
+    cli("sweep", "--vary", "observation=1,0.5", "--set", "assessment_error=0.05", "--set",
+        "iterations=20", "--runs", "2", "--seed", "3", "--rounds", "3", "--jobs", "1",
+        "--output", str(path))
+    assert study.to_csv() == path.read_text()
+    header = path.read_text().split("\n", 1)[0].split(",")
+    assert header[header.index("update") + 1:header.index("run")] == ["observation",
+                                                                      "assessment_error"]
+    assert study.runs["observation"].dtype == np.float64
+    assert list(study.runs["assessment_error"].unique()) == [0.05]
+    pd.testing.assert_frame_equal(zantrel.read_study(path), study.runs)
+    plain = zantrel.batch(runs=2, seed=3, rounds=3, progress=False)
+    assert "observation" not in plain.runs.columns

@@ -119,3 +119,21 @@ def test_sweep_past_the_command_lines_limit_asks_for_yes():
     # Within the limit, or with yes=True, it runs.
     assert zantrel.sweep({"benefit": [1, 2]}, runs=1, seed=1, rounds=2, progress=False,
                          yes=True).points == 2
+
+
+def test_an_experiment_file_is_never_an_output_and_runs_only_as_its_kind(tmp_path):
+    grid = tmp_path / "grid.toml"
+    grid.write_text('rounds = 5\nruns = 2\n[[vary]]\nname = "benefit"\nvalues = [1, 2]\n')
+    pairs = tmp_path / "pairs.toml"
+    pairs.write_text("rounds = 5\nruns = 2\n[invasion]\nstrategies = [1, 21]\n")
+    before = grid.read_text()
+    for kwargs, message in [
+        (dict(experiment=grid, output=grid), 'output= "%s" is the experiment file' % grid),
+        (dict(experiment=grid, trajectories_output=grid), "is the experiment file"),
+        (dict(experiment=pairs), "is an invasion study's ([invasion]): run it with "
+                                 "zantrel.invasion()"),
+    ]:
+        with pytest.raises(ValueError) as refused:
+            zantrel.sweep(progress=False, **kwargs)
+        assert message in str(refused.value)
+    assert grid.read_text() == before

@@ -140,6 +140,8 @@ struct ComparisonCase {
   // A stop rule that must end at least one seed's run, so that the case reaches the edge it is
   // there for; 0 when the case has no such aim.
   unsigned mustStopBy = 0;
+  // Both keep the observers' views even where reputations are public.
+  bool keepViews = false;
 };
 
 // Direct sampling splits every iteration among threads; a run of N agents with this many gives
@@ -167,12 +169,13 @@ TEST_P(EngineMatchesReference, RunByRunToTheLastBit) {
     SnapshotRecorder recorder;
     zantrel::Run run(population, engineRandom, &recorder);
     run.SetThreads(DirectThreads, 1);
+    run.KeepViewsAlways(c.keepViews);
     run.Execute(settings);
     recorder.record.Rounds = run.State().Round;
     recorder.record.StopRules = run.State().StopRules;
 
     Xoshiro256 referenceRandom(seed);
-    const RunRecord expected = reference::RunReferenceModel(settings, referenceRandom);
+    const RunRecord expected = reference::RunReferenceModel(settings, referenceRandom, c.keepViews);
 
     EXPECT_EQ(Disagreement(recorder.record, expected), "");
     // Both took the same number of random numbers: their sources are still in step.
@@ -591,6 +594,168 @@ const ComparisonCase DirectCases[] = {
      20,
      FourSeeds},
 };
+
+// Private reputations: each observer's views from the giving it observed, with errors of
+// judgement; small populations, as the reference judges every receiver of every agent for every
+// observer.
+const ComparisonCase PrivateCases[] = {
+    {"PrivateHalfObservedScenarioCIAlt",
+     {{"start", "C/I_Alt"}, {"iterations", "12"}, {"observation", "0.5"}},
+     2,
+     {1, 2}},
+    {"PrivateNoisyScenarioCAlt",
+     {{"start", "C_Alt"}, {"iterations", "12"}, {"assessment_error", "0.05"}},
+     2,
+     {3}},
+    {"PrivateNineAgentsMutatingNoStop",
+     {{"start", "1:2,8:2,23:1,33:2,44:2"},
+      {"selection", "4"},
+      {"iterations", "30"},
+      {"mutation", "0.25"},
+      {"stop", "none"},
+      {"observation", "0.3"},
+      {"assessment_error", "0.1"}},
+     25,
+     FourSeeds},
+    {"PrivateThirteenAgentsWithExecutionErrors",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "3"},
+      {"iterations", "40"},
+      {"error", "0.1"},
+      {"observation", "0.7"},
+      {"assessment_error", "0.2"}},
+     15,
+     FourSeeds},
+    {"PrivateStandingOfBothFamiliesThinned",
+     {{"start", "1:4,25:12,45:12"},
+      {"iterations", "30"},
+      {"observation", "0.6"},
+      {"assessment_error", "0.05"}},
+     10,
+     ThreeSeeds},
+    {"PrivateBothFamiliesVariant3",
+     {{"start", OneVariantOfBothFamilies(3)}, {"iterations", "40"}, {"observation", "0.4"}},
+     6,
+     ThreeSeeds},
+    {"PrivateBothFamiliesVariant5",
+     {{"start", OneVariantOfBothFamilies(5)},
+      {"iterations", "40"},
+      {"observation", "0.8"},
+      {"assessment_error", "0.02"}},
+     6,
+     ThreeSeeds},
+    {"PrivateShortOfTheLevelByRounding",
+     {{"start", "1:1,17:3,19:1,39:4"},
+      {"selection", "2"},
+      {"stop", "none"},
+      {"iterations", "30"},
+      {"observation", "0.9"}},
+     10,
+     FourSeeds},
+    {"PrivateImitationThirtyOneAgents",
+     {{"start", "1:6,10:5,15:5,21:5,35:5,41:5"},
+      {"update", "imitation"},
+      {"iterations", "30"},
+      {"observation", "0.5"},
+      {"assessment_error", "0.02"}},
+     12,
+     ThreeSeeds},
+    {"PrivateMoranSeventeenAgents",
+     {{"start", "3:4,6:2,12:2,20:2,26:2,34:2,38:1,42:2"},
+      {"update", "moran"},
+      {"selection", "8"},
+      {"iterations", "40"},
+      {"observation", "0.8"},
+      {"assessment_error", "0.05"}},
+     20,
+     FourSeeds},
+    // Nobody observes anything: no draw, and every view stays as the round began.
+    {"PrivateNobodyObserves",
+     {{"start", "1:4,8:3,24:3,34:3,45:3"},
+      {"iterations", "30"},
+      {"observation", "0"},
+      {"assessment_error", "0.3"}},
+     10,
+     ThreeSeeds},
+    // Every judgement wrong, with and without observing everything.
+    {"PrivateEveryJudgementWrong",
+     {{"start", "1:4,8:3,24:3,34:3,45:3"},
+      {"iterations", "30"},
+      {"observation", "0.6"},
+      {"assessment_error", "1"}},
+     10,
+     ThreeSeeds},
+    {"PrivateAllObservedEveryJudgementWrong",
+     {{"start", "1:4,8:3,24:3,34:3,45:3"}, {"iterations", "30"}, {"assessment_error", "1"}},
+     10,
+     ThreeSeeds},
+    {"PrivateOneIterationPerRound",
+     {{"start", "C/I_Alt"}, {"iterations", "1"}, {"observation", "0.5"}},
+     10,
+     ThreeSeeds},
+    // Direct sampling on three threads: the givers' and the observers' own sources.
+    {"PrivateDirectScenarioCIAlt",
+     {{"start", "C/I_Alt"},
+      {"iterations", "12"},
+      {"sampling", "direct"},
+      {"observation", "0.5"},
+      {"assessment_error", "0.1"}},
+     2,
+     {5}},
+    {"PrivateDirectThirteenAgents",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "3"},
+      {"iterations", "40"},
+      {"error", "0.2"},
+      {"sampling", "direct"},
+      {"observation", "0.5"},
+      {"assessment_error", "0.1"}},
+     15,
+     FourSeeds},
+    {"PrivateDirectMoranSeventeenAgents",
+     {{"start", "3:4,6:2,12:2,20:2,26:2,34:2,38:1,42:2"},
+      {"update", "moran"},
+      {"selection", "8"},
+      {"iterations", "40"},
+      {"sampling", "direct"},
+      {"observation", "0.7"}},
+     20,
+     FourSeeds},
+    // Views kept where reputations are public: they then hold every agent's totals and standing,
+    // and every run is the model's.
+    {"ViewsKeptScenarioCIAlt", {{"start", "C/I_Alt"}, {"iterations", "12"}}, 2, {1}, 0, true},
+    {"ViewsKeptShortOfTheLevelByRounding",
+     {{"start", "1:1,17:3,19:1,39:4"}, {"selection", "2"}, {"stop", "none"}, {"iterations", "30"}},
+     10,
+     FourSeeds,
+     0,
+     true},
+    {"ViewsKeptThirteenAgentsWithErrors",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "3"},
+      {"error", "0.5"},
+      {"iterations", "40"},
+      {"stop", "none"}},
+     15,
+     FourSeeds,
+     0,
+     true},
+    {"ViewsKeptDirectThirteenAgents",
+     {{"start", "1:3,9:2,18:2,22:2,29:2,43:2"},
+      {"selection", "3"},
+      {"iterations", "40"},
+      {"sampling", "direct"},
+      {"update", "imitation"}},
+     15,
+     FourSeeds,
+     0,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Private, EngineMatchesReference, testing::ValuesIn(PrivateCases),
+                         [](const testing::TestParamInfo<ComparisonCase>& info) {
+                           return info.param.name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Direct, EngineMatchesReference, testing::ValuesIn(DirectCases),
                          [](const testing::TestParamInfo<ComparisonCase>& info) {

@@ -1,5 +1,6 @@
 #include "reference_model.hpp"
 
+#include <array>
 #include <cstddef>
 
 #include "counter_random.hpp"
@@ -42,10 +43,11 @@ GroupAndVariant SplitStrategyId(int id) {
 
 class ReferenceModel {
  public:
-  ReferenceModel(const ModelSettings& settings, Xoshiro256& random)
+  ReferenceModel(const ModelSettings& settings, Xoshiro256& random, bool keepViews)
       : settings_(settings),
         random_(random),
         n_(settings.Agents),
+        private_(keepViews || settings.Observation < 1.0 || settings.AssessmentError > 0.0),
         agentStrategy_(static_cast<std::size_t>(n_) + 1, 0),
         strategyCount_(Strategies + 1, 0),
         prevStrategyCount_(Strategies + 1, 0),
@@ -54,7 +56,9 @@ class ReferenceModel {
         payoff_(static_cast<std::size_t>(n_) + 1, 0.0),
         givenTotal_(static_cast<std::size_t>(n_) + 1, 0.0),
         giftMatrix_(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_), 0.0),
-        standingFlags_(StandingLevels + 1, std::vector<bool>(static_cast<std::size_t>(n_) + 1)) {}
+        standingFlags_(StandingLevels + 1, std::vector<bool>(static_cast<std::size_t>(n_) + 1)),
+        view_(static_cast<std::size_t>(n_) + 1,
+              std::vector<Judgements>(static_cast<std::size_t>(n_) + 1)) {}
 
   RunRecord Execute() {
     RunRecord record;
@@ -66,6 +70,8 @@ class ReferenceModel {
         BeginIteration();
         GiveAll();
         SettleIteration();
+        // Views are formed after every iteration but a round's last.
+        if (private_ && iteration_ < settings_.Iterations) FormViews();
       } while (iteration_ < settings_.Iterations);
       EndRound();
       Mutate();
@@ -156,6 +162,10 @@ class ReferenceModel {
       payoff_[a] = 0.0;
       givenTotal_[a] = 0.0;
     }
+    // Every view starts the round with every judgement yes.
+    for (auto& row : view_) {
+      for (Judgements& judgements : row) judgements.fill(true);
+    }
   }
 
   void BeginIteration() {
@@ -198,6 +208,18 @@ class ReferenceModel {
 
   void GiveNone(int a) { Gift(a, a) = EndowmentPerIteration; }
 
+  // Whether giver a of a later iteration considers agent i: with public reputations by i's total
+  // or standing of the iteration before, with private ones by a's own view of i. Variant 1 of
+  // either family considers everyone.
+  bool Passes(int a, int i, bool byStanding, int level, int variant, double threshold) const {
+    if (variant == 1) return true;
+    if (private_) {
+      // Judgements 0..3: gave at least 2.5, 5.0, 7.5, 10.0; 4..7: stands at level 1..4.
+      return byStanding ? view_[a][i][3 + level] : view_[a][i][variant - 2];
+    }
+    return byStanding ? standingFlags_[level][i] : givenTotal_[i] >= threshold;
+  }
+
   // The C_Alt and I_Alt rules differ only in their parameters and in who is a candidate.
   void GiveByFamily(int a, int id, bool byStanding) {
     // 1. Parameters.
@@ -230,11 +252,7 @@ class ReferenceModel {
       for (int i = 1; i <= n_; ++i) {
         if (i == a) continue;
         bool candidate = iteration_ == 1;
-        if (!candidate && byStanding) {
-          candidate = level == 0 || standingFlags_[level][i];
-        } else if (!candidate) {
-          candidate = givenTotal_[i] >= threshold;
-        }
+        if (!candidate) candidate = Passes(a, i, byStanding, level, parts.variant, threshold);
         if (candidate) {
           count = count + 1;
           list[count] = i;
@@ -285,12 +303,7 @@ class ReferenceModel {
       // 4.1 and 4.2. Candidates, in ascending order.
       for (int i = 1; i <= n_; ++i) {
         if (i == a) continue;
-        bool candidate = false;
-        if (byStanding) {
-          candidate = level == 0 || standingFlags_[level][i];
-        } else {
-          candidate = givenTotal_[i] >= threshold;
-        }
+        const bool candidate = Passes(a, i, byStanding, level, parts.variant, threshold);
         if (candidate) {
           count = count + 1;
           list[count] = i;
@@ -371,6 +384,9 @@ class ReferenceModel {
       }
     }
 
+    // The gifts as given, which observers judge.
+    givenGifts_ = giftMatrix_;
+
     // 4. A received gift is worth the benefit times the gift; what is kept is not multiplied.
     for (int i = 1; i <= n_; ++i) {
       for (int j = 1; j <= n_; ++j) {
@@ -389,6 +405,78 @@ class ReferenceModel {
       for (int giver = 1; giver <= n_; ++giver) r = ExtendedAdd(r, Gift(giver, c));
       payoff_[c] = ExtendedMultiplyAdd(payoff_[c], w, r);
     }
+  }
+
+  // ---- Private reputations ----------------------------------------------------------------
+
+  // Observer o, in turn for o = 1..N, draws from its own source whether it observes each other
+  // agent (in ascending order) and, for each it observes, whether each of its eight judgements is
+  // wrong; then it judges every agent it observed, from that agent's gifts as given and its own
+  // view of the receivers, and turns the judgements an error hit.
+  void FormViews() {
+    const double q = settings_.Observation;
+    const double e = settings_.AssessmentError;
+    for (int o = 1; o <= n_; ++o) {
+      GiverRandom own = GiverRandom::ForObserver(random_.Seed(), round_, iteration_, o);
+      std::vector<bool> seen(static_cast<std::size_t>(n_) + 1, false);
+      std::vector<Judgements> wrong(static_cast<std::size_t>(n_) + 1);
+      for (int j = 1; j <= n_; ++j) {
+        if (j == o) continue;
+        if (q == 1.0) {
+          seen[j] = true;
+        } else if (q > 0.0) {
+          seen[j] = static_cast<double>(own.NextWord()) < q * 0x1p32;
+        }
+        if (!seen[j]) continue;
+        for (int b = 0; b < 8; ++b) {
+          if (e == 1.0) {
+            wrong[j][b] = true;
+          } else if (e > 0.0) {
+            wrong[j][b] = static_cast<double>(own.NextWord()) < e * 0x1p32;
+          } else {
+            wrong[j][b] = false;
+          }
+        }
+      }
+      // What it gave itself an agent knows.
+      seen[o] = true;
+
+      std::vector<Judgements> formed = view_[o];
+      for (int j = 1; j <= n_; ++j) {
+        if (j == o || !seen[j]) continue;
+        Judgements judgements{};
+        for (int b = 0; b < 4; ++b) {
+          judgements[b] = givenTotal_[j] >= ExtendedMultiply(b + 1, LevelStep);
+        }
+        for (int level = 1; level <= StandingLevels; ++level) {
+          if (iteration_ == 1) {
+            judgements[3 + level] = givenTotal_[j] >= FirstIterationThreshold[level];
+            continue;
+          }
+          const double t = LaterIterationThreshold[level];
+          if (!(givenTotal_[j] >= t)) {
+            judgements[3 + level] = false;
+            continue;
+          }
+          double s = 0.0;
+          for (int k = 1; k <= n_; ++k) {
+            if (k == j) continue;
+            // A receiver o observed (or o itself) by what it gave; any other by o's judgement
+            // that it gave at least the level's amount.
+            const bool gaveEnough = seen[k] ? givenTotal_[k] >= t : view_[o][k][level - 1];
+            if (gaveEnough) s = ExtendedAdd(s, GivenGift(j, k));
+          }
+          judgements[3 + level] = s >= t;
+        }
+        for (int b = 0; b < 8; ++b) formed[j][b] = judgements[b] != wrong[j][b];
+      }
+      view_[o] = formed;
+    }
+  }
+
+  double GivenGift(int giver, int receiver) const {
+    return givenGifts_[static_cast<std::size_t>(giver - 1) * static_cast<std::size_t>(n_) +
+                       static_cast<std::size_t>(receiver - 1)];
   }
 
   // ---- Round end --------------------------------------------------------------------------
@@ -619,6 +707,7 @@ class ReferenceModel {
   const ModelSettings& settings_;
   Xoshiro256& random_;
   const int n_;
+  const bool private_;
 
   // Population.
   std::vector<int> agentStrategy_;      // [1..N]
@@ -639,12 +728,17 @@ class ReferenceModel {
   std::vector<double> givenTotal_;                // [1..N]
   std::vector<double> giftMatrix_;                // N x N, row = giver
   std::vector<std::vector<bool>> standingFlags_;  // [1..4][1..N]
+  std::vector<double> givenGifts_;                // the gift matrix before the benefit
+
+  // Private reputations: view_[o][j], what observer o holds of agent j.
+  using Judgements = std::array<bool, 8>;
+  std::vector<std::vector<Judgements>> view_;
 };
 
 }  // namespace
 
-RunRecord RunReferenceModel(const ModelSettings& settings, Xoshiro256& random) {
-  ReferenceModel model(settings, random);
+RunRecord RunReferenceModel(const ModelSettings& settings, Xoshiro256& random, bool keepViews) {
+  ReferenceModel model(settings, random, keepViews);
   return model.Execute();
 }
 

@@ -29,6 +29,9 @@ struct RunRecord {
 // Plays one whole run of the model as its rules read, one step after another, with a dense gift
 // matrix and no shortcut of any kind. It is slow on purpose: it exists to be obviously right, so
 // that the engine's fast paths can be checked against it. The settings must be valid.
-RunRecord RunReferenceModel(const ModelSettings& settings, Xoshiro256& random);
+// With `keepViews` the run keeps the observers' views even where the settings make reputations
+// public, to show that they then change nothing.
+RunRecord RunReferenceModel(const ModelSettings& settings, Xoshiro256& random,
+                            bool keepViews = false);
 
 }  // namespace zantrel::reference

@@ -36,7 +36,9 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"stop", "uniform-gift,steady"},
                          {"error", "0.05"},
                          {"update", "moran"},
-                         {"sampling", "direct"}});
+                         {"sampling", "direct"},
+                         {"observation", "0.25"},
+                         {"assessment_error", "0.1"}});
   EXPECT_EQ(settings.Agents, 100);
   EXPECT_EQ(settings.Iterations, 1);
   // The extended value nearest to 0.8, 0xcccccccccccccccd x 2^-64, not the double's.
@@ -53,6 +55,11 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(SettingText(settings, "update"), "moran");
   EXPECT_EQ(settings.Draws, Sampling::Direct);
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
+  EXPECT_EQ(settings.Observation, 0.25);
+  EXPECT_EQ(settings.AssessmentError, 0.1);
+  EXPECT_EQ(SettingText(settings, "observation"), "0.25");
+  EXPECT_EQ(SettingText(settings, "assessment_error"), "0.1");
+  EXPECT_TRUE(settings.PrivateReputations());
 }
 
 TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
@@ -123,6 +130,15 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"update", "Moran"}}, "update=Moran: use truncation, imitation or moran"},
       {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation or moran"},
       {{{"sampling", "Direct"}}, "sampling=Direct: use thinning or direct"},
+      {{{"observation", "1.5"}}, "observation=1.5: a decimal number q with 0 <= q <= 1"},
+      {{{"assessment_error", "-0.1"}},
+       "assessment_error=-0.1: a decimal number e with 0 <= e <= 1"},
+      // Views are N x N: private reputations take at most 10,000 agents under either sampling.
+      {{{"start", "1:10001"}, {"sampling", "direct"}, {"observation", "0.5"}},
+       "agents=10001: private reputations (observation below 1 or assessment_error above 0) "
+       "keep every agent's view of every other, N x N, and take at most 10000 agents"},
+      {{{"start", "1:20000"}, {"sampling", "direct"}, {"assessment_error", "0.01"}},
+       "take at most 10000 agents"},
       {{{"agents", "1000001"}, {"sampling", "direct"}}, "to 1000000 with sampling=direct"},
       {{{"start", "1:10001"}}, "agents=10001: sampling=thinning takes at most 10000 agents"},
       {{{"start", "1:10001"}}, "set sampling=direct for up to 1000000"},
@@ -162,9 +178,10 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 // The range each setting is shown with is the one its refusals give, word for word.
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
-      {"agents", "8"},         {"iterations", "0"},  {"discount", "2"},     {"benefit", "101"},
-      {"selection", "500001"}, {"mutation", "-1"},   {"stop", "sometime"},  {"start", "1:5,1:5"},
-      {"error", "1.5"},        {"update", "random"}, {"sampling", "sparse"}};
+      {"agents", "8"},           {"iterations", "0"},  {"discount", "2"},      {"benefit", "101"},
+      {"selection", "500001"},   {"mutation", "-1"},   {"stop", "sometime"},   {"start", "1:5,1:5"},
+      {"error", "1.5"},          {"update", "random"}, {"sampling", "sparse"}, {"observation", "2"},
+      {"assessment_error", "-1"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -237,11 +254,15 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   EXPECT_NE(settings, same);
 
   ModelSettings variant;
-  SetSettings(
-      variant,
-      {{"sampling", "direct"}, {"update", "imitation"}, {"error", "0.10"}, {"benefit", "3"}});
+  SetSettings(variant, {{"assessment_error", "0.05"},
+                        {"sampling", "direct"},
+                        {"update", "imitation"},
+                        {"error", "0.10"},
+                        {"observation", "0.5"},
+                        {"benefit", "3"}});
   const std::vector<SettingAssignment> named = {
-      {"benefit", "3"}, {"error", "0.1"}, {"update", "imitation"}, {"sampling", "direct"}};
+      {"benefit", "3"},       {"error", "0.1"},       {"update", "imitation"},
+      {"sampling", "direct"}, {"observation", "0.5"}, {"assessment_error", "0.05"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
   other.Update = UpdateRule::Moran;
@@ -252,8 +273,18 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other = variant;
   other.Draws = Sampling::Thinning;
   EXPECT_NE(variant, other);
+  other = variant;
+  other.Observation = 0.6;
+  EXPECT_NE(variant, other);
+  other = variant;
+  other.AssessmentError = 0.0;
+  EXPECT_NE(variant, other);
   // Set back to their defaults, they are named no more.
-  SetSettings(variant, {{"update", "truncation"}, {"error", "0"}, {"sampling", "thinning"}});
+  SetSettings(variant, {{"update", "truncation"},
+                        {"error", "0"},
+                        {"sampling", "thinning"},
+                        {"observation", "1.0"},
+                        {"assessment_error", "0"}});
   EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));
 }
 

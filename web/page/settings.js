@@ -15,6 +15,8 @@ function zantrelSettings(container, { changed }) {
     mutation: [0, 0.2, 0.005],
     discount: [0, 1, 0.01],
     selection: [1, 50, 1],
+    observation: [0, 1, 0.05],
+    assessment_error: [0, 0.2, 0.01],
   };
   const numbers = ['agents', 'iterations'];
   const controls = new Map(); // name -> {value(), set(text), defaultText}

@@ -41,7 +41,7 @@ std::vector<RunOutcome> Read(const std::string& text) {
 }
 
 // A batch of the default settings in the older layout: no setting columns.
-const StudyColumns Batch{true, false, {}};
+const StudyColumns Batch{true, false, {}, {}};
 const ModelSettings Defaults;
 std::string Header() {
   return Batch.Header() + "\n";
@@ -177,6 +177,48 @@ TEST(OutcomeReaderTest, TheCommonLayoutNamesEverySettingAndReadsItBack) {
   EXPECT_THAT(ReadError(header + "\n"), HasSubstr("study.csv:1: not a study CSV"));
 }
 
+// The settings that only some studies hold at another value than their default have a column
+// only there, after `update` in their own order; each reads back, and a file without one holds
+// the default.
+TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHasThem) {
+  ModelSettings noisy;
+  SetSettings(noisy, {{"assessment_error", "0.05"}, {"observation", "0.75"}});
+  EXPECT_EQ(OptionalColumnsOf(noisy, {}),
+            (std::vector<std::string>{"observation", "assessment_error"}));
+  EXPECT_EQ(OptionalColumnsOf(Defaults, {"sampling"}), std::vector<std::string>{"sampling"});
+  EXPECT_TRUE(OptionalColumnsOf(Defaults, {"benefit"}).empty());
+  struct Case {
+    std::vector<std::string> columns;
+    std::string headerEnd;
+    std::string rowEnd;
+  };
+  const Case cases[] = {
+      {{"observation", "assessment_error"}, "update,observation,assessment_error,run",
+       "truncation,0.75,0.05,0,"},
+      {{"assessment_error"}, "update,assessment_error,run", "truncation,0.05,0,"},
+      {{"sampling", "observation"}, "update,sampling,observation,run", "truncation,thinning,0.75,0,"},
+  };
+  for (const Case& c : cases) {
+    StudyColumns columns;
+    columns.Optional = c.columns;
+    const std::string header = columns.Header();
+    const std::string row = columns.Row(0, noisy, 0, SampleOutcome());
+    EXPECT_NE(header.find(c.headerEnd), std::string::npos) << header;
+    EXPECT_NE(row.find(c.rowEnd), std::string::npos) << row;
+    const auto rows = ReadRows(header + "\n" + row);
+    ASSERT_EQ(rows.size(), 1u);
+    ModelSettings expected;
+    for (const std::string& name : c.columns) {
+      SetSetting(expected, name, SettingText(noisy, name));
+    }
+    EXPECT_EQ(rows[0].Study->Settings, expected) << header;
+  }
+  // Out of their order, they are no header of the common layout.
+  StudyColumns swapped;
+  swapped.Optional = {"assessment_error", "observation"};
+  EXPECT_THAT(ReadError(swapped.Header() + "\n"), HasSubstr("study.csv:1: not a study CSV"));
+}
+
 TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
   const std::string good = Row(0, SampleOutcome());
   const auto edit = [&](const std::string& from, const std::string& to) {
@@ -282,8 +324,9 @@ TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
       ReadError(Row(0, SampleOutcome())),
       HasSubstr(
           "study.csv:1: not a study CSV: expected the header "
-          "scenario,round_limit,point,agents,...,update[,sampling],run,seed,rounds,stopped_by,"
-          "g1,...,g9,s1,...,s45 (or an earlier release's [point,]scenario,"
+          "scenario,round_limit,point,agents,...,update[,sampling][,observation]"
+          "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (or an earlier "
+          "release's [point,]scenario,"
           "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));

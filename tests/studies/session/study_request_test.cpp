@@ -1,0 +1,154 @@
+// A study as a front end asks for it: every option checked in one place, refused in the words of
+// the front end that asked, and put together with what an experiment file says.
+#include "study_request.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "study_error.hpp"
+
+namespace zantrel::studies {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A front end whose words are not the command line's.
+StudyOptionNames KeywordNames() {
+  StudyOptionNames names;
+  names.Runs = "runs";
+  names.Seed = "seed";
+  names.Strategies = "strategies";
+  names.StrategiesExample = "[1, 6]";
+  names.Measures = "measures=True";
+  names.KeepTrajectories = "trajectories=True";
+  names.Output = "output=";
+  names.OutputFile = "output=FILE";
+  names.Resume = "resume=True";
+  names.Confirm = "give yes=True";
+  names.Shard = "part";
+  names.InvasionCommand = "invasion()";
+  return names;
+}
+
+StudyRequest Sweep(std::vector<std::string> varied, std::string runs = "2") {
+  StudyRequest request;
+  request.Kind = KindOfStudy::Sweep;
+  request.Fixed = {{"rounds", "5"}};
+  request.Varied = std::move(varied);
+  request.Runs = std::move(runs);
+  return request;
+}
+
+Experiment InvasionFile() {
+  Experiment file;
+  file.Name = "pairs.toml";
+  file.Runs = "3";
+  file.InvasionStrategies = "1,21";
+  return file;
+}
+
+TEST(StudyRequestTest, RefusesInTheWordsOfTheFrontEndThatAsked) {
+  struct Case {
+    std::function<void(StudyRequest&)> Edit;
+    std::string CommandLine;
+    std::string Keywords;
+  };
+  const std::vector<Case> cases = {
+      {[](StudyRequest& r) { r.Runs.reset(); },
+       "--runs is required: how many runs each point of the sweep makes",
+       "runs is required: how many runs each point of the sweep makes"},
+      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset(); },
+       "--runs is required: how many runs each ordered pair makes",
+       "runs is required: how many runs each ordered pair makes"},
+      {[](StudyRequest& r) { r.Runs = "0"; }, "--runs must be a whole number from 1",
+       "runs must be a whole number from 1"},
+      {[](StudyRequest& r) { r.Seed = "-1"; }, "--seed must be a whole number from 0",
+       "seed must be a whole number from 0"},
+      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}; },
+       "--strategies is required: which strategies invade each other (1,6,21,41)",
+       "strategies is required: which strategies invade each other ([1, 6])"},
+      {[](StudyRequest& r) { r.Extras.Measures = true; },
+       "--measures adds columns to the trajectories: give --trajectories FILE too",
+       "measures=True adds columns to the trajectories: give trajectories=True"},
+      {[](StudyRequest& r) { r.Resume = true; },
+       "--resume continues the rows of --output FILE: give --output",
+       "resume=True continues the rows of output=FILE: give output="},
+      {[](StudyRequest& r) { r.Runs = "1000", r.Varied = {"benefit=1:0.001:3"}; },
+       "more than 1000000 runs in all: add --yes to run it anyway",
+       "more than 1000000 runs in all: give yes=True to run it anyway"},
+      {[](StudyRequest& r) {
+         r.Part = StudyShard{1, 5};
+       },
+       "--shard 1/5: the study has only 4 runs, so some of 5 parts would be empty",
+       "part 1/5: the study has only 4 runs, so some of 5 parts would be empty"},
+      {[](StudyRequest& r) { r.File = InvasionFile(); },
+       "the experiment file \"pairs.toml\" is an invasion study's ([invasion]): run it with "
+       "zantrel-cli invasion",
+       "run it with invasion()"},
+  };
+  for (const Case& c : cases) {
+    for (const bool keywords : {false, true}) {
+      StudyRequest request = Sweep({"benefit=1,2"});
+      if (keywords) request.Names = KeywordNames();
+      c.Edit(request);
+      try {
+        StudyOf(request);
+        ADD_FAILURE() << "taken: " << c.CommandLine;
+      } catch (const StudyError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(keywords ? c.Keywords : c.CommandLine));
+      }
+    }
+  }
+}
+
+TEST(StudyRequestTest, TheOptionsOverrideTheFileAndADesignTakesTheStudysSeed) {
+  Experiment file;
+  file.Name = "grid.toml";
+  file.Runs = "7";
+  file.Seed = "11";
+  file.Order = "by-point";
+  file.Design.Fixed = {{"rounds", "9"}, {"benefit", "2"}};
+  file.Design.Varied = {{"selection", {"1", "2"}, true}};
+  StudyRequest request = Sweep({"benefit=1:3"}, "4");
+  request.Fixed = {};
+  request.File = file;
+  request.Design = "lhs:5";
+  const RequestedStudy study = StudyOf(request);
+  EXPECT_EQ(study.Spec.Runs, 4);
+  EXPECT_EQ(study.Seed, 11u);
+  EXPECT_EQ(study.Spec.Order, StudyOrder::ByPoint);
+  EXPECT_EQ(study.Spec.Design.Sampling.Seed, 11u);
+  // benefit is varied now, no longer fixed; the file's other settings stay.
+  ASSERT_EQ(study.Spec.Design.Varied.size(), 2u);
+  EXPECT_EQ(study.Spec.Design.Varied[1].Name, "benefit");
+  EXPECT_EQ(study.Spec.Design.Fixed, (std::vector<SettingAssignment>{{"rounds", "9"}}));
+
+  request.DesignSeed = "3";
+  EXPECT_EQ(StudyOf(request).Spec.Design.Sampling.Seed, 3u);
+}
+
+TEST(StudyRequestTest, AnInvasionFileGivesThePairsAndTheSessionRunsItsPart) {
+  StudyRequest request;
+  request.Kind = KindOfStudy::Invasion;
+  request.File = InvasionFile();
+  request.Part = StudyShard{2, 3};
+  const RequestedStudy study = StudyOf(request);
+  EXPECT_TRUE(study.Spec.Sweep);
+  EXPECT_EQ(study.Spec.Runs, 3);
+  ASSERT_EQ(study.Spec.Design.Varied.size(), 1u);
+  EXPECT_EQ(study.Spec.Design.Varied[0].Values,
+            (std::vector<std::string>{"1:99+21:1", "1:1+21:99"}));
+  const auto session = SessionOf(study);
+  EXPECT_EQ(session->JobCount(), 6);
+  EXPECT_EQ(session->Jobs().Count, 2);  // jobs 1 and 4
+
+  request.Strategies = "1,6,21";  // the option over the file
+  EXPECT_EQ(StudyOf(request).Spec.Design.Varied[0].Values.size(), 6u);
+  EXPECT_THROW(CheckFirstSeed(study, UINT64_MAX - 1), StudyError);
+  EXPECT_NO_THROW(CheckFirstSeed(study, UINT64_MAX - 2));
+}
+
+}  // namespace
+}  // namespace zantrel::studies
