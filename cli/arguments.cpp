@@ -1,7 +1,9 @@
 #include "arguments.hpp"
 
+#include <cstdio>
 #include <limits>
 
+#include "model_settings.hpp"
 #include "output_lock.hpp"
 
 namespace zantrel::cli {
@@ -31,6 +33,26 @@ StudyShard ParseShard(const std::string& text) {
 std::string ParseFileName(const std::string& text, const std::string& what) {
   if (text.empty())
     throw UsageError(what + " needs the name of a file to write, not an empty value");
+  return text;
+}
+
+std::string UpdateRulesHelp() {
+  std::string text =
+      "Update rules, --set update=NAME (fermi with --set beta=B, the selection "
+      "strength, from 0, default 1):\n";
+  const auto names = UpdateRuleNames();
+  const auto descriptions = UpdateRuleDescriptions();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%-12s", std::string(names[k]).c_str());
+    text += "  " + std::string(name) + std::string(descriptions[k]) + "\n";
+  }
+  text +=
+      "With selection=1 a round is one event, and moran, moran-bd and fermi are the textbook "
+      "death-birth and birth-death Moran processes and the pairwise comparison process with the "
+      "round's payoffs as fitness; with more, the events of a round follow from the same frozen "
+      "payoffs: a weaker selection, not a Moran process. invasion takes selection=1 unless "
+      "given one.";
   return text;
 }
 

@@ -40,4 +40,7 @@ StudyShard ParseShard(const std::string& text);
 // for "no file", so that an unset shell variable cannot silently send the data elsewhere.
 std::string ParseFileName(const std::string& text, const std::string& what);
 
+// What each update rule of the model does, for the help of the commands that run it.
+std::string UpdateRulesHelp();
+
 }  // namespace zantrel::cli

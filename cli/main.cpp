@@ -90,11 +90,12 @@ void AddModelOptions(CLI::App& command, ModelArguments& arguments) {
   command
       .add_option("--set", arguments.Set,
                   "A setting of the model, repeatable: agents, iterations, discount, benefit, "
-                  "selection, mutation, stop, start, error, update, sampling, observation or "
+                  "selection, mutation, stop, start, error, update, beta, sampling, observation or "
                   "assessment_error (see the README's Experiments)")
       ->type_name("NAME=VALUE")
       ->check(NotAnOption("NAME=VALUE"))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command.footer(UpdateRulesHelp());
 }
 
 // NAME=VALUE, with NAME a setting.

@@ -18,6 +18,7 @@ constexpr int MaxIterations = 100000;
 constexpr int MaxBenefit = 100;
 constexpr std::size_t MaxDiscountText = 6000;
 constexpr double ScenarioMutation = 0.015;
+constexpr int MaxBeta = 1000000;
 
 // The double nearest to plain decimal text. libc++ 13 (WebAssembly builds) has no from_chars
 // for floating point; the C library's strtod, which rounds correctly too, stands in there.
@@ -206,10 +207,17 @@ Sampling ParseSamplingSetting(std::string_view value) {
 }
 
 UpdateRule ParseUpdateSetting(std::string_view value) {
-  for (std::size_t k = 0; k < UpdateRuleNames.size(); ++k) {
-    if (UpdateRuleNames[k] == value) return static_cast<UpdateRule>(k);
-  }
+  if (const auto rule = FindUpdateRule(value)) return *rule;
   Refuse("update", value, SettingRange("update"));
+}
+
+// "a, b or c".
+std::string NamesInWords(std::span<const std::string_view> names) {
+  std::string words;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    words += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + std::string(names[k]);
+  }
+  return words;
 }
 
 [[noreturn]] void RefuseUnknownSetting(std::string_view name) {
@@ -297,7 +305,7 @@ bool operator==(const ModelSettings& a, const ModelSettings& b) {
          a.Benefit == b.Benefit && a.Selection == b.Selection &&
          a.MutationRate() == b.MutationRate() && a.StopRules == b.StopRules && a.Start == b.Start &&
          a.RoundLimit == b.RoundLimit && a.Error == b.Error && a.Update == b.Update &&
-         a.Draws == b.Draws && a.Observation == b.Observation &&
+         a.Beta == b.Beta && a.Draws == b.Draws && a.Observation == b.Observation &&
          a.AssessmentError == b.AssessmentError;
 }
 
@@ -337,6 +345,8 @@ void SetSetting(ModelSettings& settings, std::string_view name, std::string_view
     settings.Error = DecimalSetting(name, value, 0.0, 1.0, SettingRange(name));
   } else if (name == "update") {
     settings.Update = ParseUpdateSetting(value);
+  } else if (name == "beta") {
+    settings.Beta = DecimalSetting(name, value, 0, MaxBeta, SettingRange(name));
   } else if (name == "sampling") {
     settings.Draws = ParseSamplingSetting(value);
   } else if (name == "observation") {
@@ -359,8 +369,9 @@ std::string SettingRange(std::string_view name) {
   if (name == "stop") return StopRange;
   if (name == "start") return StartRange();
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
-  if (name == "update") return "use truncation, imitation or moran";
-  if (name == "sampling") return "use thinning or direct";
+  if (name == "update") return "use " + NamesInWords(UpdateRuleNames());
+  if (name == "beta") return "a decimal number beta with 0 <= beta <= " + std::to_string(MaxBeta);
+  if (name == "sampling") return "use " + NamesInWords(SamplingNames);
   if (name == "observation") return "a decimal number q with 0 <= q <= 1";
   if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
@@ -438,8 +449,8 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   }
   if (name == "start") return settings.Start.Text(separator);
   if (name == "error") return DecimalText(settings.Error);
-  if (name == "update")
-    return std::string(UpdateRuleNames[static_cast<std::size_t>(settings.Update)]);
+  if (name == "update") return std::string(UpdateRuleNames()[settings.Update.Index]);
+  if (name == "beta") return DecimalText(settings.Beta);
   if (name == "sampling")
     return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
   if (name == "observation") return DecimalText(settings.Observation);
@@ -464,6 +475,7 @@ std::vector<std::pair<std::string, std::string>> NonDefaultSettings(const ModelS
       settings.Start.Explicit(),
       settings.Error != defaults.Error,
       settings.Update != defaults.Update,
+      settings.Beta != defaults.Beta,
       settings.Draws != defaults.Draws,
       settings.Observation != defaults.Observation,
       settings.AssessmentError != defaults.AssessmentError,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,11 +23,21 @@ inline constexpr std::array<int, 4> RoundLimitChoices = {50, 100, 300, 500};
 inline constexpr int DefaultScenarioIndex = 2;
 inline constexpr int DefaultRoundLimitIndex = 0;
 
-// How strategies spread at a round end: the best `selection` copied over the worst, pairwise
-// proportional imitation, or `selection` death-birth events of a Moran process.
-enum class UpdateRule { Truncation, Imitation, Moran };
-inline constexpr std::array<std::string_view, 3> UpdateRuleNames = {"truncation", "imitation",
-                                                                    "moran"};
+// How strategies spread at a round end: a rule of the table in update_rules/update_rules.hpp, by
+// its place there. The first, truncation, is the model's own: the best `selection` copied over
+// the worst.
+struct UpdateRule {
+  std::uint8_t Index = 0;
+  friend bool operator==(const UpdateRule&, const UpdateRule&) = default;
+};
+// The rules' names, their values of `update`, in the table's order; what each does, in a
+// sentence; the rule of a name.
+std::span<const std::string_view> UpdateRuleNames();
+std::span<const std::string_view> UpdateRuleDescriptions();
+std::optional<UpdateRule> FindUpdateRule(std::string_view name);
+// Whether an event of the rule moves at most one agent, so that a round of one event is a step
+// of a birth-death chain (imitation moves every agent at once).
+bool UpdateRuleHasSteps(UpdateRule rule);
 
 // How a giver's eight recipients are drawn: by thinning its candidates one random removal at a
 // time from the run's one sequential source (the model as designed), or as a uniform set of eight
@@ -84,7 +95,8 @@ struct ModelSettings {
   StartPopulation Start;
   int RoundLimit = RoundLimitChoices[DefaultRoundLimitIndex];
   double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails
-  UpdateRule Update = UpdateRule::Truncation;
+  UpdateRule Update;
+  double Beta = 1.0;  // the selection strength of the pairwise comparison rule
   Sampling Draws = Sampling::Thinning;
   // Reputations: the chance that an agent observes another's giving of an iteration, and the
   // chance that a judgement an observer forms is the wrong one. At 1 and 0 every agent sees
@@ -112,9 +124,10 @@ class SettingError : public std::invalid_argument {
 };
 
 // The names `--set` takes, in the order they are shown.
-inline constexpr std::array<std::string_view, 13> SettingNames = {
-    "agents", "iterations", "discount", "benefit",  "selection",   "mutation",        "stop",
-    "start",  "error",      "update",   "sampling", "observation", "assessment_error"};
+inline constexpr std::array<std::string_view, 14> SettingNames = {
+    "agents", "iterations", "discount",    "benefit",         "selection", "mutation", "stop",
+    "start",  "error",      "update",      "beta",            "sampling",  "observation",
+    "assessment_error"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are
@@ -122,7 +135,7 @@ inline constexpr std::array<std::string_view, 13> SettingNames = {
 void SetSetting(ModelSettings& settings, std::string_view name, std::string_view value);
 
 // What a setting takes, in the words its refusals use: "a whole number from 1 to 1000", "use
-// truncation, imitation or moran". Throws SettingError for an unknown name.
+// thinning or direct". Throws SettingError for an unknown name.
 std::string SettingRange(std::string_view name);
 
 // Sets several settings, each given once, and checks the result with ValidateSettings. An

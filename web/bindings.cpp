@@ -84,7 +84,7 @@ val SettingNamesOf() {
 // one of theirs, `stop` any of the optional stop rules.
 val SettingChoices() {
   val choices = val::object();
-  choices.set("update", NameList(UpdateRuleNames));
+  choices.set("update", NameList(UpdateRuleNames()));
   choices.set("sampling", NameList(SamplingNames));
   val stop = val::array();
   for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {

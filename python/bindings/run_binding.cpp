@@ -275,7 +275,7 @@ void AddRunFunctions(py::module_& module) {
   }
   module.attr("STOP_RULE_NAMES") = rules;
   py::list updates;
-  for (const std::string_view name : UpdateRuleNames) updates.append(std::string(name));
+  for (const std::string_view name : UpdateRuleNames()) updates.append(std::string(name));
   module.attr("UPDATE_RULE_NAMES") = updates;
   module.def("progress_text", &cli::ProgressText, py::arg("total"), py::arg("done"),
              py::arg("elapsed"), "A study's progress in the command line's words.");

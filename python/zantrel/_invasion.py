@@ -86,8 +86,9 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
              progress: Any = True, **settings: Any) -> Invasion:
     """Who invades whom, as ``zantrel-cli invasion``: for every ordered pair (resident r,
     mutant m) of the strategies, runs from start=r:N-K,m:K without mutation until one strategy
-    holds every agent or the round limit. A sweep over those starts, so its rows are those of
-    ``sweep(vary={"start": [...]}, stop="uniform-strategy", mutation=0)``.
+    holds every agent or the round limit, with one update event a round (selection=1) unless
+    selection= says otherwise. A sweep over those starts, so its rows are those of
+    ``sweep(vary={"start": [...]}, stop="uniform-strategy", mutation=0, selection=1)``.
 
     Args:
         strategies: two to 45 strategy ids, [1, 6, 21, 41] or "1,6,21,41".

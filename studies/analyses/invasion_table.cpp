@@ -15,6 +15,26 @@ std::string StrategyLabel(int strategy) {
   return "s" + std::to_string(strategy) + " " + GroupName(group) + " v" + std::to_string(variant);
 }
 
+// What a round of the study's update rule is: one event, as invasion takes unless given more,
+// several from the same payoffs, or a rule whose round moves many agents.
+std::string InvasionEventsText(const ModelSettings& settings) {
+  const std::string rule = "update=" + SettingText(settings, "update");
+  const int selection = settings.Selection;
+  if (!UpdateRuleHasSteps(settings.Update)) {
+    return rule +
+           ": every agent may change at a round end, so the mutant's count is no "
+           "birth-death chain";
+  }
+  if (selection == 1) {
+    return rule +
+           " with selection=1: one event a round from the round's payoffs, so the "
+           "mutant's count is a birth-death chain (invasion's selection unless given one)";
+  }
+  return rule + " with selection=" + std::to_string(selection) + ": " + std::to_string(selection) +
+         " events a round from the same frozen payoffs, not the one event a round of a "
+         "birth-death chain";
+}
+
 InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
                                   const std::vector<InvasionPair>& pairs) {
   InvasionTableData table;
@@ -32,6 +52,7 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
   if (const auto at = table.Study.find(scenario); at != std::string::npos) {
     table.Study.erase(at, scenario.size());
   }
+  table.Events = InvasionEventsText(first);
   for (const InvasionPair& pair : pairs) {
     for (const int s : {pair.Resident, pair.Mutant}) {
       if (std::find(table.Strategies.begin(), table.Strategies.end(), s) ==
@@ -124,6 +145,7 @@ std::string InvasionTableText(const InvasionTableData& table) {
   std::string text = "invasion study of " + std::to_string(table.Strategies.size()) +
                      " strategies, " + Plural(static_cast<std::uint64_t>(table.Mutants), "mutant") +
                      " among " + std::to_string(table.Agents) + " agents: " + table.Study + "\n";
+  if (!table.Events.empty()) text += table.Events + "\n";
   for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
   const std::string neutral = std::to_string(table.Mutants) + "/" + std::to_string(table.Agents);
   text +=

@@ -38,7 +38,8 @@ inline constexpr std::uint64_t StationarySeed = 1;
 // The table of an invasion study: its pairs in the order of its points, and, once every ordered
 // pair has runs, the stationary distribution of the small-mutation limit.
 struct InvasionTableData {
-  std::string Study;  // the settings all pairs share, as StudyDescription writes them
+  std::string Study;   // the settings all pairs share, as StudyDescription writes them
+  std::string Events;  // what a round of the update rule is, with its selection
   std::vector<int> Strategies;
   int Agents = 0, Mutants = 0;
   double Neutral = 0;  // mutants / agents

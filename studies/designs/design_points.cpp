@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::array<std::string_view, 4> WholeNames = {"agents", "iterations", "selection",
                                                         "rounds"};
-constexpr std::array<std::string_view, 6> ContinuousNames = {
-    "discount", "benefit", "mutation", "error", "observation", "assessment_error"};
+constexpr std::array<std::string_view, 7> ContinuousNames = {
+    "discount", "benefit", "mutation", "error", "beta", "observation", "assessment_error"};
 
 // SplitMix64's finalizer: every bit of the output depends on every bit of the input.
 std::uint64_t Mix(std::uint64_t z) {

@@ -72,6 +72,7 @@ StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup) 
   StudyDesign design;
   design.Sampling = base.Sampling;
   int agents = ScenarioAgentCount;
+  bool selectionGiven = false;
   for (const auto& [name, value] : base.Fixed) {
     if (name == "start" || name == "scenario") {
       throw StudyError("an invasion study sets the starting population itself (resident and " +
@@ -95,8 +96,12 @@ StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup) 
     }
     if (name == "stop") continue;
     if (name == "agents") agents = WithSetting(name, value).Agents;
+    selectionGiven = selectionGiven || name == "selection";
     design.Fixed.emplace_back(name, value);
   }
+  // One update event a round unless told otherwise: then the mutant's count is the birth-death
+  // chain of the rule's textbook process, whose fixation the study estimates.
+  if (!selectionGiven) design.Fixed.emplace_back("selection", "1");
   design.Fixed.emplace_back("stop", "uniform-strategy");
   design.Fixed.emplace_back("mutation", "0");
   const int mutants = setup.Mutants;

@@ -25,9 +25,10 @@ std::vector<int> ParseStrategyList(std::string_view text, std::string_view what 
 
 // The study of `setup` on the settings that `base` fixes: a sweep whose one varied setting is
 // `start`, one value per ordered pair (resident r, mutant m), r and then m ascending, with
-// stop=uniform-strategy and mutation 0. `base` must leave start, scenario and stop to the study
-// and may set mutation only to 0; the mutants must be fewer than the residents. So its rows are
-// exactly those of the same sweep run by hand. Throws StudyError.
+// stop=uniform-strategy, mutation 0 and, unless `base` sets it, selection=1. `base` must leave
+// start, scenario and stop to the study and may set mutation only to 0; the mutants must be fewer
+// than the residents. So its rows are exactly those of the same sweep run by hand. Throws
+// StudyError.
 StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup);
 
 // One point of an invasion study, as its settings show it.

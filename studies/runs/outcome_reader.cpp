@@ -24,8 +24,8 @@ constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
 constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
-    "scenario,round_limit,point,agents,...,update[,sampling][,observation][,assessment_error],run,"
-    "seed,rounds,stopped_by,g1,...,g9,"
+    "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation][,assessment_"
+    "error],run,seed,rounds,stopped_by,g1,...,g9,"
     "s1,...,s45 "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 

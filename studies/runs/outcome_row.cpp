@@ -41,6 +41,8 @@ std::vector<std::string> SettingColumnNames() {
 }
 
 bool DiffersFromDefault(const ModelSettings& settings, std::string_view name) {
+  // A study of the pairwise comparison says its beta, the default one too.
+  if (name == "beta" && settings.Update == FindUpdateRule("fermi")) return true;
   return SettingText(settings, name) != SettingText(ModelSettings{}, name);
 }
 
@@ -54,6 +56,19 @@ std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
     }
   }
   return columns;
+}
+
+std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
+                                                 const StudyDesign& design) {
+  std::vector<std::string> varied;
+  for (const Variation& variation : design.Varied) {
+    varied.push_back(variation.Name);
+    const auto& values = variation.Values;
+    if (variation.Name == "update" && std::find(values.begin(), values.end(), "fermi") != values.end()) {
+      varied.emplace_back("beta");
+    }
+  }
+  return OptionalColumnsOf(first, varied);
 }
 
 StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,

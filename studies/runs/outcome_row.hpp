@@ -24,6 +24,7 @@ namespace zantrel::studies {
 //
 // The settings of OptionalSettingColumns have a column each, after `update` and in that order,
 // only in the files of studies that can hold another value than the default (set in the study or
+// varied), or, for `beta`, that can run the rule it is for (update=fermi set or among the values
 // varied): a study of the model as designed writes the bytes it always wrote, and a file without
 // such a column holds the setting's default.
 //
@@ -45,8 +46,8 @@ struct StudyColumns {
 
 // The settings that have a column only in the files of studies that can hold another value than
 // their default, in the order of their columns.
-inline constexpr std::array<std::string_view, 3> OptionalSettingColumns = {
-    "sampling", "observation", "assessment_error"};
+inline constexpr std::array<std::string_view, 4> OptionalSettingColumns = {
+    "beta", "sampling", "observation", "assessment_error"};
 
 // The settings that have a column of their own in every file of the common layout: all of
 // SettingNames but "start", which the scenario column names, and the optional ones.
@@ -57,8 +58,12 @@ std::vector<std::string> SettingColumnNames();
 std::vector<std::string> OptionalColumnsOf(const ModelSettings& first,
                                            const std::vector<std::string>& varied);
 // The same for rows already made: each optional setting that some of `settings` hold at another
-// value than its default.
+// value than its default, or `beta` where they run update=fermi.
 bool DiffersFromDefault(const ModelSettings& settings, std::string_view name);
+// The optional columns of a study of `design` whose first point is `first`: OptionalColumnsOf its
+// varied names, and `beta` too where `update` is varied over values that hold fermi.
+std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
+                                                 const StudyDesign& design);
 
 // The older layout's columns for a study of these points: a setting gets a column when it is among
 // `varied` or not at its default in some point.

@@ -21,7 +21,7 @@ StudySession::StudySession(const StudySpec& study)
       order_(study.Order.value_or(DefaultOrder(study.Design))) {
   jobs_ = {0, 1, JobCount()};
   if (grid_.Count() > 0) {
-    columns_.Optional = OptionalColumnsOf(grid_.At(0), VariedNames(request_.Design));
+    columns_.Optional = OptionalColumnsOfDesign(grid_.At(0), request_.Design);
   }
 }
 

@@ -18,9 +18,9 @@ const std::string Invasion =
     "invasion --strategies 41,1,21 --runs 5 --seed 9 --rounds 60 --set agents=12 "
     "--set iterations=5 --set update=imitation";
 
-// Its rows are those of the sweep over the same starts with stop=uniform-strategy and no
-// mutation, byte for byte, whatever the number of jobs; its table is the one summarize makes of
-// them.
+// Its rows are those of the sweep over the same starts with stop=uniform-strategy, no mutation
+// and one event a round, byte for byte, whatever the number of jobs; its table is the one summarize
+// makes of them.
 TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   const ScratchDir dir;
   const CliResult invasion = RunCli(dir, Invasion + " --jobs 1 --output invasion.csv");
@@ -28,7 +28,8 @@ TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   const CliResult sweep =
       RunCli(dir,
              "sweep --runs 5 --seed 9 --rounds 60 --set agents=12 --set iterations=5 "
-             "--set update=imitation --set stop=uniform-strategy --set mutation=0 --jobs 3 "
+             "--set update=imitation --set stop=uniform-strategy --set mutation=0 "
+             "--set selection=1 --jobs 3 "
              "--vary start=1:11+21:1,1:11+41:1,1:1+21:11,21:11+41:1,1:1+41:11,21:1+41:11 "
              "--output sweep.csv");
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;

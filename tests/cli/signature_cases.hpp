@@ -52,8 +52,8 @@ inline const Case DefaultRuns[] = {
     {0, 1u, 500, "", 0xd6acc91730165db3u, 1140678},  // all 500 rounds
 };
 
-// Execution errors, imitation and Moran updates, alone and together, so that a change to what
-// they draw or in which order shows.
+// Execution errors and the update rules, alone and together, so that a change to what they draw
+// or in which order shows.
 inline const Case VariantRuns[] = {
     {2, 1u, 50, "error=0.05", 0x2187c8a69dcc1c0bu, 48728, true},
     {0, 2u, 50, "error=0.2", 0xd469393c23a38ecau, 113821, true},
@@ -62,6 +62,9 @@ inline const Case VariantRuns[] = {
     {2, 3u, 50, "update=moran error=0.1", 0xd59d117e2a8d01bcu, 112871, true},
     {1, 1u, 50, "update=imitation error=1", 0xa0371d1a3e69bdefu, 5767, true},
     {0, 4u, 300, "update=imitation error=0.02", 0x37c0ae989f26792du, 160968},
+    {2, 5u, 50, "update=moran-bd", 0xd5fc411aff0d8a5fu, 113433, true},
+    {3, 6u, 50, "update=fermi beta=0.05", 0xc3715d7864dced0du, 21110, true},
+    {2, 7u, 50, "update=fermi beta=3 selection=20 error=0.05", 0x936a7156b8920804u, 115057, true},
 };
 
 // The "name=value" pairs of a case's settings.

@@ -128,7 +128,7 @@ TEST(VariantStudyTest, BadValuesAreNamedWithTheValidOnes) {
   };
   const std::vector<Case> cases = {
       {"sweep --runs 2 --vary update=truncation,pairwise",
-       "update=pairwise: use truncation, imitation or moran"},
+       "update=pairwise: use truncation, imitation, moran, moran-bd or fermi"},
       {"sweep --runs 2 --vary error=0:0.5:1.5", "error=1.5: a decimal number e with 0 <= e <= 1"},
       {"batch --runs 2 --set update=", "setting update has an empty value"},
       {"run --set error=-0.1", "error=-0.1: a decimal number e with 0 <= e <= 1"},

@@ -76,7 +76,7 @@ CHECKED = """\
 import numpy as np
 import zantrel
 zantrel.run(seed=1, eror=0.1)
-zantrel.batch(runs=2, update="fermi")
+zantrel.batch(runs=2, update="pairwise", beta=0.5)
 zantrel.sweep(vary={"benefit": [1, 2]}, runs=2, stop=["steady"], update="moran",
               discount=np.float32(0.9), agents=100, output="rows.csv")
 zantrel.batch(runs=2, stop="sometimes")
@@ -95,7 +95,7 @@ def test_a_type_checker_flags_unknown_settings_and_rule_names(tmp_path):
         capture_output=True, text=True, env={**os.environ, "MYPYPATH": package}, cwd=tmp_path)
     flagged = [line for line in checked.stdout.splitlines() if ": error:" in line]
     assert [line.split(":")[1] for line in flagged] == ["3", "4", "7"], checked.stdout
-    assert '"eror"' in flagged[0] and "fermi" in flagged[1]
+    assert '"eror"' in flagged[0] and "pairwise" in flagged[1]
 
 
 class Clock:

@@ -5,6 +5,7 @@
 
 #include "counter_random.hpp"
 #include "extended.hpp"
+#include "reference_update_rules.hpp"
 #include "stop_rules.hpp"
 
 namespace zantrel::reference {
@@ -481,154 +482,9 @@ class ReferenceModel {
 
   // ---- Round end --------------------------------------------------------------------------
 
-  struct RankEntry {
-    double payoff;
-    int agent;
-  };
-
-  // Draws agents from the tie block `c` (1-based, 0 marks a drawn entry) and appends them to
-  // `list` until it holds `selection` agents. At least one number is drawn.
-  void DrawFromTieBlock(std::vector<int>& c, int n, std::vector<int>& list) {
-    const auto selection = static_cast<std::size_t>(settings_.Selection);
-    do {
-      const int r = random_.UniformInt(n) + 1;
-      if (c[r] != 0) {
-        list.push_back(c[r]);
-        c[r] = 0;
-      }
-    } while (list.size() < selection);
-  }
-
-  // Truncation: the `selection` worst agents take the strategies of the `selection` best.
-  void Truncation() {
-    const int selection = settings_.Selection;
-
-    // 1. Ranking by an exchange sort into descending order of payoff.
-    std::vector<RankEntry> rank(static_cast<std::size_t>(n_) + 1);
-    for (int k = 1; k <= n_; ++k) rank[k] = {payoff_[k], k};
-    for (int i = 1; i <= n_ - 1; ++i) {
-      for (int j = i + 1; j <= n_; ++j) {
-        if (rank[j].payoff > rank[i].payoff) {
-          const RankEntry swap = rank[i];
-          rank[i] = rank[j];
-          rank[j] = swap;
-        }
-      }
-    }
-
-    // 2. The top list; ties at position `selection` are broken by a random draw.
-    std::vector<int> top;
-    {
-      const int p = selection;
-      const double v = rank[p].payoff;
-      int f = p;
-      while (f > 1 && rank[f - 1].payoff == v) f = f - 1;
-      int l = p;
-      while (l < n_ && rank[l + 1].payoff == v) l = l + 1;
-      const int n = l - f + 1;
-      for (int k = 1; k <= f - 1; ++k) top.push_back(rank[k].agent);
-      std::vector<int> c(static_cast<std::size_t>(n) + 1, 0);
-      for (int k = 1; k <= n; ++k) c[k] = rank[f + k - 1].agent;
-      DrawFromTieBlock(c, n, top);
-    }
-
-    // 3. The bottom list, lowest first; ties at position N - selection + 1 likewise.
-    std::vector<int> bottom;
-    {
-      const int p = n_ - selection + 1;
-      const double v = rank[p].payoff;
-      int f = p;
-      while (f > 1 && rank[f - 1].payoff == v) f = f - 1;
-      int l = p;
-      while (l < n_ && rank[l + 1].payoff == v) l = l + 1;
-      const int n = l - f + 1;
-      for (int k = n_; k >= l + 1; --k) bottom.push_back(rank[k].agent);
-      std::vector<int> c(static_cast<std::size_t>(n) + 1, 0);
-      for (int k = 1; k <= n; ++k) c[k] = rank[l - k + 1].agent;
-      DrawFromTieBlock(c, n, bottom);
-    }
-
-    // 4. Replacement in order: an agent replaced earlier passes on its new strategy.
-    for (int k = 0; k < selection; ++k) {
-      agentStrategy_[bottom[k]] = agentStrategy_[top[k]];
-    }
-  }
-
-  // Proportional imitation: each agent in turn draws a partner among the others and, when the
-  // partner earned more, copies the strategy the partner ended the round with, with a chance of
-  // the payoff difference over the payoff range.
-  void Imitation() {
-    double pMax = payoff_[1];
-    double pMin = payoff_[1];
-    for (int a = 2; a <= n_; ++a) {
-      if (payoff_[a] > pMax) pMax = payoff_[a];
-      if (payoff_[a] < pMin) pMin = payoff_[a];
-    }
-    const std::vector<int> roundEnd = agentStrategy_;
-    for (int a = 1; a <= n_; ++a) {
-      const int r = random_.UniformInt(n_ - 1);
-      int j = r + 1;
-      if (j >= a) j = j + 1;
-      if (payoff_[j] > payoff_[a]) {
-        const double x = random_.UniformReal();
-        const double difference = ExtendedSubtract(payoff_[j], payoff_[a]);
-        const double range = ExtendedSubtract(pMax, pMin);
-        if (x < ExtendedDivide(difference, range)) agentStrategy_[a] = roundEnd[j];
-      }
-    }
-  }
-
-  // Moran death-birth, `selection` events: a uniform agent dies, and another, drawn in
-  // proportion to payoff (uniformly when the others' payoffs add up to 0), passes on its
-  // strategy as it stands.
-  void Moran() {
-    for (int event = 1; event <= settings_.Selection; ++event) {
-      const int r = random_.UniformInt(n_);
-      const int d = r + 1;
-      double s = 0.0;
-      for (int c = 1; c <= n_; ++c) {
-        if (c != d) s = ExtendedAdd(s, payoff_[c]);
-      }
-      int parent = 0;
-      if (s > 0.0) {
-        const double x = random_.UniformReal();
-        const double target = ExtendedMultiply(x, s);
-        double running = 0.0;
-        for (int c = 1; c <= n_; ++c) {
-          if (c == d) continue;
-          running = ExtendedAdd(running, payoff_[c]);
-          if (running > target) {
-            parent = c;
-            break;
-          }
-        }
-        if (parent == 0) {
-          for (int c = 1; c <= n_; ++c) {
-            if (c != d) parent = c;
-          }
-        }
-      } else {
-        const int q = random_.UniformInt(n_ - 1);
-        parent = q + 1;
-        if (parent >= d) parent = parent + 1;
-      }
-      agentStrategy_[d] = agentStrategy_[parent];
-    }
-  }
-
   void EndRound() {
     // 1 to 4. The update rule.
-    switch (settings_.Update) {
-      case UpdateRule::Truncation:
-        Truncation();
-        break;
-      case UpdateRule::Imitation:
-        Imitation();
-        break;
-      case UpdateRule::Moran:
-        Moran();
-        break;
-    }
+    ApplyUpdateRule(settings_, random_, payoff_, agentStrategy_);
 
     // 5. Recount, keeping the counts of the round's start.
     for (int s = 1; s <= activeStrategies_; ++s) prevStrategyCount_[s] = strategyCount_[s];

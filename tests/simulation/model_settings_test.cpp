@@ -35,7 +35,8 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
                          {"mutation", "1"},
                          {"stop", "uniform-gift,steady"},
                          {"error", "0.05"},
-                         {"update", "moran"},
+                         {"update", "fermi"},
+                         {"beta", "0.25"},
                          {"sampling", "direct"},
                          {"observation", "0.25"},
                          {"assessment_error", "0.1"}});
@@ -50,9 +51,11 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(settings.StopRules, unsigned{StopSteady | StopUniformGift});
   EXPECT_EQ(settings.Start.Scenario, DefaultScenarioIndex);
   EXPECT_EQ(settings.Error, 0.05);
-  EXPECT_EQ(settings.Update, UpdateRule::Moran);
+  EXPECT_EQ(settings.Update, FindUpdateRule("fermi"));
+  EXPECT_EQ(settings.Beta, 0.25);
   EXPECT_EQ(SettingText(settings, "error"), "0.05");
-  EXPECT_EQ(SettingText(settings, "update"), "moran");
+  EXPECT_EQ(SettingText(settings, "update"), "fermi");
+  EXPECT_EQ(SettingText(settings, "beta"), "0.25");
   EXPECT_EQ(settings.Draws, Sampling::Direct);
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
   EXPECT_EQ(settings.Observation, 0.25);
@@ -65,12 +68,12 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
 TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
   const ModelSettings settings;
   EXPECT_EQ(settings.Error, 0.0);
-  EXPECT_EQ(settings.Update, UpdateRule::Truncation);
+  EXPECT_EQ(settings.Update, UpdateRule{});
   EXPECT_EQ(SettingText(settings, "error"), "0");
   EXPECT_EQ(SettingText(settings, "update"), "truncation");
   EXPECT_EQ(settings.Draws, Sampling::Thinning);
   EXPECT_EQ(SettingText(settings, "sampling"), "thinning");
-  for (const std::string_view rule : UpdateRuleNames) {
+  for (const std::string_view rule : UpdateRuleNames()) {
     ModelSettings read;
     SetSetting(read, "update", rule);
     EXPECT_EQ(SettingText(read, "update"), rule);
@@ -127,8 +130,12 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
       {{{"error", "1.5"}}, "error=1.5: a decimal number e with 0 <= e <= 1"},
       {{{"error", "-0.01"}}, "error=-0.01: a decimal number e with 0 <= e <= 1"},
       {{{"error", "5%"}}, "error=5%"},
-      {{{"update", "Moran"}}, "update=Moran: use truncation, imitation or moran"},
-      {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation or moran"},
+      {{{"update", "Moran"}}, "update=Moran: use truncation, imitation, moran, moran-bd or fermi"},
+      {{{"update", "pairwise"}}, "update=pairwise: use truncation, imitation, moran"},
+      {{{"beta", "-1"}}, "beta=-1: a decimal number beta with 0 <= beta <= 1000000"},
+      {{{"beta", "1000000.5"}}, "beta=1000000.5: a decimal number beta with 0 <= beta <= 1000000"},
+      {{{"beta", "1e-400"}}, "beta=1e-400: a nonzero value so small becomes 0 in double"},
+      {{{"beta", "inf"}}, "beta=inf"},
       {{{"sampling", "Direct"}}, "sampling=Direct: use thinning or direct"},
       {{{"observation", "1.5"}}, "observation=1.5: a decimal number q with 0 <= q <= 1"},
       {{{"assessment_error", "-0.1"}},
@@ -180,8 +187,8 @@ TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
       {"agents", "8"},           {"iterations", "0"},  {"discount", "2"},      {"benefit", "101"},
       {"selection", "500001"},   {"mutation", "-1"},   {"stop", "sometime"},   {"start", "1:5,1:5"},
-      {"error", "1.5"},          {"update", "random"}, {"sampling", "sparse"}, {"observation", "2"},
-      {"assessment_error", "-1"}};
+      {"error", "1.5"},          {"update", "random"}, {"beta", "-2"},         {"sampling", "sparse"},
+      {"observation", "2"},      {"assessment_error", "-1"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -256,22 +263,27 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   ModelSettings variant;
   SetSettings(variant, {{"assessment_error", "0.05"},
                         {"sampling", "direct"},
+                        {"beta", "2.50"},
                         {"update", "imitation"},
                         {"error", "0.10"},
                         {"observation", "0.5"},
                         {"benefit", "3"}});
   const std::vector<SettingAssignment> named = {
       {"benefit", "3"},       {"error", "0.1"},       {"update", "imitation"},
-      {"sampling", "direct"}, {"observation", "0.5"}, {"assessment_error", "0.05"}};
+      {"beta", "2.5"},        {"sampling", "direct"}, {"observation", "0.5"},
+      {"assessment_error", "0.05"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
-  other.Update = UpdateRule::Moran;
+  other.Update = *FindUpdateRule("moran");
   EXPECT_NE(variant, other);
   other = variant;
   other.Error = 0.2;
   EXPECT_NE(variant, other);
   other = variant;
   other.Draws = Sampling::Thinning;
+  EXPECT_NE(variant, other);
+  other = variant;
+  other.Beta = 1.0;
   EXPECT_NE(variant, other);
   other = variant;
   other.Observation = 0.6;
@@ -283,6 +295,7 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   SetSettings(variant, {{"update", "truncation"},
                         {"error", "0"},
                         {"sampling", "thinning"},
+                        {"beta", "1"},
                         {"observation", "1.0"},
                         {"assessment_error", "0"}});
   EXPECT_EQ(NonDefaultSettings(variant), (std::vector<SettingAssignment>{{"benefit", "3"}}));

@@ -139,7 +139,7 @@ TEST(RunTest, CertainErrorsLeaveImitationNothingToCopy) {
     EXPECT_EQ(run.State().Payoff[a], run.State().Payoff[1]);
   }
 
-  settings.Update = UpdateRule::Truncation;
+  settings.Update = *FindUpdateRule("truncation");
   Population truncated;
   Xoshiro256 again(5);
   zantrel::Run other(truncated, again);

@@ -7,7 +7,7 @@ const zantrelAddress = {
   // The settings' names; the page takes the module's list (settingNames) once it is loaded, and
   // tools that read addresses without the module use this one.
   settingNames: ['agents', 'iterations', 'discount', 'benefit', 'selection', 'mutation', 'stop',
-    'start', 'error', 'update', 'sampling', 'observation', 'assessment_error'],
+    'start', 'error', 'update', 'beta', 'sampling', 'observation', 'assessment_error'],
 
   // {scenario, rounds, seed, settings: [[name, value]...], unknown: [name...],
   //  repeated: [{name, values}]} from a query string. A parameter given more than once is

@@ -15,6 +15,7 @@ function zantrelSettings(container, { changed }) {
     mutation: [0, 0.2, 0.005],
     discount: [0, 1, 0.01],
     selection: [1, 50, 1],
+    beta: [0, 2, 0.01],
     observation: [0, 1, 0.05],
     assessment_error: [0, 0.2, 0.01],
   };

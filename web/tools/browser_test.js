@@ -251,7 +251,7 @@ async function main() {
     await refused(session, '?scenario=C_Al&seed=1', null, runnerMessage(['--seed', '1', '--scenario', 'C_Al']),
       'a bad scenario in the address');
     await refused(session, '?seed=1&benfit=3', null,
-      'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, sampling, observation, assessment_error',
+      'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, beta, sampling, observation, assessment_error',
       'an unknown address parameter');
     await settingRangesShown(session);
     await manyRunsRefused(session, '0', '1', 'no runs');

@@ -117,11 +117,17 @@ TEST(UniformStrategyStopTest, ARowMustAgreeWithItsCounts) {
   }
 }
 
-TEST(InvasionDesignTest, OneStartPerOrderedPairWithoutMutation) {
+TEST(InvasionDesignTest, OneStartPerOrderedPairWithoutMutationAndOneEventARound) {
   const StudyDesign design =
       InvasionDesign(FixedDesign({{"agents", "20"}, {"rounds", "300"}}), {{21, 1, 6}, 2});
   EXPECT_THAT(design.Fixed,
               ElementsAre(SettingAssignment{"agents", "20"}, SettingAssignment{"rounds", "300"},
+                          SettingAssignment{"selection", "1"},
+                          SettingAssignment{"stop", "uniform-strategy"},
+                          SettingAssignment{"mutation", "0"}));
+  // A selection given is kept.
+  EXPECT_THAT(InvasionDesign(FixedDesign({{"selection", "5"}}), {{21, 1}, 1}).Fixed,
+              ElementsAre(SettingAssignment{"selection", "5"},
                           SettingAssignment{"stop", "uniform-strategy"},
                           SettingAssignment{"mutation", "0"}));
   ASSERT_EQ(design.Varied.size(), 1u);

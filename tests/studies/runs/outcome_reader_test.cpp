@@ -187,6 +187,29 @@ TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHas
             (std::vector<std::string>{"observation", "assessment_error"}));
   EXPECT_EQ(OptionalColumnsOf(Defaults, {"sampling"}), std::vector<std::string>{"sampling"});
   EXPECT_TRUE(OptionalColumnsOf(Defaults, {"benefit"}).empty());
+  // beta where the pairwise comparison can run, at its default beta too.
+  struct DesignCase {
+    std::vector<SettingAssignment> settings;
+    std::vector<Variation> varied;
+    std::vector<std::string> columns;
+  };
+  const DesignCase designs[] = {
+      {{{"update", "moran"}}, {{"update", {"truncation", "moran-bd"}}}, {}},
+      {{{"update", "fermi"}}, {}, {"beta"}},
+      {{{"beta", "2"}}, {}, {"beta"}},
+      {{}, {{"update", {"truncation", "fermi"}}}, {"beta"}},
+      {{}, {{"beta", {"0", "0.5"}}}, {"beta"}},
+      {{{"update", "fermi"}, {"sampling", "direct"}}, {}, {"beta", "sampling"}},
+  };
+  for (const DesignCase& c : designs) {
+    ModelSettings first;
+    SetSettings(first, c.settings);
+    StudyDesign design;
+    design.Varied = c.varied;
+    EXPECT_EQ(OptionalColumnsOfDesign(first, design), c.columns);
+  }
+  ModelSettings fermi;
+  SetSettings(fermi, {{"update", "fermi"}, {"beta", "0.25"}});
   struct Case {
     std::vector<std::string> columns;
     std::string headerEnd;
@@ -197,19 +220,22 @@ TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHas
        "truncation,0.75,0.05,0,"},
       {{"assessment_error"}, "update,assessment_error,run", "truncation,0.05,0,"},
       {{"sampling", "observation"}, "update,sampling,observation,run", "truncation,thinning,0.75,0,"},
+      {{"beta", "sampling"}, "update,beta,sampling,run", "fermi,0.25,thinning,0,"},
   };
   for (const Case& c : cases) {
     StudyColumns columns;
     columns.Optional = c.columns;
     const std::string header = columns.Header();
-    const std::string row = columns.Row(0, noisy, 0, SampleOutcome());
+    const ModelSettings& settings = c.columns[0] == "beta" ? fermi : noisy;
+    const std::string row = columns.Row(0, settings, 0, SampleOutcome());
     EXPECT_NE(header.find(c.headerEnd), std::string::npos) << header;
     EXPECT_NE(row.find(c.rowEnd), std::string::npos) << row;
     const auto rows = ReadRows(header + "\n" + row);
     ASSERT_EQ(rows.size(), 1u);
     ModelSettings expected;
+    if (&settings == &fermi) SetSetting(expected, "update", "fermi");
     for (const std::string& name : c.columns) {
-      SetSetting(expected, name, SettingText(noisy, name));
+      SetSetting(expected, name, SettingText(settings, name));
     }
     EXPECT_EQ(rows[0].Study->Settings, expected) << header;
   }
@@ -324,7 +350,7 @@ TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
       ReadError(Row(0, SampleOutcome())),
       HasSubstr(
           "study.csv:1: not a study CSV: expected the header "
-          "scenario,round_limit,point,agents,...,update[,sampling][,observation]"
+          "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
           "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (or an earlier "
           "release's [point,]scenario,"
           "round_limit[,SETTING...],run,...)"));
