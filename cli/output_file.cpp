@@ -1,6 +1,7 @@
 #include "output_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -18,6 +19,7 @@
 #include "arguments.hpp"
 #include "files.hpp"
 #include "stop_signals.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::cli {
 
@@ -68,16 +70,40 @@ struct TemporarySlot {
   bool Taken = false;
   std::atomic<bool> Made{false};  // the file exists under Path
   char Path[PATH_MAX] = {};
+  // What the handler says of it, made beforehand: a handler can neither allocate nor escape.
+  char Said[PATH_MAX + 128] = {};
 };
 TemporarySlot slots[4];
 
+void Say(const char* text) {
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    const auto written = write(STDERR_FILENO, text, static_cast<unsigned>(left));
+    if (written <= 0) return;  // a closed stderr, as under SIGPIPE: nothing more to say
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
 // Every terminating signal that can be caught and that a command meets in use (a stop from the
 // terminal or the system, a closed pipe (`... | head`), a file size limit (`ulimit -f`)) removes
-// the temporary files, then ends the program as the signal would have, so that the caller sees
-// 128 + signal.
+// the temporary files, says so, then ends the program as the signal would have, so that the
+// caller sees 128 + signal.
 void RemoveTemporaryFiles(int signal) {
+#ifdef SIGPIPE
+  // A stderr that is a closed pipe must not end the program by SIGPIPE in place of `signal`.
+  if (signal != SIGPIPE) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
+#endif
+  // Said of each file once it is gone, so that what is said is what happened.
   for (TemporarySlot& slot : slots) {
-    if (slot.Made.load()) RemoveFileNow(slot.Path);
+    if (!slot.Made.load() || !RemoveFileNow(slot.Path)) continue;
+    Say("zantrel-cli: stopped by SIG");
+    Say(SignalName(signal));
+    Say(slot.Said);
   }
   RaiseAsDefault(signal);
 }
@@ -252,6 +278,10 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   }
   slot.Made.store(true);
   temporaryPath_ = slot.Path;
+  const std::string said =
+      MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
+  std::memcpy(slot.Said, said.c_str(), std::min(said.size() + 1, sizeof slot.Said));
+  slot.Said[sizeof slot.Said - 1] = '\0';
   // Locked before it takes the file's name, and until the command is done with it.
   try {
     OutputLock::Lock(descriptor, path_);

@@ -4,9 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "csv_recorder.hpp"
 #include "observer_pair.hpp"
@@ -21,9 +22,10 @@ namespace zantrel::cli {
 
 namespace {
 
-// Ctrl-C during a run ends it at the next iteration's end, so that the rows of the rounds it
-// finished stay in its CSV; a second one ends the program at once, as the signal would (with
-// the handler from before the run, which removes a temporary output).
+// Ctrl-C, SIGTERM or SIGHUP (on Windows Ctrl-Break) during a run end it at the next iteration's
+// end, so that the rows of the rounds it finished stay in its CSV and the command says so, as a
+// study keeps the runs it finished; a second one ends the program at once, as the signal would
+// (with the handlers from before the run, which remove a temporary output).
 volatile std::sig_atomic_t runInterrupt = 0;
 const SignalHandlers* runHandlers = nullptr;
 
@@ -36,12 +38,12 @@ void InterruptRun(int signal) {
   runInterrupt = signal;
 }
 
-// The handler for as long as the run goes on; the one before is put back after.
+// The handlers for as long as the run goes on; the ones before are put back after.
 class RunInterruptible {
  public:
   RunInterruptible() {
     runInterrupt = 0;
-    runHandlers = &handlers_.emplace(std::vector<int>{SIGINT}, InterruptRun);
+    runHandlers = &handlers_.emplace(StopSignals(), InterruptRun);
   }
   ~RunInterruptible() { runHandlers = nullptr; }
   RunInterruptible(const RunInterruptible&) = delete;
@@ -82,14 +84,19 @@ int RunCommand(const RunOptions& options) {
   } catch (const RunInterrupted& stop) {
     // The rows of the rounds finished are whole: they are kept, and the file put in place.
     output.Commit();
-    std::cerr << "zantrel-cli: interrupted in round " << stop.Round << " of at most "
-              << options.Settings.RoundLimit << ", at iteration " << stop.Iteration << " of "
-              << options.Settings.Iterations << ": the CSV holds rows 0 to " << stop.Round - 1
-              << ", the start and the " << stop.Round - 1 << " rounds finished" << std::endl;
+    const int signal = runInterrupt;
+    std::cerr << "zantrel-cli: "
+              << (signal == SIGINT ? std::string("interrupted")
+                                   : "stopped by SIG" + std::string(SignalName(signal)))
+              << " in round " << stop.Round << " of at most " << options.Settings.RoundLimit
+              << ", at iteration " << stop.Iteration << " of " << options.Settings.Iterations
+              << ": the CSV holds rows 0 to " << stop.Round - 1 << ", the start and the "
+              << stop.Round - 1 << " rounds finished" << std::endl;
     interruptible.Restore();
-    signal(SIGINT, SIG_DFL);
-    raise(SIGINT);
-    return 130;
+    // Ended as the signal would have ended it, so that the caller sees 128 + signal.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return 128 + signal;
   }
   output.Commit();
   PrintRunSummary(options, outcome);

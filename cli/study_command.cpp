@@ -1,5 +1,6 @@
 #include "study_command.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -16,10 +17,10 @@
 
 #include "arguments.hpp"
 #include "cancel_token.hpp"
-#include "files.hpp"
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "scratch_files.hpp"
 #include "stop_signals.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
@@ -33,9 +34,9 @@ namespace zantrel::cli {
 
 namespace {
 
-// SIGINT, SIGTERM or SIGHUP during a study ask it to stop between runs, so that every run
-// finished in order is written and the command can say what is kept. A second one ends the
-// program at once, as the signal would.
+// SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-Break) during a study ask it to stop between runs, so
+// that every run finished in order is written and the command can say what is kept. A second one
+// ends the program at once, as the signal would.
 std::atomic<CancelToken*> interruptToken{nullptr};
 volatile std::sig_atomic_t interruptSignal = 0;
 static_assert(std::atomic<CancelToken*>::is_always_lock_free);
@@ -71,44 +72,33 @@ class InterruptsCancel {
   std::optional<SignalHandlers> handlers_;
 };
 
-#ifdef _WIN32
-// An open file cannot be removed on Windows: the scratch file goes when it is closed.
-class ScratchStream final : public std::fstream {
+// A file size limit (ulimit -f) that a study's files pass: its signal would end the program
+// without a word, so while the study runs a write past the limit fails instead (EFBIG) and the
+// study ends with the files as far as they are whole, saying so.
+// Windows has no such limit or signal.
+class FileSizeLimitFails {
  public:
-  ScratchStream(const std::string& path, std::ios::openmode mode)
-      : std::fstream(path, mode), path_(path) {}
-  ~ScratchStream() override {
-    close();
-    std::remove(path_.c_str());
+#ifdef SIGXFSZ
+  FileSizeLimitFails() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
   }
-
- private:
-  std::string path_;
-};
-#endif
-
-// A file of this process's own for what a command keeps aside while it runs, removed as soon as
-// it is open (on Windows as soon as it is closed), so that it never outlives the command.
-std::unique_ptr<std::fstream> ScratchFile() {
-  std::string path = (std::filesystem::temp_directory_path() / "zantrel-scratch-XXXXXX").string();
-  const int descriptor = MakeUniqueFile(path.data());
-  if (descriptor < 0) {
-    throw std::runtime_error("cannot make a scratch file in " +
-                             std::filesystem::temp_directory_path().string() + ": " +
-                             std::strerror(errno) + " (TMPDIR names another folder)");
+  ~FileSizeLimitFails() {
+    sigaction(SIGXFSZ, &previous_, nullptr);
   }
-  const auto mode = std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary;
-#ifdef _WIN32
-  close(descriptor);
-  std::unique_ptr<std::fstream> file = std::make_unique<ScratchStream>(path, mode);
 #else
-  auto file = std::make_unique<std::fstream>(path, mode);
-  unlink(path.c_str());
-  close(descriptor);
+  FileSizeLimitFails() = default;
 #endif
-  if (!*file) throw std::runtime_error("cannot open the scratch file " + path);
-  return file;
-}
+  FileSizeLimitFails(const FileSizeLimitFails&) = delete;
+  FileSizeLimitFails& operator=(const FileSizeLimitFails&) = delete;
+
+#ifdef SIGXFSZ
+ private:
+  struct sigaction previous_ {};
+#endif
+};
 
 }  // namespace
 
@@ -178,6 +168,12 @@ Setup Prepare(const StudyOptions& options, bool leader) {
 
   StudySession& session = *setup.Session;
   const StudyRequest& request = options.Request;
+  // A large sweep's closing table is kept in scratch files as its points finish, rather than
+  // every point's statistics in memory until the end; set before the outputs resume, so that the
+  // runs resumed go the same way.
+  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= studies::SpooledTablePoints) {
+    session.SpoolSweepTable(ScratchFiles());
+  }
   setup.Outputs =
       std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
   const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
@@ -267,19 +263,13 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   std::cerr << std::flush;
 
   StudyOutputs& outputs = *setup.Outputs;
-  // A large sweep's closing table is kept in a scratch file as its points finish, rather than
-  // every point's statistics in memory until the end.
-  std::unique_ptr<std::fstream> tableScratch;
-  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= SpooledTablePoints) {
-    tableScratch = ScratchFile();
-    session.SpoolSweepTable(*tableScratch);
-  }
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;
   if (!cluster.Shared()) interrupts.emplace(cancel);
+  std::optional<FileSizeLimitFails> sizeLimit(std::in_place);
   try {
     session.Run(
         execute, outputs.Sink(),
@@ -309,7 +299,21 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     outputs.Close();
     throw std::runtime_error(std::string(silent.what()) + "; " +
                              outputs.KeptText(session, session.Delivered(), Resuming));
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::runtime_error& failure) {
+    // A write that failed (a full disk, a file size limit) or a run that failed: the rows before
+    // it are whole, and a row cut short is dropped by --resume.
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    try {
+      outputs.Close();
+    } catch (const std::exception&) {
+      // The files are as far as they were written; the first failure is the one to tell.
+    }
+    throw std::runtime_error(std::string(failure.what()) + "; " +
+                             outputs.KeptText(session, session.Delivered(), Resuming));
   }
+  sizeLimit.reset();
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   outputs.Close();

@@ -113,8 +113,8 @@ int MakeUniqueFile(char* pathTemplate) {
   return -1;
 }
 
-void RemoveFileNow(const char* path) {
-  DeleteFileA(path);
+bool RemoveFileNow(const char* path) {
+  return DeleteFileA(path) != 0;
 }
 
 int RenameOver(const std::string& from, const std::string& to) {
@@ -156,8 +156,8 @@ int MakeUniqueFile(char* pathTemplate) {
   return mkstemp(pathTemplate);
 }
 
-void RemoveFileNow(const char* path) {
-  unlink(path);
+bool RemoveFileNow(const char* path) {
+  return unlink(path) == 0;
 }
 
 int RenameOver(const std::string& from, const std::string& to) {

@@ -42,7 +42,8 @@ std::optional<FileIdentity> IdentityOfDescriptor(int descriptor);
 int MakeUniqueFile(char* pathTemplate);
 
 // Removes the file `path`: safe in a signal handler, and on Windows also while it is open.
-void RemoveFileNow(const char* path);
+// Whether it is gone.
+bool RemoveFileNow(const char* path);
 
 // Renames `from` over `to`, which it replaces: 0, or the errno of the failure.
 int RenameOver(const std::string& from, const std::string& to);

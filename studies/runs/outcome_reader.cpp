@@ -1,5 +1,6 @@
 #include "outcome_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -143,6 +144,19 @@ class RowReader {
            std::to_string(outcome.Rounds) + " rounds with round limit " +
            std::to_string(settings.RoundLimit) + " and stop=" + SettingText(settings, "stop") +
            ": not a run of the study");
+    }
+    // Without mutation a run holds no strategy but those it started with: a strategy outside an
+    // explicit start (an invasion study's resident and mutant) holding agents is no run of it.
+    if (settings.Start.Explicit() && settings.MutationRate() == 0.0) {
+      for (int s = 1; s <= StrategyTotal; ++s) {
+        if (outcome.StrategyCount[s] == 0) continue;
+        const auto& blocks = settings.Start.Blocks;
+        if (std::none_of(blocks.begin(), blocks.end(), [s](const auto& b) { return b.Id == s; })) {
+          Fail("s" + std::to_string(s) + " holds " + std::to_string(outcome.StrategyCount[s]) +
+               " agents, but the run starts with " + settings.Start.Text('+') +
+               " and has no mutation: not a run of the study");
+        }
+      }
     }
     // A study with uniform-strategy stops exactly when one strategy holds every agent, and its
     // final counts are that round end's.
