@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
 #include "outcome_reader.hpp"
@@ -36,6 +35,7 @@
 #include "text_fields.hpp"
 #include "thread_limits.hpp"
 #include "thread_start.hpp"
+#include "usage_error.hpp"
 
 namespace zantrel::python {
 
@@ -299,7 +299,8 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudySpec& study = requested.Spec;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
-  cli::StudyOutputs outputs(cli::OutputNamesOf(request), session, request.Resume, requested.Seed);
+  outputs::StudyOutputs outputs(outputs::OutputNamesOf(request), session, request.Resume,
+                                requested.Seed);
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
@@ -358,7 +359,7 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
       // A run stopped by an exception kept from Python is that exception, not a failure.
       if (!signals.Raised()) {
         const bool bad = dynamic_cast<const StudyError*>(&error) != nullptr ||
-                         dynamic_cast<const cli::UsageError*>(&error) != nullptr;
+                         dynamic_cast<const outputs::UsageError*>(&error) != nullptr;
         failure.emplace(bad ? "ValueError" : "RuntimeError", MessageText(error.what()));
       }
     }

@@ -14,6 +14,7 @@
 #include "study_coverage.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "batch_runner.hpp"
+#include "decimal_range.hpp"
 #include "invasion_design.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"

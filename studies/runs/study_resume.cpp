@@ -12,6 +12,7 @@
 #include "stop_rules.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "outcome_row.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {

@@ -11,9 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "decimal_range.hpp"
 #include "outcome_reader.hpp"
 #include "study_error.hpp"
 #include "study_summaries.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {

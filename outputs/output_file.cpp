@@ -16,12 +16,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "arguments.hpp"
 #include "files.hpp"
 #include "stop_signals.hpp"
 #include "text_fields.hpp"
+#include "usage_error.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 namespace {
 
@@ -279,7 +279,7 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   slot.Made.store(true);
   temporaryPath_ = slot.Path;
   const std::string said =
-      MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
+      studies::MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
   std::memcpy(slot.Said, said.c_str(), std::min(said.size() + 1, sizeof slot.Said));
   slot.Said[sizeof slot.Said - 1] = '\0';
   // Locked before it takes the file's name, and until the command is done with it.
@@ -357,4 +357,4 @@ void OutputFile::Commit() {
   }
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs
