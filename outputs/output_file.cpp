@@ -109,7 +109,10 @@ void RemoveTemporaryFiles(int signal) {
 }
 
 void InstallHandlers() {
-  static const SignalHandlers handlers(EndingSignals(), RemoveTemporaryFiles);
+  // Kept to the very end of the program, past the destructors of its static objects.
+  static const SignalHandlers* const handlers =
+      new SignalHandlers(EndingSignals(), RemoveTemporaryFiles);
+  static_cast<void>(handlers);
 }
 
 // The final name with a suffix, its last component shortened where the two together would pass
