@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -109,10 +110,12 @@ void RemoveTemporaryFiles(int signal) {
 }
 
 void InstallHandlers() {
-  // Kept to the very end of the program, past the destructors of its static objects.
-  static const SignalHandlers* const handlers =
-      new SignalHandlers(EndingSignals(), RemoveTemporaryFiles);
-  static_cast<void>(handlers);
+  // Kept to the very end of the program, past the destructors of its static objects: made in
+  // storage of its own and never destroyed.
+  alignas(SignalHandlers) static unsigned char storage[sizeof(SignalHandlers)];
+  static const bool installed =
+      (new (storage) SignalHandlers(EndingSignals(), RemoveTemporaryFiles), true);
+  static_cast<void>(installed);
 }
 
 // The final name with a suffix, its last component shortened where the two together would pass
