@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "outcome_reader.hpp"
-#include "plot_data.hpp"
+#include "plot_request.hpp"
 #include "round_histograms.hpp"
 #include "study_coverage.hpp"
+#include "study_inputs.hpp"
 #include "study_statistics.hpp"
 #include "trajectory_measure.hpp"
 
