@@ -25,10 +25,24 @@ py::object InvasionTables(const std::string& rowsText) {
   const auto table = InvasionTableIfAny(summaries.SortedPoints());
   if (!table) return py::none();
   py::list pairs;
+  const py::object none = py::none();
   for (const InvasionRow& row : table->Rows) {
     py::dict pair;
     pair["resident"] = "s" + std::to_string(row.Resident);
     pair["mutant"] = "s" + std::to_string(row.Mutant);
+    if (table->Sampled) {
+      // The pair's rounds, shared by both directions; NaN where a mix has none.
+      const bool estimated = row.MixesMissing == 0;
+      pair["rounds"] = row.Rounds;
+      pair["rho"] = estimated ? py::cast(row.Fixation.Share) : none;
+      pair["rho low"] = estimated ? py::cast(row.Fixation.Low) : none;
+      pair["rho high"] = estimated ? py::cast(row.Fixation.High) : none;
+      pair["rho N"] = estimated ? py::cast(row.Relative) : none;
+      pair["rho N low"] = estimated ? py::cast(row.RelativeLow) : none;
+      pair["rho N high"] = estimated ? py::cast(row.RelativeHigh) : none;
+      pairs.append(pair);
+      continue;
+    }
     pair["runs"] = row.Runs;
     pair["fixed"] = row.Fixed;
     pair["lost"] = row.Lost;
@@ -40,7 +54,6 @@ py::object InvasionTables(const std::string& rowsText) {
     pair["rho N low"] = row.RelativeLow;
     pair["rho N high"] = row.RelativeHigh;
     const RoundsWonSummary& rounds = row.RoundsToFixation;
-    const py::object none = py::none();
     pair["rounds to fixation"] = rounds.Runs ? py::cast(rounds.Mean) : none;
     pair["rounds q1"] = rounds.Runs ? py::cast(rounds.Q1) : none;
     pair["rounds q2"] = rounds.Runs ? py::cast(rounds.Q2) : none;
@@ -59,7 +72,10 @@ py::object InvasionTables(const std::string& rowsText) {
   py::dict result;
   result["pairs"] = pairs;
   result["stationary"] = stationary;
-  result["stationary_note"] = !table->Complete ? "it needs runs of every ordered pair"
+  result["method"] = table->Sampled ? "rounds" : "runs";
+  result["stationary_note"] = !table->Complete
+                                  ? (table->Sampled ? "it needs rounds at every mix of every pair"
+                                                    : "it needs runs of every ordered pair")
                               : !table->Unique ? "no unique distribution"
                                                : "";
   result["resamples"] = table->Resamples;

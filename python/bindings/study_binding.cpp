@@ -184,6 +184,10 @@ StudyOptionNames PythonNames() {
   names.Strategies = "strategies";
   names.StrategiesExample = "[1, 6, 21, 41]";
   names.Mutants = "mutants";
+  names.Method = "method";
+  names.RoundsMethod = "method=\"rounds\"";
+  names.RunsMethod = "method=\"runs\"";
+  names.RoundsPerMix = "rounds_per_mix";
   names.Measures = "measures=True";
   names.StrategyCounts = "strategy_counts=True";
   names.KeepTrajectories = "trajectories=True or trajectories_output=FILE";
@@ -304,7 +308,7 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Runs), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(SeedCount(requested), [] {
     return SeedFromSystem("give one with seed=");
   }));
   CheckFirstSeed(requested, session.Seed());
@@ -324,7 +328,13 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudyPlan plan = session.Plan();
   const JobSequence remaining = session.Remaining();
   const std::int64_t total = remaining.Count;
-  if (!progress.is_none()) progress(total, 0);
+  if (!progress.is_none()) {
+    if (study.SampledRounds) {
+      progress(total, 0, "rounds");
+    } else {
+      progress(total, 0);
+    }
+  }
   std::int64_t shown = 0;
   std::optional<std::pair<std::string, std::string>> failure;  // an exception of C++: kind, text
   {
@@ -382,10 +392,13 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   result["points"] = session.Grid().Count();
   result["resumed"] = session.Done();
   result["summary_text"] = session.SummaryText();
-  const std::vector<PointSummary> summaries = session.Summaries();
+  // Sampled rounds end no run: what they tell is the invasion's tables alone.
+  const std::vector<PointSummary> summaries =
+      study.SampledRounds ? std::vector<PointSummary>() : session.Summaries();
   result["summary"] = LongSummary(summaries);
   result["summary_wide"] =
       study.Sweep ? SweepSummary(summaries) : BatchSummary(summaries.front().Statistics);
+  result["sampled_rounds"] = study.SampledRounds;
   result["measures"] =
       rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
   if (rounds) rounds->Release();
@@ -427,8 +440,20 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
+    std::optional<std::string> firstPath;
     ReadStudyFiles(paths, [&](const std::string& path, const StudyRow& row) {
       kind.Check(path, row, "read_study");
+      // Rows of sampled rounds have columns of their own.
+      const bool sampled = row.Outcome.Sampled.has_value();
+      if (!firstPath) {
+        firstPath = path;
+        columns.SampledRounds = sampled;
+        text = columns.Header() + '\n';
+      } else if (sampled != columns.SampledRounds) {
+        throw StudyError("\"" + path + "\" holds " + (sampled ? "sampled rounds" : "runs") +
+                         " but \"" + *firstPath + "\" " + (sampled ? "runs" : "sampled rounds") +
+                         ": read_study the CSVs of each apart");
+      }
       coverage.Add(path, row);
       ++rows;
       const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
@@ -491,7 +516,8 @@ void AddStudyFunctions(py::module_& module) {
          bool strategyCounts, std::string output, std::string trajectoriesOutput, bool resume,
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
-         std::optional<std::string> strategies, std::optional<std::string> mutants) {
+         std::optional<std::string> strategies, std::optional<std::string> mutants,
+         std::optional<std::string> method, std::optional<std::string> roundsPerMix) {
         PythonStudy study;
         StudyRequest& request = study.Request;
         request.Kind = kind == "batch"   ? KindOfStudy::Batch
@@ -505,6 +531,8 @@ void AddStudyFunctions(py::module_& module) {
         request.Order = std::move(order);
         request.Strategies = std::move(strategies);
         request.Mutants = std::move(mutants);
+        request.Method = std::move(method);
+        request.RoundsPerMix = std::move(roundsPerMix);
         request.Runs = std::move(runs);
         request.Seed = std::move(seed);
         request.Trajectories = trajectories;
@@ -523,7 +551,8 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
-      py::arg("mutants") = py::none(),
+      py::arg("mutants") = py::none(), py::arg("method") = py::none(),
+      py::arg("rounds_per_mix") = py::none(),
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -14,14 +14,19 @@ class Invasion:
     """An invasion study that has run, or been read back with read_study().
 
     Attributes:
-        pairs: DataFrame of one row per ordered pair (resident, mutant) in the study's order:
-            runs, fixed (the mutant took over), lost (the resident did), undecided (the round
-            limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho low, rho
-            high), the same over the neutral mutants/agents (rho N, rho N low, rho N high; 1 is
-            neutral), and the mean and quartiles of the rounds to fixation (NaN where none).
+        method: "runs" (runs to fixation) or "rounds" (sampled rounds at every mix of each pair).
+        pairs: DataFrame of one row per ordered pair (resident, mutant) in the study's order.
+            Of runs: runs, fixed (the mutant took over), lost (the resident did), undecided (the
+            round limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho low,
+            rho high), the same over the neutral mutants/agents (rho N, rho N low, rho N high; 1
+            is neutral), and the mean and quartiles of the rounds to fixation (NaN where none).
+            Of sampled rounds: rounds (the pair's, shared by its two directions), rho from the
+            chain's formula with its 95 % bootstrap interval, and rho N as above (NaN where a
+            mix of the pair has no rounds).
         stationary: DataFrame of the small-mutation limit's stationary distribution: strategy,
-            share, low, high (its 95 % parametric-bootstrap interval); empty when the rows do
-            not hold every ordered pair or the distribution is not unique (see stationary_note).
+            share, low, high (its 95 % interval: a parametric bootstrap of the runs, or the
+            resamples of the rounds); empty when the rows do not hold every pair or the
+            distribution is not unique (see stationary_note).
         runs: DataFrame of the study CSV's rows, as read_study() gives them.
         summary_text: the table exactly as the command line prints it.
         resamples, bootstrap_seed: the bootstrap's resamples and seed, the same for every study.
@@ -35,9 +40,12 @@ class Invasion:
 
         self._rows_text = rows_text
         self.runs = study.runs if study is not None else _study._frame(rows_text)
-        self.pairs = pd.DataFrame(tables["pairs"]).astype(
-            {"rounds to fixation": float, "rounds q1": float, "rounds q2": float,
-             "rounds q3": float})
+        self.method: str = tables["method"]
+        self.pairs = pd.DataFrame(tables["pairs"])
+        floats = (["rounds to fixation", "rounds q1", "rounds q2", "rounds q3"]
+                  if self.method == "runs" else
+                  ["rho", "rho low", "rho high", "rho N", "rho N low", "rho N high"])
+        self.pairs = self.pairs.astype({name: float for name in floats if name in self.pairs})
         self.stationary = pd.DataFrame(tables["stationary"],
                                        columns=["strategy", "share", "low", "high"])
         self.stationary_note: str = tables["stationary_note"]
@@ -81,6 +89,7 @@ def tables_of(rows_text: str) -> Optional[dict]:
 def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Optional[int] = None,
              runs: Optional[int] = None, rounds: Optional[int] = None,
              seed: Optional[int] = None, jobs: Optional[int] = None, *,
+             method: Optional[str] = None, rounds_per_mix: Optional[int] = None,
              experiment: Union[str, os.PathLike, None] = None,
              output: Union[str, os.PathLike, None] = None, resume: bool = False,
              progress: Any = True, **settings: Any) -> Invasion:
@@ -94,6 +103,12 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         strategies: two to 45 strategy ids, [1, 6, 21, 41] or "1,6,21,41".
         mutants: K, the mutants at the start, fewer than the residents (default 1).
         runs: runs per ordered pair; rounds: the round limit.
+        method: "runs" (runs to fixation) or "rounds": for every pair a < b and every count
+            k = 1..N-1 of b, rounds_per_mix first rounds alone (default 200), each from its own
+            seed, whose exact chances of the next event give T+(k) and T-(k) and so the
+            fixation both ways. Default: runs when runs= is given or a round is more than one
+            event of a rule that moves one agent (selection= above 1, update="imitation"),
+            else rounds. Rounds need one event a round and one mutant.
         experiment: a TOML experiment file with an [invasion] table, as the command line reads
             it; the arguments override it.
         seed, jobs, output, resume, progress, **settings: as for batch(); a mutation other than
@@ -107,6 +122,7 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
     study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
                           output, None, resume, progress, None, None, {}, fixed=fixed,
                           strategies=None if strategies is None else _strategy_text(strategies),
-                          mutants=mutants)
+                          mutants=mutants, method=_study._text_option(method, "method"),
+                          rounds_per_mix=_study._whole_text(rounds_per_mix, "rounds_per_mix"))
     rows = study.to_csv()
     return Invasion(rows, tables_of(rows), study)

@@ -16,6 +16,8 @@ _GROUPS = tuple(_zantrel.GROUP_NAMES)
 _MEASURES = ("given_noncoop", "given_calt", "given_ialt", "given_total",
              *[f"payoff_g{g}" for g in range(1, 10)], *[f"standing_{k}" for k in range(1, 5)])
 _TEXT_COLUMNS = ("scenario", "stopped_by")
+# A sampled round's chances of the next event.
+_CHANCES = ("p_plus", "p_minus")
 
 
 def _dtype(column: str):
@@ -24,7 +26,7 @@ def _dtype(column: str):
     every count and number int64, names strings."""
     if column == "seed":
         return np.uint64
-    if column in _MEASURES:
+    if column in _MEASURES or column in _CHANCES:
         return np.float64
     if column in _TEXT_COLUMNS:
         return "string"
@@ -297,7 +299,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
            scenario: Any, rounds: Any, settings: Mapping[str, Any],
            fixed: Optional[list] = None, design: Optional[str] = None,
            design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
-           strategies: Optional[str] = None, mutants: Optional[int] = None) -> Study:
+           strategies: Optional[str] = None, mutants: Optional[int] = None,
+           method: Optional[str] = None, rounds_per_mix: Optional[str] = None) -> Study:
     """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
@@ -323,7 +326,7 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), flags["yes"], strategies,
-                                    mutants_text)
+                                    mutants_text, method, rounds_per_mix)
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):

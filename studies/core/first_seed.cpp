@@ -6,7 +6,7 @@
 
 namespace zantrel::studies {
 
-std::uint64_t FirstSeedThatFits(int runs, const std::function<std::uint64_t()>& draw) {
+std::uint64_t FirstSeedThatFits(std::int64_t runs, const std::function<std::uint64_t()>& draw) {
   const std::uint64_t lastStart =
       std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(runs - 1);
   // Drawing again rather than folding a large draw into range keeps the start uniform; with at

@@ -5,6 +5,7 @@
 #include "observer_pair.hpp"
 #include "round_view.hpp"
 #include "run.hpp"
+#include "sampled_round.hpp"
 
 namespace zantrel::studies {
 
@@ -73,6 +74,20 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
   run.SetThreads(threads);
   run.Execute(settings);
   Conclude(outcome, seed, population, run.State());
+  return outcome;
+}
+
+RunOutcome SampleRoundSeeded(const ModelSettings& settings, std::uint64_t seed) {
+  RunOutcome outcome;
+  RoundSampler sampler(settings);
+  outcome.Sampled = sampler.Sample(seed);
+  Population start;
+  start.DefaultValues(settings);
+  outcome.Seed = seed;
+  outcome.Agents = start.Agents();
+  outcome.Rounds = 1;
+  outcome.GroupCount = start.GroupCount;
+  outcome.StrategyCount = start.StrategyCount;
   return outcome;
 }
 

@@ -119,9 +119,19 @@ class ExperimentReader {
       } else if (k == "mutants") {
         experiment.InvasionMutants = Text(value, "mutants");
         Checked(value, [&] { ParsePositive(*experiment.InvasionMutants, "mutants"); });
+      } else if (k == "method") {
+        experiment.InvasionMethod = Text(value, "method");
+        if (*experiment.InvasionMethod != "runs" && *experiment.InvasionMethod != "rounds") {
+          Fail(value,
+               "method must be \"runs\" (runs to fixation) or \"rounds\" (sampled rounds "
+               "at every mix of each pair)");
+        }
+      } else if (k == "rounds_per_mix") {
+        experiment.InvasionRoundsPerMix = Text(value, "rounds_per_mix");
+        Checked(value, [&] { ParsePositive(*experiment.InvasionRoundsPerMix, "rounds_per_mix"); });
       } else {
-        Fail(value,
-             "unknown key \"" + std::string(k) + "\" in [invasion]: use strategies and mutants");
+        Fail(value, "unknown key \"" + std::string(k) +
+                        "\" in [invasion]: use strategies, mutants, method and rounds_per_mix");
       }
     }
     if (!experiment.InvasionStrategies) Fail(node, "[invasion] needs strategies = [...]");

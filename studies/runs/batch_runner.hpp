@@ -44,9 +44,24 @@ inline JobPlace PlaceOfJob(std::int64_t job, std::int64_t points, std::int64_t r
   return {job / runs, job % runs};
 }
 
-// The runs of a study: every point of its grid (one for a batch) runs the same seeds, run i
-// of each point with FirstSeed + i, so points differ only by their settings; the jobs go through
-// them in `Order`.
+// How far past the first seed the seed of run `run` of point `point` lies. Runs of every point
+// share their seeds, run i FirstSeed + i, so that points differ only by their settings; sampled
+// rounds have each their own, point x runs + i, as their analysis takes the rounds of every
+// point for independent of the others'.
+inline std::uint64_t SeedOffsetOf(std::int64_t point, std::int64_t run, std::int64_t runs,
+                                  bool sampledRounds) {
+  return static_cast<std::uint64_t>(sampledRounds ? point * runs + run : run);
+}
+
+// What a row calls run `run` of point `point`: the run, or a sampled round's place in the study.
+inline std::int64_t RowIndexOf(std::int64_t point, std::int64_t run, std::int64_t runs,
+                               bool sampledRounds) {
+  return sampledRounds ? point * runs + run : run;
+}
+
+// The runs of a study: every point of its grid (one for a batch) runs its seeds (SeedOffsetOf);
+// the jobs go through them in `Order`. A study of sampled rounds plays the first round of each
+// run alone (SampleRoundSeeded).
 struct StudyPlan {
   SweepGrid Points;
   std::uint64_t FirstSeed = 0;
@@ -54,6 +69,7 @@ struct StudyPlan {
   bool Trajectories = false;
   TrajectoryExtras Extras{};
   StudyOrder Order = StudyOrder::ByPoint;
+  bool SampledRounds = false;
 
   std::int64_t JobCount() const { return Points.Count() * Runs; }
   std::int64_t PointOf(std::int64_t job) const {
@@ -63,7 +79,8 @@ struct StudyPlan {
     return PlaceOfJob(job, Points.Count(), Runs, Order).Run;
   }
   std::uint64_t SeedOf(std::int64_t job) const {
-    return FirstSeed + static_cast<std::uint64_t>(RunOf(job));
+    const JobPlace place = PlaceOfJob(job, Points.Count(), Runs, Order);
+    return FirstSeed + SeedOffsetOf(place.Point, place.Run, Runs, SampledRounds);
   }
 };
 

@@ -42,6 +42,10 @@ std::vector<std::string> OutcomeColumnNames() {
   return names;
 }
 
+std::vector<std::string> SampledRoundColumnNames() {
+  return {"resident", "mutant", "mutants", "sample", "seed", "p_plus", "p_minus"};
+}
+
 namespace {
 
 bool IsOptional(std::string_view name) {
@@ -119,7 +123,9 @@ std::string StudyColumns::Header() const {
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
     for (const std::string& name : Optional) header += ',' + name;
   }
-  for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
+  for (const std::string& name : SampledRounds ? SampledRoundColumnNames() : OutcomeColumnNames()) {
+    header += ',' + name;
+  }
   return header;
 }
 
@@ -137,6 +143,14 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
       row += ',' + SettingText(settings, name, '+');
     }
     for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
+  }
+  if (SampledRounds) {
+    const auto& blocks = settings.Start.Blocks;
+    row += ',' + std::to_string(blocks.front().Id) + ',' + std::to_string(blocks.back().Id) + ',' +
+           std::to_string(blocks.back().Count) + ',' + std::to_string(run) + ',' +
+           std::to_string(outcome.Seed) + ',' + DecimalText(outcome.Sampled->Gain) + ',' +
+           DecimalText(outcome.Sampled->Loss) + '\n';
+    return row;
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

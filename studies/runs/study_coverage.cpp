@@ -75,9 +75,10 @@ class JobProgression {
   std::int64_t reference_ = 0, low_ = 0, high_ = 0, divisor_ = 0, count_ = 0;
 };
 
-std::string RunName(std::int64_t job, std::int64_t runs, bool sweep) {
-  return sweep ? "run " + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
-               : "run " + std::to_string(job);
+std::string RunName(std::int64_t job, std::int64_t runs, bool sweep, bool sampled) {
+  const std::string run = sampled ? "sample " : "run ";
+  return sweep ? run + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
+               : run + std::to_string(job);
 }
 
 }  // namespace
@@ -159,22 +160,27 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   // The points of a sweep differ in their settings but are one study; they share their seeds.
   // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
   // together, a sweep once they hold several points.
-  const std::string key = row.CommonLayout ? std::string("common layout")
-                          : row.Sweep      ? std::string()
-                                           : row.Study->Key;
+  // Sampled rounds number themselves through the whole study, point after point, as its jobs.
+  const bool sampled = row.Outcome.Sampled.has_value();
+  const std::string key = sampled            ? std::string("sampled rounds")
+                          : row.CommonLayout ? std::string("common layout")
+                          : row.Sweep        ? std::string()
+                                             : row.Study->Key;
   const auto [entry, added] =
       studyIndex_.try_emplace({key, firstSeed}, static_cast<std::uint32_t>(studies_.size()));
   if (added) {
     Study study;
+    study.Sampled = sampled;
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
-    study.Description = row.Sweep          ? std::string("the sweep")
+    study.Description = sampled            ? std::string("the study of sampled rounds")
+                        : row.Sweep        ? std::string("the sweep")
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
     studies_.push_back(std::move(study));
   }
   Study& study = studies_[entry->second];
-  const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
+  const std::int64_t point = sampled ? 0 : std::max<std::int64_t>(row.Point, 0);
   if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
   // 1: only point 0 seen in the file; 2: some other point too.
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
@@ -200,21 +206,22 @@ std::string StudyCoverage::Report(const Study& original, const Walk& walk) const
   const RunSet& doubled = walk.Doubled;
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
+  const std::string unit = study.Sampled ? " rounds" : " runs";
   const std::string extent =
-      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
-                  : std::to_string(runs) + " runs";
+      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + unit
+                  : std::to_string(runs) + unit;
   std::string text = study.Description + " from seed " + std::to_string(study.FirstSeed) + " (" +
                      extent + " as far as its rows go)";
   const auto list = [&](const RunSet& set) {
     std::string names;
     for (const std::int64_t job : set.Examples()) {
-      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep);
+      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep, study.Sampled);
     }
     return names + (set.Count() > static_cast<std::int64_t>(set.Examples().size()) ? ", ..." : "");
   };
   if (missing.Count() > 0) {
     text += " misses " + std::to_string(missing.Count()) + " of its " + std::to_string(jobs) +
-            " runs: " + list(missing);
+            unit + ": " + list(missing);
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
@@ -225,7 +232,8 @@ std::string StudyCoverage::Report(const Study& original, const Walk& walk) const
   }
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
-            std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
+            std::to_string(doubled.Count()) +
+            (doubled.Count() == 1 ? unit.substr(0, unit.size() - 1) : unit) +
             " more than once: " + list(doubled) + ", first in \"" + walk.DoubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +

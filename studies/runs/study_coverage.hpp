@@ -28,6 +28,7 @@ class StudyCoverage {
 
  private:
   struct Study {
+    bool Sampled = false;  // sampled rounds: "samples" numbered through the study
     bool Sweep = false;  // an older layout's sweep; rows of the common layout tell by their points
     std::string Description;
     std::uint64_t FirstSeed = 0;

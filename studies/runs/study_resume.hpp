@@ -44,6 +44,7 @@ struct ResumeStudy {
   std::optional<std::uint64_t> Seed;
   TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
   StudyOrder Order = StudyOrder::ByPoint;
+  bool SampledRounds = false;  // its seeds are those of sampled rounds (SeedOffsetOf)
 };
 
 // An earlier start's output to resume from: its stream, or none when the file does not exist;

@@ -62,6 +62,7 @@ StudySummaries::StudySummaries(ScratchStreams scratch, std::size_t memory)
 void StudySummaries::Add(const std::string& file, const StudyRow& row) {
   kind_.Check(file, row, "summarize");
   coverage_.Add(file, row);
+  sampled_ = sampled_ || row.Outcome.Sampled.has_value();
   // Older batches, of point -1, before every point.
   rows_.Add(static_cast<std::uint64_t>(row.Point + 1), KeptRowBytes(read_++, row));
 }
@@ -109,7 +110,8 @@ std::vector<PointSummary> StudySummaries::SortedPoints() const {
 
 std::vector<std::string> StudySummaries::Warnings() const {
   std::vector<std::string> warnings = coverage_.Problems();
-  if (kind_.Sweep()) {
+  // Sampled rounds end no run undecided.
+  if (kind_.Sweep() && !sampled_) {
     std::vector<PointSummary> points;
     bool many = false;
     VisitPoints([&](const PointSummary& point, bool, std::uint64_t) {
@@ -141,7 +143,8 @@ void StudySummaries::WriteTable(std::ostream& out) const {
         return;
       }
       held.push_back(point);
-      if (held.size() <= MostInvasionPoints || !scratch_) return;
+      // The table of sampled rounds resamples every point's rounds: they are held.
+      if (held.size() <= MostInvasionPoints || !scratch_ || sampled_) return;
       scratch = scratch_();
       spool = std::make_unique<SweepTableSpool>(*scratch);
       for (const PointSummary& earlier : held) spool->Add(earlier);

@@ -50,6 +50,7 @@ class StudySummaries {
   StudyCoverage coverage_;
   mutable RecordSorter rows_;
   std::uint64_t read_ = 0;
+  bool sampled_ = false;  // rows of sampled rounds among them
 };
 
 }  // namespace zantrel::studies

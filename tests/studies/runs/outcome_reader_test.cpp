@@ -352,12 +352,12 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
   EXPECT_THAT(
       ReadError(Row(0, SampleOutcome())),
-      HasSubstr(
-          "study.csv:1: not a study CSV: expected the header "
-          "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
-          "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (or an earlier "
-          "release's [point,]scenario,"
-          "round_limit[,SETTING...],run,...)"));
+      HasSubstr("study.csv:1: not a study CSV: expected the header "
+                "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
+                "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (a sampled "
+                "round's ...,resident,mutant,mutants,sample,seed,p_plus,p_minus) (or an earlier "
+                "release's [point,]scenario,"
+                "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));
   EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));
