@@ -450,6 +450,10 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
     seed..seed+runs-1.
 
+    The arguments that batch() takes too (seed, jobs, trajectories, measures, strategy_counts,
+    on_round, output, trajectories_output, resume, progress, scenario, rounds and the
+    settings) are as for batch(), and override what an experiment file says.
+
     Args:
         vary: {name: values}, values a list ([1.5, 2, 2.5]) or the command line's text
             ("1:0.5:3" for FROM:STEP:TO, "1.5,2,2.5"); the grid is the product, the last name
@@ -463,9 +467,6 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             sensitivity() reads a saltelli design's study.
         design_seed: the seed of the design's points (default: seed).
         order: "by-point" or "interleaved" (default: interleaved for a design).
-        seed, jobs, trajectories, measures, strategy_counts, on_round, output,
-        trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
-            they override what an experiment file says.
     """
     if isinstance(vary, (str, bytes, os.PathLike)):
         if experiment is not None:

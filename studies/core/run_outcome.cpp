@@ -156,4 +156,8 @@ const Population& SteppedRun::Agents() const {
   return parts_->population;
 }
 
+const RunState& SteppedRun::State() const {
+  return parts_->run.State();
+}
+
 }  // namespace zantrel::studies

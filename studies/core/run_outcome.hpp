@@ -74,6 +74,9 @@ class SteppedRun {
   // The run so far: the rounds completed with their trajectory, the stop rules once it has ended.
   const RunOutcome& Outcome();
   const Population& Agents() const;
+  // The run's variables as the last step left them: the last iteration's gifts, totals and
+  // standing until the next iteration begins.
+  const RunState& State() const;
 
  private:
   struct Parts;
