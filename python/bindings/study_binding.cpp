@@ -178,6 +178,7 @@ StudyOptionNames PythonNames() {
   StudyOptionNames names;
   names.Runs = "runs";
   names.Seed = "seed";
+  names.Vary = "vary";
   names.Design = "design=";
   names.DesignSeed = "design_seed";
   names.Order = "order";

@@ -20,6 +20,11 @@ class Distribution {
     ++counts_[value];
     ++count_;
   }
+  // Every value of `other` too: the distribution of both together.
+  void Merge(const Distribution& other) {
+    for (const auto& [value, times] : other.counts_) counts_[value] += times;
+    count_ += other.count_;
+  }
   std::uint64_t Count() const { return count_; }
   double Mean() const;
   // The sample standard deviation (divisor n - 1); 0 for fewer than two values.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "model_settings.hpp"
+#include "strategy.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::studies {
@@ -67,6 +69,10 @@ struct InvasionPair {
 // population of two strategies of which the mutant holds fewer agents, the stop rule
 // uniform-strategy alone and no mutation.
 std::optional<InvasionPair> InvasionPairOf(const ModelSettings& settings);
+
+// The most points an invasion study has: every ordered pair of distinct strategies. Points of
+// more are no invasion study's, so that a reader need not hold them all to ask.
+inline constexpr std::size_t MostInvasionPoints = StrategyTotal * (StrategyTotal - 1);
 
 // Whether the points, in their order, are an invasion study: each one's settings a pair of
 // InvasionPairOf, no pair twice, the same number of mutants, and all other settings alike. Their

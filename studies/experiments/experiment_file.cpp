@@ -186,6 +186,9 @@ class ExperimentReader {
         // An interval, which a design samples.
         variation.Values = {Text(*from, "from"), Text(*to, "to")};
         variation.Interval = true;
+        variation.Source = name_ + ":" + std::to_string(entry.source().begin.line) + ": [[vary]] " +
+                           variation.Name + " from " + variation.Values[0] + " to " +
+                           variation.Values[1];
       } else if (!values && from && step && to) {
         try {
           variation.Values = DecimalRange(Text(*from, "from"), Text(*step, "step"), Text(*to, "to"),
@@ -197,6 +200,10 @@ class ExperimentReader {
         Fail(entry, "[[vary]] " + variation.Name +
                         " needs either values = [...], all of from, step and to, or from and to "
                         "alone for the interval of a design");
+      }
+      if (variation.Source.empty()) {
+        variation.Source = name_ + ":" + std::to_string(entry.source().begin.line) + ": [[vary]] " +
+                           variation.Name;
       }
       experiment.Design.Varied.push_back(std::move(variation));
     }

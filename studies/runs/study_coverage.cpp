@@ -96,7 +96,8 @@ struct StudyCoverage::Walk {
   std::int64_t Job = -1;
   std::vector<std::pair<std::string, std::uint16_t>> Here;
   // The runs of batches' rows by their settings: the ranges from..to-1 with their file.
-  std::map<std::string, std::map<std::int64_t, std::pair<std::int64_t, std::uint16_t>>> BatchRuns;
+  std::map<std::string, std::map<std::int64_t, std::pair<std::int64_t, std::uint16_t>>, std::less<>>
+      BatchRuns;
 
   void Miss(std::int64_t from, std::int64_t to, std::int64_t runs, std::int64_t points) {
     if (from >= to) return;
@@ -114,7 +115,7 @@ struct StudyCoverage::Walk {
     LastDoubled = job;
   }
   // The file of a batch's row of run `run` of these settings, if one was seen.
-  std::optional<std::uint16_t> BatchFile(const std::string& settings, std::int64_t run) const {
+  std::optional<std::uint16_t> BatchFile(std::string_view settings, std::int64_t run) const {
     const auto found = BatchRuns.find(settings);
     if (found == BatchRuns.end()) return std::nullopt;
     auto range = found->second.upper_bound(run);
@@ -123,9 +124,9 @@ struct StudyCoverage::Walk {
     if (run >= range->second.first) return std::nullopt;
     return range->second.second;
   }
-  void AddBatchRun(const std::string& settings, std::int64_t run, std::uint16_t file) {
+  void AddBatchRun(std::string_view settings, std::int64_t run, std::uint16_t file) {
     if (BatchFile(settings, run)) return;
-    auto& ranges = BatchRuns[settings];
+    auto& ranges = BatchRuns.try_emplace(std::string(settings)).first->second;
     auto before = ranges.upper_bound(run);
     if (before != ranges.begin()) {
       --before;
@@ -186,10 +187,23 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
   study.Points = std::max<std::int64_t>(study.Points, point + 1);
   study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
-  std::string record(sizeof(std::uint32_t) + sizeof(std::uint16_t), '\0');
+  // The settings by their place in the table of keys, once they have one; their text beyond the
+  // table's size. A key keeps the form it first got, so that equal settings compare equal.
+  const std::string& settingsKey = row.Study->Key;
+  auto listed = keys_.find(settingsKey);
+  if (listed == keys_.end() && keys_.size() < ListedKeys) {
+    listed = keys_.emplace(settingsKey, static_cast<std::uint32_t>(keyTexts_.size())).first;
+    keyTexts_.push_back(settingsKey);
+  }
+  std::string record(sizeof(std::uint32_t) + sizeof(std::uint16_t) + 1, '\0');
   std::memcpy(record.data(), &entry->second, sizeof(std::uint32_t));
   std::memcpy(record.data() + sizeof(std::uint32_t), &fileIndex, sizeof(std::uint16_t));
-  record += row.Study->Key;
+  if (listed != keys_.end()) {
+    record.back() = 1;
+    record.append(reinterpret_cast<const char*>(&listed->second), sizeof(std::uint32_t));
+  } else {
+    record += settingsKey;
+  }
   seen_.Add(JobKey(point, row.Run), record);
 }
 
@@ -254,7 +268,11 @@ std::vector<std::string> StudyCoverage::Problems() const {
     std::uint16_t file = 0;
     std::memcpy(&index, record.data(), sizeof index);
     std::memcpy(&file, record.data() + sizeof index, sizeof file);
-    const std::string settings(record.substr(sizeof index + sizeof file));
+    const std::string_view rest = record.substr(sizeof index + sizeof file + 1);
+    std::uint32_t place = 0;
+    if (record[sizeof index + sizeof file] == 1) std::memcpy(&place, rest.data(), sizeof place);
+    const std::string_view settings =
+        record[sizeof index + sizeof file] == 1 ? std::string_view(keyTexts_[place]) : rest;
     const Study& study = studies_[index];
     Walk& walk = walks[index];
     const auto point = static_cast<std::int64_t>(key >> 31);
@@ -275,7 +293,7 @@ std::vector<std::string> StudyCoverage::Problems() const {
     if (here != walk.Here.end()) {
       walk.Double(job, files_[here->second]);
     } else {
-      walk.Here.emplace_back(settings, file);
+      walk.Here.emplace_back(std::string(settings), file);
       if (!batchRow(point, file)) {
         if (const auto batch = walk.BatchFile(settings, run)) {
           walk.Double(job, files_[std::min(*batch, file)]);

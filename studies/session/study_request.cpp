@@ -78,7 +78,9 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   }
   StudyDesign given;
   given.Fixed = request.Fixed;
-  for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  for (const std::string& text : request.Varied) {
+    given.Varied.push_back(ParseVariation(text, names.Vary));
+  }
   if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
   if (request.DesignSeed) given.Sampling.Seed = ParseSeed(*request.DesignSeed, names.DesignSeed);
 

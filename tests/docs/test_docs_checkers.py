@@ -87,7 +87,8 @@ def test_a_changed_output_fails_the_sphinx_build_naming_the_command(tmp_path):
         zantrel_source_dir = {str(tmp_path / "project")!r}
         release = "1.0.0"
         """))
-    (source / "index.md").write_text("# Page\n\n```{transcript}\n$ echo 41\n41\n$ echo 43\n42\n```\n")
+    (source / "index.md").write_text(
+        "# Page\n\n```{transcript}\n$ echo 41\n41\n$ echo 43\n42\n```\n")
     built = subprocess.run([sys.executable, "-m", "sphinx", "-W", "-q", "-b", "html", str(source),
                             str(tmp_path / "html")], capture_output=True, text=True)
     assert built.returncode != 0
@@ -168,3 +169,14 @@ def test_a_page_takes_the_readme_by_its_heading_lines():
 ])
 def test_a_columns_pattern_names_its_columns(pattern, column, held):
     assert program_reference.covers(pattern, column) is held
+
+
+@pytest.mark.parametrize("message, keys", [
+    ('e.toml:1: unknown key "colour": use scenario, rounds, design_seed, a table [set] of '
+     "settings and [[vary]] tables, or an [invasion] table",
+     ["scenario", "rounds", "design_seed", "[set]", "[[vary]]", "[invasion]"]),
+    ('e.toml:4: unknown key "colour" in [[vary]]: use name, and values or from, step and to',
+     ["name", "values", "from", "step", "to"]),
+])
+def test_the_keys_a_refusal_lists(message, keys):
+    assert program_reference.keys_of_refusal(message) == keys

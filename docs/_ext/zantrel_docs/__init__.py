@@ -18,6 +18,7 @@ def setup(app):
     app.add_directive("commands", program_reference.Commands)
     app.add_directive("settings", program_reference.Settings)
     app.add_directive("columns", program_reference.Columns)
+    app.add_directive("keys", program_reference.Keys)
     app.add_directive("citation", citation.Citation)
     app.add_role("page", page_links.PageLink())
     app.add_directive("literalinclude", checked_blocks.ShownFile, override=True)

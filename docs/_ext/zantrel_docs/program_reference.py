@@ -21,6 +21,11 @@ it, fails the build.
     round: the round, 0 for the start
     s1..s45: the agents holding each strategy
     ```
+
+    ```{keys}
+    :command: printf 'colour = 1\n' > e.toml && zantrel-cli sweep e.toml
+    scenario: ...
+    ```
 """
 
 from __future__ import annotations
@@ -205,3 +210,39 @@ class Columns(SphinxDirective):
                                nodes.Text(f" writes it{written}:"))
         return [said, checked_block(header.strip()),
                 table(self, ["column", "meaning"], [row[:2] for row in rows])]
+
+
+# Words of a refusal's "use a, b and c" that name no key.
+_FILLER = {"a", "an", "and", "or", "of", "the", "table", "tables", "settings"}
+
+
+def keys_of_refusal(message: str) -> list:
+    """The names a refusal lists after its last "use ": plain names and [tables], in order."""
+    listed = message.rpartition("use ")[2]
+    names = re.findall(r"\[\[[a-z_]+\]\]|\[[a-z_]+\]|[a-z]+(?:_[a-z]+)*", listed)
+    return [name for name in names if name not in _FILLER]
+
+
+class Keys(SphinxDirective):
+    """The keys a file takes, as the program's refusal of an unknown key lists them, each with
+    the meaning the page gives."""
+    has_content = True
+    option_spec = {"command": directives.unchanged_required}
+
+    def run(self):
+        folder = tempfile.mkdtemp(dir=self.config.zantrel_docs_work)
+        command = self.options["command"]
+        completed = subprocess.run(
+            ["bash", "-c", command], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+            text=True, env=transcripts.environment_for(self.config.zantrel_build_dir, folder))
+        if completed.returncode == 0 or "use " not in completed.stderr:
+            raise self.error(f"`{command}` was to refuse an unknown key, listing the keys; it "
+                             f"printed {completed.stderr.strip()!r}")
+        keys = keys_of_refusal(completed.stderr.strip())
+        meanings = entries(self)
+        if sorted(keys) != sorted(meanings):
+            raise self.error(f"the keys on the page are not the program's ({', '.join(keys)}): "
+                             f"not described: {', '.join(k for k in keys if k not in meanings)}"
+                             "; not keys: "
+                             f"{', '.join(k for k in meanings if k not in keys)}")
+        return [table(self, ["key", "meaning"], [(key, meanings[key]) for key in keys])]

@@ -86,8 +86,15 @@ class Transcript(SphinxDirective):
         for step in steps:
             outcome = transcripts.run_step(step, folder, environment, COMMAND_TIMEOUT)
             if outcome.problem:
-                logger.warning(f"the command `{step.command}` {outcome.problem}",
-                               location=(self.env.docname, self.lineno + 1 + len(self.options) + step.line),
+                # The command's line in the page: the directive's, its options', then the step's.
+                line = self.lineno + 1 + len(self.options) + step.line
+                page = os.path.relpath(self.env.doc2path(self.env.docname),
+                                       self.config.zantrel_source_dir)
+                hint = (f"\n(after a change meant to change it, scripts/docs-record.py BUILD_DIR "
+                        f"{page} writes the new output into the page; read the diff)"
+                        if outcome.status == 0 else "")
+                logger.warning(f"the command `{step.command}` {outcome.problem}{hint}",
+                               location=(self.env.docname, line),
                                type="zantrel", subtype="transcript")
                 failed = True
                 break
