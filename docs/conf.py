@@ -28,11 +28,9 @@ extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon", "sphin
               "zantrel_docs"]
 source_suffix = {".md": "markdown"}
 root_doc = "index"
-# The working note and the extension's own files are not pages.
-exclude_patterns = ["_ext", "README-MOVE.md"]
+# The extension's own files are not pages.
+exclude_patterns = ["_ext"]
 myst_heading_anchors = 4
-# The README's sections start at their second level under a page's first: not a fault.
-suppress_warnings = ["myst.header"]
 highlight_language = "none"
 # The programs' words as they print them: "--measures" stays two hyphens, quotes stay straight.
 smartquotes = False

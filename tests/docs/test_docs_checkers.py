@@ -1,6 +1,6 @@
 """The documentation build's checkers catch what they are there for: a transcript whose output
-changed, a broken internal link or anchor, a README section missing from the site or taken
-twice, a column or setting the page describes that the program does not write."""
+changed, a broken internal link or anchor, a column or setting the page describes that the
+program does not write; and a file included whole is found for the links to it."""
 
 import importlib.util
 import os
@@ -14,7 +14,7 @@ SOURCE = os.environ.get("ZANTREL_SOURCE_DIR",
                         os.path.dirname(os.path.dirname(os.path.dirname(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "docs", "_ext"))
 
-from zantrel_docs import program_reference, readme_sections, transcripts  # noqa: E402
+from zantrel_docs import included_files, program_reference, transcripts  # noqa: E402
 
 _links_spec = importlib.util.spec_from_file_location(
     "docs_links", os.path.join(SOURCE, "scripts", "docs-links.py"))
@@ -75,7 +75,6 @@ def test_a_step_that_prints_otherwise_or_fails_is_a_problem(tmp_path, command, e
 def test_a_changed_output_fails_the_sphinx_build_naming_the_command(tmp_path):
     """The whole chain: the directive, its warning, and -W making the build fail."""
     (tmp_path / "project" / "examples").mkdir(parents=True)
-    (tmp_path / "project" / "README.md").write_text("# Title\n")
     source = tmp_path / "site"
     source.mkdir()
     (source / "conf.py").write_text(textwrap.dedent(f"""
@@ -120,45 +119,11 @@ def test_the_link_check_finds_missing_files_and_anchors(tmp_path):
     assert outside == 1
 
 
-HEADINGS = ["Layout", "Studies", "Python"]
-
-
-def include(page, start, end, above=None):
-    return readme_sections.Include(page, start, end, start if above is None else above)
-
-
-@pytest.mark.parametrize("includes, problems", [
-    ([include("a.md", "Layout", "Studies"), include("b.md", "Studies", "Python"),
-      include("c.md", "Python", None)], []),
-    ([include("a.md", "Layout", "Studies"), include("c.md", "Python", None)],
-     ["the README's section '## Studies' is on no page of the site"]),
-    ([include("a.md", "Layout", "Studies"), include("b.md", "Studies", "Python"),
-      include("c.md", "Python", None), include("d.md", "Python", None)],
-     ["the README's section '## Python' is on c.md, d.md"]),
-    ([include("a.md", "Layout", "Python"), include("c.md", "Python", None)],
-     ["a.md takes '## Layout' together with 'Studies': give each section an include of its "
-      "own, under its own heading"]),
-    ([include("a.md", "Layout", "Studies", above="Folders"), include("b.md", "Studies", "Python"),
-      include("c.md", "Python", None)],
-     ["a.md takes '## Layout' under a heading of another name ('Folders'): its links would not "
-      "find it"]),
-    ([include("a.md", "Layout", "Studies"), include("b.md", "Studies", "Layout"),
-      include("c.md", "Python", None)],
-     ["b.md takes the README up to '## Layout', which is no heading after '## Studies'",
-      "the README's section '## Studies' is on no page of the site"]),
-])
-def test_every_readme_section_is_on_one_page(includes, problems):
-    assert readme_sections.coverage_problems(HEADINGS, includes) == problems
-
-
-def test_a_page_takes_the_readme_by_its_heading_lines():
-    page = ('# Studies\n\nText.\n\n```{include} ../../README.md\n:start-after: "\\n## Studies\\n"\n'
-            ':end-before: "\\n## Python\\n"\n:relative-images:\n```\n')
-    assert readme_sections.includes_of("b.md", page) == [include("b.md", "Studies", "Python")]
-    with pytest.raises(Exception, match="by its heading lines"):
-        readme_sections.includes_of("b.md", page.replace('"\\n## Studies\\n"', "Studies"))
-    assert readme_sections.readme_headings("# T\n## A\n    ## code\n```\n## fenced\n```\n## B\n") \
-        == ["A", "B"]
+def test_only_a_file_included_whole_is_taken_for_the_page_of_its_links():
+    page = ('# Layers\n\n```{include} ../../ARCHITECTURE.md\n:relative-images:\n```\n\n'
+            '```{include} ../../CHANGELOG.md\n:start-after: "## 0.1.0"\n```\n')
+    assert included_files.whole_includes("/src/docs/development/layers.md", page) == [
+        "/src/ARCHITECTURE.md"]
 
 
 @pytest.mark.parametrize("pattern, column, held", [

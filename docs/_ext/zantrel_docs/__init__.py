@@ -1,10 +1,11 @@
 """The site's own Sphinx extension: transcripts that the build runs, the reference asked of the
-built programs, the README's sections on their pages, and code blocks that nothing runs refused."""
+built programs, links between the files that pages include whole, and code blocks that nothing
+runs refused."""
 
 from __future__ import annotations
 
-from . import (api_docstrings, checked_blocks, citation, page_links, program_reference,
-               readme_sections, transcript_directive)
+from . import (api_docstrings, checked_blocks, citation, included_files, page_links,
+               program_reference, transcript_directive)
 
 
 def setup(app):
@@ -22,11 +23,10 @@ def setup(app):
     app.add_directive("citation", citation.Citation)
     app.add_role("page", page_links.PageLink())
     app.add_directive("literalinclude", checked_blocks.ShownFile, override=True)
-    app.connect("builder-inited", readme_sections.check_readme_coverage)
+    app.connect("builder-inited", included_files.note_whole_includes)
     app.connect("env-purge-doc", transcript_directive.forget_page)
     app.connect("doctree-read", checked_blocks.check_blocks)
-    app.connect("missing-reference", readme_sections.resolve_section_link)
-    app.connect("missing-reference", readme_sections.resolve_file_link)
+    app.connect("missing-reference", included_files.resolve_file_link)
     # Before napoleon reads the docstring's sections (at the default priority, 500).
     app.connect("autodoc-process-docstring", api_docstrings.without_settings_list, priority=400)
     return {"version": "1", "parallel_read_safe": False, "parallel_write_safe": True}

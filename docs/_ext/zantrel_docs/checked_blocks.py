@@ -1,7 +1,7 @@
 """Every code block of the site's own pages is run by the build: a transcript, a doctest, or what
 a program printed when the page was made. A block written on a page and shown unchecked would
-drift from the program unseen, so it fails the build. Blocks taken from files (the README's
-sections, an example file shown whole) are those files' own."""
+drift from the program unseen, so it fails the build. Blocks taken from files (a file a page
+includes whole, an example file shown) are those files' own."""
 
 from __future__ import annotations
 
