@@ -309,7 +309,7 @@ async function messages(session) {
 // setting in its field and "Many runs" set up, and runs to its end without a message.
 async function thingsToTry(session) {
   const first = await openPage(session, '', { viewport: laptop });
-  const links = await first.$$eval('.tries a', (anchors) => anchors.map((a) => [a.textContent, a.getAttribute('href')]));
+  const links = await first.$$eval('.tries a', (anchors) => anchors.map((a) => [a.textContent.replace(/\s+/g, ' '), a.getAttribute('href')]));
   await first.close();
   check('About offers things to try', links.length > 0, JSON.stringify(links));
   for (const [name, href] of links) {
