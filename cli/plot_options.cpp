@@ -47,7 +47,7 @@ void AddPlotOptions(CLI::App& command, PlotArguments& arguments) {
   AddValue(command, "--measure", arguments.Measure, "NAME",
            "With --trajectories written with --measures or --strategy-counts: also draw this "
            "column over the rounds, mean and 5-95 % band (given_total, payoff_g5, standing_1, "
-           "s21, ...; see the README)");
+           "s21, ...; see \"Measures over the rounds\" in the documentation)");
   command
       .add_option("--where", arguments.Where,
                   "Keep the sweep's points with this value of a setting, repeatable: fixes all "

@@ -36,7 +36,7 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
   command.add_flag("--measures", arguments.Measures,
                    "Add each round's measures after the other columns: given_noncoop, given_calt, "
                    "given_ialt, given_total, payoff_g1..payoff_g9, standing_1..standing_4 (see "
-                   "the README)");
+                   "\"Measures over the rounds\" in the documentation)");
   AddValue(command, "--output", arguments.Output, "FILE",
            "Write the CSV into FILE instead of stdout");
   AddValue(command, "--png", arguments.Png, "FILE",

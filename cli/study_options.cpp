@@ -73,7 +73,7 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
   command.add_flag("--measures", arguments.Measures,
                    "Add each round's measures to --trajectories: given_noncoop, given_calt, "
                    "given_ialt, given_total, payoff_g1..payoff_g9, standing_1..standing_4 (see "
-                   "the README)");
+                   "\"Measures over the rounds\" in the documentation)");
   command.add_flag("--strategy-counts", arguments.StrategyCounts,
                    "Add each round's strategy counts s1..s45 to --trajectories");
   AddValue(command, "--plot", arguments.Plot, "FIGURE",
