@@ -26,7 +26,7 @@ void AddModelOptions(CLI::App& command, ModelArguments& arguments) {
       .add_option("--set", arguments.Set,
                   "A setting of the model, repeatable: agents, iterations, discount, benefit, "
                   "selection, mutation, stop, start, error, update, beta, sampling, observation or "
-                  "assessment_error (see the README's Experiments)")
+                  "assessment_error (see Experiments in the documentation)")
       ->type_name("NAME=VALUE")
       ->check(NotAnOption("NAME=VALUE"))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

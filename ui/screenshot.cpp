@@ -1,5 +1,5 @@
 // Opens the window, makes one run with a fixed seed and saves what the screen shows of the
-// window as a PNG: the picture of the README.
+// window as a PNG: the picture of the window's page of the documentation.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>

@@ -89,7 +89,7 @@ void BatchFigureOf(const StudyReading& reading, const PointData& point,
     if (reading.Measure()) {
       caption += reading.Measure()->Name +
                  ": each round counts the runs that ran it and have a value there (see the "
-                 "README's measures).\n";
+                 "documentation's measures).\n";
     }
   }
   caption +=

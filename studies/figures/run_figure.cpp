@@ -71,7 +71,7 @@ figure::StudyFigure RunFigureOf(const ModelSettings& settings, const RunOutcome&
               MeasureTotal - 1)};
   result.Caption =
       "Counts after the set-up (round 0) and after every round. Measures of each round, by the "
-      "strategies it was played with (see the README's measures):\n"
+      "strategies it was played with (see the documentation's measures):\n"
       "given_*: share of the family's endowment given away (colours of NonCoop, C_Alt 10.0 and "
       "I_Alt 10.0 for the families, black for all agents); payoff_g*: mean round payoff of each "
       "group with agents;\n"

@@ -154,7 +154,7 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
   EXPECT_EQ(other.exitCode, 2);
   EXPECT_THAT(other.err, HasSubstr("has seed 4 where this study's run 0 has seed 5"));
 
-  // The README's whole diagram reads, cut down to a few rounds of 9 agents.
+  // The documentation's whole diagram reads, cut down to a few rounds of 9 agents.
   const CliResult example =
       RunCli(dir, "invasion " + std::string(ZANTREL_SOURCE_DIR) +
                       "/examples/invasion-rounds.toml --rounds-per-mix 1 --set agents=9 --set "
@@ -179,7 +179,7 @@ TEST(InvasionCommandTest, AnExperimentFileGivesTheSameStudy) {
   ASSERT_EQ(file.exitCode, 0) << file.err;
   ASSERT_EQ(RunCli(dir, Invasion + " --output options.csv").exitCode, 0);
   EXPECT_EQ(ReadText(dir / "file.csv"), ReadText(dir / "options.csv"));
-  // The README's worked example reads, cut short.
+  // The documentation's worked example reads, cut short.
   const CliResult example = RunCli(dir, "invasion " + std::string(ZANTREL_SOURCE_DIR) +
                                             "/examples/invasion.toml --runs 1 --rounds 3");
   ASSERT_EQ(example.exitCode, 0) << example.err;

@@ -291,7 +291,7 @@ TEST(SweepCommandTest, AnExperimentFileTakesFloatsAsTheirShortestDecimal) {
   EXPECT_THAT(ReadText(dir / "a.csv"), HasSubstr("1.00001"));
 }
 
-// The README's example: every setting of a sweep from a file, overridden from the command line.
+// The documented example: every setting of a sweep from a file, overridden from the command line.
 TEST(SweepCommandTest, AnExperimentFileIsOverriddenByTheOptions) {
   const ScratchDir dir;
   const std::string file = std::string(ZANTREL_SOURCE_DIR) + "/examples/benefit-sweep.toml";

@@ -209,7 +209,7 @@ TEST(SweepTableTest, DataHasARowPerPointWithItsVariedValuesAndShares) {
   EXPECT_EQ(SweepTableText(SweepTableOf({})), "no points\n");
 }
 
-// 95 % Wilson score intervals worked by hand, to four places: 7 of 20 is the README's example
+// 95 % Wilson score intervals worked by hand, to four places: 7 of 20 is the documented example
 // (p = 0.35, z^2 / n = 0.19207, centre 0.37417, half width 0.19298).
 TEST(ShareIntervalTest, WilsonIntervalsOfSmallCounts) {
   struct Case {
