@@ -452,8 +452,9 @@ TEST(PlotDataTest, ADesignIsDrawnInRangesAndPointsOfOnePlacePooled) {
 TEST(PlotDataTest, SampledRoundsOfManyPointsAreDrawnAsTheirDiagram) {
   const ScratchDir dir;
   const CliResult made =
-      RunCli(dir, "invasion --strategies 1,21,41 --rounds-per-mix 1 --set agents=700 --set "
-                  "iterations=1 --set update=moran --seed 3 --jobs 2 --output rounds.csv");
+      RunCli(dir,
+             "invasion --strategies 1,21,41 --rounds-per-mix 1 --set agents=700 --set "
+             "iterations=1 --set update=moran --seed 3 --jobs 2 --output rounds.csv");
   ASSERT_EQ(made.exitCode, 0) << made.err;
   PlotRequest request;
   request.StudyPaths = {(dir / "rounds.csv").string()};
