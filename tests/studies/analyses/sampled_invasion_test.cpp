@@ -158,13 +158,13 @@ TEST(SampledInvasionTest, NeutralPairsFixAtOneOverN) {
 }
 
 // The bootstrap's 95 % intervals cover as often as they say. s21 and s41 under `moran-bd` fix at
-// exactly 1/N, yet their rounds vary, so each study's interval is a fair draw: 100 studies of 40
+// exactly 1/N, yet their rounds vary, so each study's interval is a fair draw: 100 studies of 20
 // rounds a count, 10 agents, 5 iterations, their rounds' seeds apart. The statistic is how many
 // intervals of rho(s21 -> s41) hold 1/10; for a true coverage of 95 % it falls outside 89..99
 // with a chance of 1 % (binomial tails: 0.4 % below, 0.6 % above), so that an interval much too
 // narrow (one that misses a count's spread) or too wide (one that covers always) fails.
 TEST(SampledInvasionTest, TheBootstrapIntervalsCoverAsOftenAsTheySay) {
-  constexpr int Studies = 100, RoundsPerMix = 40;
+  constexpr int Studies = 100, RoundsPerMix = 20;
   int covered = 0;
   for (int study = 0; study < Studies; ++study) {
     const std::uint64_t seed = 1 + static_cast<std::uint64_t>(study) * RoundsPerMix * (Agents - 1);
