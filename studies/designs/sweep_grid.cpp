@@ -128,6 +128,12 @@ Variation ParseVariation(std::string_view text, const std::string& option) {
       throw StudyError(option + " " + std::string(text) + ": " + error.what());
     }
   } else if (range.size() == 2 && !listOnly) {
+    // A setting that is no number has no interval: its values joined by ':' are a list mistyped.
+    if (!IsIntervalName(variation.Name)) {
+      throw StudyError(option + " " + std::string(text) + ": " + variation.Name +
+                       " is no number, so it has no interval FROM:TO: list its values, " +
+                       variation.Name + "=" + std::string(range[0]) + "," + std::string(range[1]));
+    }
     variation.Values = {std::string(range[0]), std::string(range[1])};
     variation.Interval = true;
   } else if (range.size() == 1 || listOnly) {

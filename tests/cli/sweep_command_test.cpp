@@ -211,6 +211,10 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
        "--design-seed must be a whole number"},
       {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
+      // A list mistyped with ':' is named as given, and the list it meant is offered.
+      {"sweep --runs 2 --seed 1 --design lhs:4 --vary update=truncation:moran",
+       "--vary update=truncation:moran: update is no number, so it has no interval FROM:TO: "
+       "list its values, update=truncation,moran"},
       // An experiment file's interval is named with its file and line.
       {"sweep " + (dir / "interval.toml").string(),
        (dir / "interval.toml").string() +

@@ -54,7 +54,7 @@ def test_a_design_and_its_indices_are_the_command_lines(tmp_path):
      "^vary benefit=1,2: a design samples intervals: give \"FROM:TO\"$"),
     ({"vary": {"benefit": [1, 1.0]}, "seed": 1}, ValueError,
      '^vary benefit: the value "1" is given again as "1.0"'),
-    ({"vary": {"update": "1:2"}, "design": "lhs:4", "seed": 1}, ValueError,
+    ({"vary": {"update": ["truncation", "moran"]}, "design": "lhs:4", "seed": 1}, ValueError,
      r"\(give the others a value with a keyword argument such as benefit=3\)$"),
 ])
 def test_designs_that_cannot_run_are_refused(arguments, error, message):
