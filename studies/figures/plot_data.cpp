@@ -32,7 +32,8 @@ figure::StudyFigure FigureOf(const StudyReading& reading) {
   }
 
   if (reading.Sweep() && reading.Request().TrajectoriesPath.empty() &&
-      !reading.Request().HeatMapGroup && survey.Few.size() <= MostInvasionPoints) {
+      !reading.Request().HeatMapGroup &&
+      (survey.Sampled || survey.Few.size() <= MostInvasionPoints)) {
     if (auto invasion = InvasionFigureOf(survey.Few)) return std::move(*invasion);
   }
 
