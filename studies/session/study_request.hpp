@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "study_session.hpp"
+#include "sweep_grid.hpp"
 
 namespace zantrel::studies {
 
@@ -43,6 +44,7 @@ struct StudyOptionNames {
   std::string Confirm = "add --yes";  // what runs a sweep past MaxSweepRuns
   std::string Shard = "--shard";
   std::string InvasionCommand = "zantrel-cli invasion";
+  VariationWords Variations;  // what the refusals of a variation ask for
 };
 
 // What an experiment file gives a study, as the file writes it, each value already checked by
