@@ -235,6 +235,7 @@ struct StudyArguments {
   std::string Design;
   std::string DesignSeed;
   std::string Order;
+  std::string Seeds;
   bool Yes = false;
   std::string Plot;
   bool Resume = false;
@@ -251,9 +252,10 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
       sweep ? "Runs per point, a whole number from 1" : "Number of runs, a whole number from 1");
   if (!sweep) runs->required();
   AddValue(command, "--seed", arguments.Seed, "U64",
-           std::string(sweep ? "Seed of run 0 of every point" : "Seed of run 0") +
-               " (unsigned 64-bit); run i uses seed + i; default: drawn from the system's "
-               "entropy source");
+           std::string(sweep ? "Seed of run 0 of point 0" : "Seed of run 0") +
+               " (unsigned 64-bit); run i uses seed + i" +
+               (sweep ? " (at point p, + p x 2^32 with --seeds independent)" : "") +
+               "; default: drawn from the system's entropy source");
   AddValue(command, "--jobs", arguments.Jobs, "N",
            "Worker threads, a whole number from 1; under mpirun or srun, per rank")
       ->capture_default_str();
@@ -311,6 +313,11 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
     AddValue(command, "--order", arguments.Order, "ORDER",
              "by-point (each point's runs together) or interleaved (run 0 of every point, then "
              "run 1, ...); default: interleaved for a --design, by-point for a grid");
+    AddValue(command, "--seeds", arguments.Seeds, "RULE",
+             "common (run i of every point with seed + i, so that points compare run by run) or "
+             "independent (every point its own seeds, seed + point x 2^32 + i, the base point's "
+             "in a Saltelli design, so that points are independent); default: independent for "
+             "invasion studies and designs, common for grids");
     command.add_flag("--yes", arguments.Yes,
                      "Run a sweep of more than 1,000,000 runs (points x runs) all the same");
   }
@@ -348,6 +355,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   } texts[] = {{"--design", arguments.Design, request.Design},
                {"--design-seed", arguments.DesignSeed, request.DesignSeed},
                {"--order", arguments.Order, request.Order},
+               {"--seeds", arguments.Seeds, request.Seeds},
                {"--strategies", arguments.Strategies, request.Strategies},
                {"--mutants", arguments.Mutants, request.Mutants},
                {"--runs", arguments.Runs, request.Runs},

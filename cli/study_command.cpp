@@ -169,7 +169,7 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   setup.Outputs =
       std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
   const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Spec.Runs), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(session.SeedSpan(), [] {
     return SeedFromSystem(SeedRemedy);
   }));
   CheckFirstSeed(study, session.Seed());
@@ -235,10 +235,14 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " << Version() << "\n";
   if (request.Kind != KindOfStudy::Batch) {
+    const std::string seeds =
+        session.IndependentFrom()
+            ? "seeds independent: point p's from " + std::to_string(seed) + " + p x 2^32"
+            : "seeds " + std::to_string(seed) + ".." + std::to_string(seed + lastOffset) +
+                  " at every point";
     std::cerr << options.CommandName() << ": "
               << Plural(session.Grid().Count(), invasion ? "ordered pair" : "point") << " x "
-              << Plural(runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
-              << " at every point), jobs: " << jobs << '\n';
+              << Plural(runs, "run") << " (" << seeds << "), jobs: " << jobs << '\n';
   } else {
     std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << runs
               << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';

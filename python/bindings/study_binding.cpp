@@ -184,6 +184,7 @@ StudyOptionNames PythonNames() {
   names.Seed = "seed";
   names.DesignSeed = "design_seed";
   names.Order = "order";
+  names.Seeds = "seeds";
   names.Strategies = "strategies";
   names.StrategiesExample = "[1, 6, 21, 41]";
   names.Mutants = "mutants";
@@ -306,7 +307,7 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(static_cast<int>(study.Runs), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(session.SeedSpan(), [] {
     return SeedFromSystem("give one with seed=");
   }));
   CheckFirstSeed(requested, session.Seed());
@@ -458,6 +459,9 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   // written too.
   std::vector<bool> optional(OptionalSettingColumns.size(), false);
   bool anyOptional = false;
+  // Rows of a study of independent seeds keep their columns seeds and first_seed; one table
+  // holds rows of one rule.
+  std::optional<bool> independent;
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -469,12 +473,17 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       ordered = ordered && last < at;
       last = at;
       for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
-        if (!optional[k] &&
-            DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
+        if (!optional[k] && DiffersFromDefault(row.Study->Settings, OptionalSettingColumns[k])) {
           optional[k] = true;
           anyOptional = true;
         }
       }
+      if (!independent) independent = row.IndependentFrom.has_value();
+      if (*independent != row.IndependentFrom.has_value()) {
+        throw StudyError("\"" + path + "\" holds rows of common and of independent seeds: " +
+                         "read_study them apart");
+      }
+      anyOptional = anyOptional || *independent;
       if (ordered && !anyOptional) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       }
@@ -483,8 +492,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
         if (optional[k]) columns.Optional.emplace_back(OptionalSettingColumns[k]);
       }
+      if (independent && *independent) columns.IndependentFrom = 0;
       text = columns.Header() + '\n';
       const auto write = [&](const StudyRow& row) {
+        if (row.IndependentFrom) columns.IndependentFrom = row.IndependentFrom;
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       };
       if (ordered) {
@@ -526,7 +537,8 @@ void AddStudyFunctions(py::module_& module) {
          bool strategyCounts, std::string output, std::string trajectoriesOutput, bool resume,
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
-         std::optional<std::string> strategies, std::optional<std::string> mutants) {
+         std::optional<std::string> strategies, std::optional<std::string> mutants,
+         std::optional<std::string> seeds) {
         PythonStudy study;
         StudyRequest& request = study.Request;
         request.Kind = kind == "batch"   ? KindOfStudy::Batch
@@ -538,6 +550,7 @@ void AddStudyFunctions(py::module_& module) {
         request.Design = std::move(design);
         request.DesignSeed = std::move(designSeed);
         request.Order = std::move(order);
+        request.Seeds = std::move(seeds);
         request.Strategies = std::move(strategies);
         request.Mutants = std::move(mutants);
         request.Runs = std::move(runs);
@@ -558,7 +571,7 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
-      py::arg("mutants") = py::none(),
+      py::arg("mutants") = py::none(), py::arg("seeds") = py::none(),
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -83,7 +83,7 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
              seed: Optional[int] = None, jobs: Optional[int] = None, *,
              experiment: Union[str, os.PathLike, None] = None,
              output: Union[str, os.PathLike, None] = None, resume: bool = False,
-             progress: Any = True, **settings: Any) -> Invasion:
+             progress: Any = True, seeds: Optional[str] = None, **settings: Any) -> Invasion:
     """Who invades whom, as ``zantrel-cli invasion``: for every ordered pair (resident r,
     mutant m) of the strategies, runs from start=r:N-K,m:K without mutation until one strategy
     holds every agent or the round limit, with one update event a round (selection=1) unless
@@ -96,6 +96,9 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         runs: runs per ordered pair; rounds: the round limit.
         experiment: a TOML experiment file with an [invasion] table, as the command line reads
             it; the arguments override it.
+        seeds: "independent" (the default: every ordered pair its own seeds, seed + pair x
+            2^32 + run, as the bootstrap of the stationary distribution takes them) or "common"
+            (every pair the same seeds; then the stationary shares come without intervals).
         seed, jobs, output, resume, progress, **settings: as for batch(); a mutation other than
             0, a scenario, start or stop are refused.
     """
@@ -107,6 +110,6 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
     study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
                           output, None, resume, progress, None, None, {}, fixed=fixed,
                           strategies=None if strategies is None else _strategy_text(strategies),
-                          mutants=mutants)
+                          mutants=mutants, seeds=seeds)
     rows = study.to_csv()
     return Invasion(rows, tables_of(rows), study)

@@ -15,14 +15,14 @@ from . import _progress, _run, _settings, _zantrel
 _GROUPS = tuple(_zantrel.GROUP_NAMES)
 _MEASURES = ("given_noncoop", "given_calt", "given_ialt", "given_total",
              *[f"payoff_g{g}" for g in range(1, 10)], *[f"standing_{k}" for k in range(1, 5)])
-_TEXT_COLUMNS = ("scenario", "stopped_by")
+_TEXT_COLUMNS = ("scenario", "stopped_by", "seeds")
 
 
 def _dtype(column: str):
     """One dtype for a column of a study CSV or a trajectory CSV, whatever its values: a setting
     by its kind, the seed unsigned 64-bit, the measures float64 (NaN where a round has no value),
     every count and number int64, names strings."""
-    if column == "seed":
+    if column in ("seed", "first_seed"):
         return np.uint64
     if column in _MEASURES:
         return np.float64
@@ -295,7 +295,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
            scenario: Any, rounds: Any, settings: Mapping[str, Any],
            fixed: Optional[list] = None, design: Optional[str] = None,
            design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
-           strategies: Optional[str] = None, mutants: Optional[int] = None) -> Study:
+           strategies: Optional[str] = None, mutants: Optional[int] = None,
+           seeds: Optional[str] = None) -> Study:
     """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
@@ -316,7 +317,7 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     bool(resume), _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), bool(yes), strategies,
-                                    mutants_text)
+                                    mutants_text, _text_option(seeds, "seeds"))
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):
@@ -431,14 +432,16 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           runs: Optional[int] = None, seed: Optional[int] = None, jobs: Optional[int] = None,
           trajectories: bool = False, *, experiment: Union[str, os.PathLike, None] = None,
           design: Optional[str] = None, design_seed: Optional[int] = None,
-          order: Optional[str] = None, measures: bool = False, strategy_counts: bool = False,
+          order: Optional[str] = None, seeds: Optional[str] = None, measures: bool = False,
+          strategy_counts: bool = False,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
           progress: Any = True, yes: bool = False, scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
-    seed..seed+runs-1.
+    seed..seed+runs-1 (seeds="common", a grid's default), or each point its own
+    (seeds="independent", a design's default).
 
     Args:
         vary: {name: values}, values a list ([1.5, 2, 2.5]) or the command line's text
@@ -453,6 +456,9 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             sensitivity() reads a saltelli design's study.
         design_seed: the seed of the design's points (default: seed).
         order: "by-point" or "interleaved" (default: interleaved for a design).
+        seeds: "common" (run i of every point with seed + i, so that points compare run by run)
+            or "independent" (run i of point p with seed + p x 2^32 + i, the base point's in a
+            saltelli design); default: independent for a design, common for a grid.
         seed, jobs, trajectories, measures, strategy_counts, on_round, output,
         trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
             they override what an experiment file says.
@@ -469,7 +475,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     return _study("sweep", texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
                   scenario, rounds, settings, design=design, design_seed=design_seed,
-                  order=order, yes=yes)
+                  order=order, yes=yes, seeds=seeds)
 
 
 def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):

@@ -1,6 +1,7 @@
 #include "invasion_table.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "formatted_text.hpp"
@@ -53,6 +54,7 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
     table.Study.erase(at, scenario.size());
   }
   table.Events = InvasionEventsText(first);
+  table.Seeds = SeedsLine(points.front());
   for (const InvasionPair& pair : pairs) {
     for (const int s : {pair.Resident, pair.Mutant}) {
       if (std::find(table.Strategies.begin(), table.Strategies.end(), s) ==
@@ -121,6 +123,14 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
   const auto shares = StationaryDistribution(rho);
   table.Unique = shares.has_value();
   if (!shares) return table;
+  table.Intervals = points.front().IndependentFrom.has_value();
+  if (!table.Intervals) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t s = 0; s < count; ++s) {
+      table.Stationary.push_back({table.Strategies[s], (*shares)[s], none, none});
+    }
+    return table;
+  }
   const StationaryBootstrap bootstrap =
       BootstrapStationary(counts, StationaryResamples, StationarySeed);
   table.Resamples = bootstrap.Resamples;
@@ -146,6 +156,7 @@ std::string InvasionTableText(const InvasionTableData& table) {
                      " strategies, " + Plural(static_cast<std::uint64_t>(table.Mutants), "mutant") +
                      " among " + std::to_string(table.Agents) + " agents: " + table.Study + "\n";
   if (!table.Events.empty()) text += table.Events + "\n";
+  if (!table.Seeds.empty()) text += table.Seeds + "\n";
   for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
   const std::string neutral = std::to_string(table.Mutants) + "/" + std::to_string(table.Agents);
   text +=
@@ -182,6 +193,16 @@ std::string InvasionTableText(const InvasionTableData& table) {
     text +=
         "(no unique distribution: the strategies that no mutant took over fall into more than "
         "one closed set,\nso where the population ends depends on where it starts)\n";
+  } else if (!table.Intervals) {
+    text +=
+        "stationary share (%) without intervals: the pairs ran the same seeds (seeds=common), so "
+        "their fixations are not\nthe independent estimates that a bootstrap over the pairs "
+        "takes them for (seeds=independent gives them)\n";
+    text += FormattedText("%-22s %8s %15s\n", "strategy", "share", "interval");
+    for (const StationaryShare& share : table.Stationary) {
+      text += FormattedText("%-22s %8.1f %15s\n", StrategyLabel(share.Strategy).c_str(),
+                            100.0 * share.Share, "-");
+    }
   } else {
     text += FormattedText(
         "stationary share (%%) with its 95 %% interval from a parametric bootstrap of %d "

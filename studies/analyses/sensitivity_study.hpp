@@ -33,6 +33,9 @@ struct SensitivityResult {
   std::vector<OutcomeSensitivity> Outcomes;   // those with a variance
   std::vector<std::string> Constant;          // asked for or all, but the same at every point
   std::vector<std::string> CoverageProblems;  // runs missing or given twice
+  // The base points took independent seeds: their bootstrap, which takes them for independent
+  // draws, gives intervals only then (else Low and High are NaN).
+  bool IndependentSeeds = false;
 };
 
 // Reads the study CSVs of a sweep run with --design saltelli:N (its point and setting columns

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "batch_runner.hpp"
+#include "first_seed.hpp"
 #include "invasion_design.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -77,6 +78,9 @@ class ExperimentReader {
       } else if (name == "order") {
         experiment.Order = Text(node, name);
         Checked(node, [&] { ParseStudyOrder(*experiment.Order); });
+      } else if (name == "seeds") {
+        experiment.Seeds = Text(node, name);
+        Checked(node, [&] { ParseSeedRule(*experiment.Seeds, name); });
       } else if (name == "scenario" || name == "start" || name == "rounds") {
         experiment.Design.Fixed.emplace_back(name, Text(node, name));
       } else if (name == "set") {
@@ -87,7 +91,7 @@ class ExperimentReader {
         ReadInvasion(node, experiment);
       } else {
         Fail(node, "unknown key \"" + name +
-                       "\": use scenario, rounds, runs, seed, design, design_seed, order, a "
+                       "\": use scenario, rounds, runs, seed, seeds, design, design_seed, order, a "
                        "table [set] of settings and [[vary]] tables, or an [invasion] table");
       }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cancel_token.hpp"
+#include "first_seed.hpp"
 #include "run_outcome.hpp"
 #include "sweep_grid.hpp"
 
@@ -44,9 +45,9 @@ inline JobPlace PlaceOfJob(std::int64_t job, std::int64_t points, std::int64_t r
   return {job / runs, job % runs};
 }
 
-// The runs of a study: every point of its grid (one for a batch) runs the same seeds, run i
-// of each point with FirstSeed + i, so points differ only by their settings; the jobs go through
-// them in `Order`.
+// The runs of a study: run i of each point of its grid (one for a batch) with the seed that
+// `Seeds` gives it from FirstSeed: FirstSeed + i at every point (common), or the point's own
+// (independent, see SeedRule); the jobs go through them in `Order`.
 struct StudyPlan {
   SweepGrid Points;
   std::uint64_t FirstSeed = 0;
@@ -54,6 +55,7 @@ struct StudyPlan {
   bool Trajectories = false;
   TrajectoryExtras Extras{};
   StudyOrder Order = StudyOrder::ByPoint;
+  SeedRule Seeds = SeedRule::Common;
 
   std::int64_t JobCount() const { return Points.Count() * Runs; }
   std::int64_t PointOf(std::int64_t job) const {
@@ -63,7 +65,8 @@ struct StudyPlan {
     return PlaceOfJob(job, Points.Count(), Runs, Order).Run;
   }
   std::uint64_t SeedOf(std::int64_t job) const {
-    return FirstSeed + static_cast<std::uint64_t>(RunOf(job));
+    const JobPlace place = PlaceOfJob(job, Points.Count(), Runs, Order);
+    return SeedOfRun(Seeds, FirstSeed, Points.SeedGroupOf(place.Point), place.Run);
   }
 };
 

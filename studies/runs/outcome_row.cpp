@@ -64,7 +64,8 @@ std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
   for (const Variation& variation : design.Varied) {
     varied.push_back(variation.Name);
     const auto& values = variation.Values;
-    if (variation.Name == "update" && std::find(values.begin(), values.end(), "fermi") != values.end()) {
+    if (variation.Name == "update" &&
+        std::find(values.begin(), values.end(), "fermi") != values.end()) {
       varied.emplace_back("beta");
     }
   }
@@ -99,6 +100,7 @@ std::string StudyColumns::Header() const {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
     for (const std::string& name : Optional) header += ',' + name;
+    if (IndependentFrom) header += ",seeds,first_seed";
   }
   for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
   return header;
@@ -118,6 +120,7 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
       row += ',' + SettingText(settings, name, '+');
     }
     for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
+    if (IndependentFrom) row += ",independent," + std::to_string(*IndependentFrom);
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

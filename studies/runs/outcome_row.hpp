@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model_settings.hpp"
@@ -28,6 +29,11 @@ namespace zantrel::studies {
 // varied): a study of the model as designed writes the bytes it always wrote, and a file without
 // such a column holds the setting's default.
 //
+// A study whose points take independent seeds (seeds=independent, see SeedRule) has two more
+// columns before the run, `seeds` (always "independent") and `first_seed` (the study's first
+// seed, from which each row's seed follows), so that its rows say how their seeds were made and
+// which rows are of one study; the rows of every other study have neither.
+//
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued
 // in it, so that no file mixes the two.
@@ -36,6 +42,8 @@ struct StudyColumns {
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
   std::vector<std::string> Optional;  // common layout: the optional setting columns it has
+  // Common layout: the first seed of a study of independent seeds, whose rows name it.
+  std::optional<std::uint64_t> IndependentFrom;
 
   // The header line, without the line end.
   std::string Header() const;

@@ -133,7 +133,9 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                      " where this study's is " + Shown(header) + " (or, as an earlier release " +
                      "wrote it, " + Shown(olderHeader) + ")");
   }
-  const StudyColumns& columns = point.Older ? study.OlderColumns : study.Columns;
+  // A study of independent seeds names its first seed in every row: known once it is.
+  StudyColumns columns = point.Older ? study.OlderColumns : study.Columns;
+  if (columns.IndependentFrom && study.Seed) columns.IndependentFrom = study.Seed;
   point.RowsKeep = rows.End();
 
   struct Row {
@@ -173,9 +175,13 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                   "study's rows in another order, which summarize reads but a study cannot "
                   "continue");
       }
-      seed = outcome.Seed - static_cast<std::uint64_t>(run);
+      const std::uint64_t offset =
+          SeedOfRun(study.Seeds, 0, study.Points.SeedGroupOf(pointIndex), run);
+      seed = read->IndependentFrom ? *read->IndependentFrom : outcome.Seed - offset;
+      if (columns.IndependentFrom) columns.IndependentFrom = seed;
     }
-    const std::uint64_t expectedSeed = *seed + static_cast<std::uint64_t>(run);
+    const std::uint64_t expectedSeed =
+        SeedOfRun(study.Seeds, *seed, study.Points.SeedGroupOf(pointIndex), run);
     const std::string expected = columns.Row(pointIndex, settings, run, outcome);
     const std::string_view given = StudyLineReader::Stripped(line);
     if (std::string_view(expected).substr(0, expected.size() - 1) != given) {

@@ -46,6 +46,7 @@ struct ResumeStudy {
   std::optional<std::uint64_t> Seed;
   TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
   StudyOrder Order = StudyOrder::ByPoint;
+  SeedRule Seeds = SeedRule::Common;
 };
 
 // An earlier start's output to resume from: its stream, or none when the file does not exist;

@@ -70,6 +70,22 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   } else if (file && file->Order) {
     spec.Order = ParseStudyOrder(*file->Order);
   }
+  // Invasion studies and designs compare their points as independent (the bootstrap of the
+  // stationary distribution, of the Sobol indices): their points take independent seeds unless
+  // told; batches, grids and sweeps take common ones, for comparisons run by run.
+  if (request.Seeds) {
+    spec.Seeds = ParseSeedRule(*request.Seeds, names.Seeds);
+  } else if (file && file->Seeds) {
+    spec.Seeds = ParseSeedRule(*file->Seeds, "seeds");
+  } else if (request.Kind == KindOfStudy::Invasion ||
+             spec.Design.Sampling.Kind != DesignKind::Grid) {
+    spec.Seeds = SeedRule::Independent;
+  }
+  if (request.Kind == KindOfStudy::Batch && spec.Seeds == SeedRule::Independent) {
+    throw StudyError(names.Seeds +
+                     " independent gives every point of a study its own seeds, and a batch has "
+                     "one point: leave it out");
+  }
   if (request.Runs) {
     spec.Runs = ParsePositive(*request.Runs, names.Runs);
   } else if (file && file->Runs) {
@@ -124,7 +140,8 @@ std::unique_ptr<StudySession> SessionOf(const RequestedStudy& study) {
 }
 
 void CheckFirstSeed(const RequestedStudy& study, std::uint64_t seed) {
-  CheckSeedRange(seed, study.Spec.Runs, study.Names.Seed, study.Names.Runs);
+  CheckSeedSpan(seed, study.Spec.Seeds, SeedGroupCount(study.Spec.Design), study.Spec.Runs,
+                study.Names.Seed, study.Names.Runs);
 }
 
 }  // namespace zantrel::studies

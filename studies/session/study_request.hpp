@@ -24,6 +24,7 @@ struct StudyOptionNames {
   std::string Seed = "--seed";
   std::string DesignSeed = "--design-seed";
   std::string Order = "--order";
+  std::string Seeds = "--seeds";
   std::string Strategies = "--strategies";
   std::string StrategiesExample = "1,6,21,41";
   std::string Mutants = "--mutants";
@@ -46,6 +47,7 @@ struct Experiment {
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
   std::optional<std::string> Order;  // "by-point" or "interleaved"
+  std::optional<std::string> Seeds;  // "common" or "independent"
   // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
   std::optional<std::string> InvasionStrategies;
   std::optional<std::string> InvasionMutants;
@@ -72,6 +74,7 @@ struct StudyRequest {
   std::optional<std::string> Design;     // a sweep's lhs:N, sobol:N or saltelli:N
   std::optional<std::string> DesignSeed;
   std::optional<std::string> Order;       // by-point or interleaved
+  std::optional<std::string> Seeds;       // common or independent (SeedRule)
   std::optional<std::string> Strategies;  // an invasion study's ids, joined by ','
   std::optional<std::string> Mutants;
   std::optional<std::string> Runs;  // per point

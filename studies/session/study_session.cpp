@@ -22,6 +22,7 @@ StudySession::StudySession(const StudySpec& study)
   jobs_ = {0, 1, JobCount()};
   if (grid_.Count() > 0) {
     columns_.Optional = OptionalColumnsOfDesign(grid_.At(0), request_.Design);
+    if (study.Seeds == SeedRule::Independent) columns_.IndependentFrom = seed_;
   }
 }
 
@@ -31,7 +32,7 @@ void StudySession::SpoolBefore(std::int64_t point) {
     if (next != summarized_.end() && next->Point == spooledUpTo_) {
       spool_->Add(*next++);
     } else {
-      spool_->Add({spooledUpTo_, grid_.At(spooledUpTo_), {}});
+      spool_->Add({spooledUpTo_, grid_.At(spooledUpTo_), {}, IndependentFrom()});
     }
   }
   summarized_.erase(summarized_.begin(), next);
@@ -50,7 +51,7 @@ const ModelSettings& StudySession::Summarize(std::int64_t point, const RunOutcom
         [](const PointSummary& summary, std::int64_t wanted) { return summary.Point < wanted; });
   }
   if (place == summarized_.end() || place->Point != point) {
-    place = summarized_.insert(place, PointSummary{point, grid_.At(point), {}});
+    place = summarized_.insert(place, PointSummary{point, grid_.At(point), {}, IndependentFrom()});
   }
   place->Statistics.Add(outcome);
   return place->Settings;
@@ -64,7 +65,7 @@ std::vector<PointSummary> StudySession::Summaries() const {
     if (next != summarized_.end() && next->Point == point) {
       summaries.push_back(*next++);
     } else {
-      summaries.push_back({point, grid_.At(point), {}});
+      summaries.push_back({point, grid_.At(point), {}, IndependentFrom()});
     }
   }
   return summaries;
@@ -79,7 +80,7 @@ const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInp
   const StudyColumns older = OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
   resumed_ = ReadResumePoint(rows, trajectories,
                              {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed,
-                              request_.Extras, order_});
+                              request_.Extras, order_, request_.Seeds});
   if (resumed_.Older) columns_ = older;
   for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
     Summarize(kept.Point, kept.Outcome);
@@ -88,12 +89,24 @@ const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInp
   return resumed_;
 }
 
+void StudySession::SetSeed(std::uint64_t seed) {
+  seed_ = seed;
+  if (columns_.IndependentFrom) columns_.IndependentFrom = seed;
+  // The points resumed before the seed was known say it too.
+  for (PointSummary& summary : summarized_) summary.IndependentFrom = IndependentFrom();
+}
+
+std::uint64_t StudySession::SeedSpan() const {
+  return studies::SeedSpan(request_.Seeds, grid_.SeedGroups(), request_.Runs);
+}
+
 JobSequence StudySession::Remaining() const {
   return {jobs_.Job(resumed_.Done), jobs_.Stride, jobs_.Count - resumed_.Done};
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_, seed_, request_.Runs, request_.Trajectories, request_.Extras, order_};
+  return {grid_,           seed_,  request_.Runs, request_.Trajectories,
+          request_.Extras, order_, request_.Seeds};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,

@@ -13,7 +13,7 @@ void StudySummaries::Add(const std::string& file, const StudyRow& row) {
   coverage_.Add(file, row);
   auto [entry, added] = byKey_.try_emplace(PointKey(row), studies_.size());
   if (added) {
-    studies_.push_back({row.Point, row.Study->Settings, {}});
+    studies_.push_back({row.Point, row.Study->Settings, {}, row.IndependentFrom});
     named_.push_back(row.Study->Named);
   }
   studies_[entry->second].Statistics.Add(row.Outcome);

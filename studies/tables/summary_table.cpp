@@ -64,4 +64,16 @@ std::string StudyDescription(const ModelSettings& settings) {
   return text;
 }
 
+std::string SeedsLine(const PointSummary& first) {
+  if (first.IndependentFrom) {
+    return "seeds=independent: every point its own seeds, run r of point p with seed " +
+           std::to_string(*first.IndependentFrom) +
+           " + p x 2^32 + r (p the base point in a Saltelli design), so that points are "
+           "independent";
+  }
+  const std::string seeds = first.Statistics.Seeds().Text();
+  if (seeds.empty()) return {};
+  return "seeds=common: " + seeds + " at every point, so that the points compare run by run";
+}
+
 }  // namespace zantrel::studies
