@@ -9,6 +9,7 @@
 #include "study_error.hpp"
 #include "study_request.hpp"
 #include "text_fields.hpp"
+#include "usage_error.hpp"
 
 namespace zantrel::cli {
 
@@ -16,13 +17,8 @@ namespace zantrel::cli {
 // text and exit codes; its types and helpers (ParseSeed, ParseScenario, ParsePositive) are used
 // here as they are.
 using namespace zantrel::studies;
-
-// Bad input on the command line. main prints the message and exits with code 2, as it does for
-// a StudyError of the library.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The files it writes and its progress are shared with the Python module (outputs/).
+using namespace zantrel::outputs;
 
 inline constexpr int UsageExitCode = 2;
 

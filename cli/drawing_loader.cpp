@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "arguments.hpp"
 #include "output_file.hpp"
 #include "plugin_library.hpp"
 

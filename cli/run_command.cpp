@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "csv_recorder.hpp"
 #include "observer_pair.hpp"
@@ -20,32 +22,42 @@ namespace zantrel::cli {
 
 namespace {
 
-// Ctrl-C during a run ends it at the next iteration's end, so that the rows of the rounds it
-// finished stay in its CSV; a second one ends the program at once, as the signal would.
+// Ctrl-C, SIGTERM or SIGHUP during a run end it at the next iteration's end, so that the rows of
+// the rounds it finished stay in its CSV and the command says so, as a study keeps the runs it
+// finished; a second one ends the program at once, as the signal would.
+constexpr int RunStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t runInterrupt = 0;
-struct sigaction beforeRun {};
+struct sigaction beforeRun[std::size(RunStopSignals)]{};
+
+void RestoreBeforeRun() {
+  for (std::size_t k = 0; k < std::size(RunStopSignals); ++k) {
+    sigaction(RunStopSignals[k], &beforeRun[k], nullptr);
+  }
+}
 
 void InterruptRun(int signal) {
   if (runInterrupt != 0) {
-    sigaction(SIGINT, &beforeRun, nullptr);
+    RestoreBeforeRun();
     raise(signal);
     return;
   }
   runInterrupt = signal;
 }
 
-// The handler for as long as the run goes on; the one before is put back after.
+// The handlers for as long as the run goes on; the ones before are put back after.
 class RunInterruptible {
  public:
   RunInterruptible() {
     runInterrupt = 0;
-    sigaction(SIGINT, nullptr, &beforeRun);
-    // A signal that the caller has us ignore (a background job) stays ignored.
-    if (beforeRun.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = InterruptRun;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (std::size_t k = 0; k < std::size(RunStopSignals); ++k) {
+      sigaction(RunStopSignals[k], nullptr, &beforeRun[k]);
+      // A signal that the caller has us ignore (nohup, a background job) stays ignored.
+      if (beforeRun[k].sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = InterruptRun;
+      sigemptyset(&action.sa_mask);
+      sigaction(RunStopSignals[k], &action, nullptr);
+    }
     installed_ = true;
   }
   ~RunInterruptible() { Restore(); }
@@ -53,7 +65,7 @@ class RunInterruptible {
   RunInterruptible& operator=(const RunInterruptible&) = delete;
 
   void Restore() {
-    if (installed_) sigaction(SIGINT, &beforeRun, nullptr);
+    if (installed_) RestoreBeforeRun();
     installed_ = false;
   }
 
@@ -90,14 +102,19 @@ int RunCommand(const RunOptions& options) {
   } catch (const RunInterrupted& stop) {
     // The rows of the rounds finished are whole: they are kept, and the file put in place.
     output.Commit();
-    std::cerr << "zantrel-cli: interrupted in round " << stop.Round << " of at most "
-              << options.Settings.RoundLimit << ", at iteration " << stop.Iteration << " of "
-              << options.Settings.Iterations << ": the CSV holds rows 0 to " << stop.Round - 1
-              << ", the start and the " << stop.Round - 1 << " rounds finished" << std::endl;
+    const int signal = runInterrupt;
+    std::cerr << "zantrel-cli: "
+              << (signal == SIGINT ? std::string("interrupted")
+                                   : "stopped by SIG" + std::string(sigabbrev_np(signal)))
+              << " in round " << stop.Round << " of at most " << options.Settings.RoundLimit
+              << ", at iteration " << stop.Iteration << " of " << options.Settings.Iterations
+              << ": the CSV holds rows 0 to " << stop.Round - 1 << ", the start and the "
+              << stop.Round - 1 << " rounds finished" << std::endl;
     interruptible.Restore();
-    signal(SIGINT, SIG_DFL);
-    raise(SIGINT);
-    return 130;
+    // Ended as the signal would have ended it, so that the caller sees 128 + signal.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return 128 + signal;
   }
   output.Commit();
   PrintRunSummary(options, outcome);

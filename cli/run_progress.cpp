@@ -5,6 +5,8 @@
 
 namespace zantrel::cli {
 
+using outputs::DurationText;
+
 std::string RunProgressText(const ModelSettings& settings, int round, int iteration,
                             double elapsedSeconds) {
   const double done =

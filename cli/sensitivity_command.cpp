@@ -11,6 +11,7 @@
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "plot_data_sensitivity.hpp"
+#include "text_fields.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "drawing_loader.hpp"
 #endif
@@ -37,28 +38,36 @@ int SensitivityCommand(const SensitivityOptions& options) {
 
   InputFiles inputs;
   const studies::SensitivityResult result = studies::SensitivityOf(options.Request, inputs);
+  // Both are written before either is put in place, so that a figure that fails leaves no table
+  // behind, as a table that fails leaves no figure.
   if (table) {
     const std::string text = studies::SensitivityCsvText(result);
     if (std::fwrite(text.data(), 1, text.size(), table->Stream()) != text.size()) {
       table->Failed(errno);
     }
-    table->Commit();
   }
 #ifdef ZANTREL_CLI_PNG
+  std::optional<Size> drawn;
   if (picture) {
     const figure::StudyFigure figure = studies::SensitivityFigure(result);
     const DrawingSession drawing("zantrel-cli");
-    const Size size = drawing.FigureDefaultSize(figure);
-    drawing.WriteFigure(figure, *format, size, picture->Stream(), options.PlotPath);
-    picture->Commit();
-    std::cerr << "figure: " << options.PlotPath << " (" << size.Width << " x " << size.Height
+    drawn = drawing.FigureDefaultSize(figure);
+    drawing.WriteFigure(figure, *format, *drawn, picture->Stream(), options.PlotPath);
+    if (std::fflush(picture->Stream()) != 0) picture->Failed(errno);
+  }
+#endif
+  if (table) table->Commit();
+  if (picture) picture->Commit();
+#ifdef ZANTREL_CLI_PNG
+  if (drawn) {
+    std::cerr << "figure: " << options.PlotPath << " (" << drawn->Width << " x " << drawn->Height
               << ")\n";
   }
 #endif
   std::cout << studies::SensitivityTableText(result) << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   for (const std::string& problem : result.CoverageProblems) {
-    std::cerr << "zantrel-cli: warning: " << problem << '\n';
+    std::cerr << "zantrel-cli: warning: " << studies::MessageText(problem) << '\n';
   }
   return 0;
 }

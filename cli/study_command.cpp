@@ -20,6 +20,7 @@
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "scratch_files.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
@@ -80,23 +81,24 @@ class InterruptsCancel {
   struct sigaction previous_[std::size(Signals)]{};
 };
 
-// A file of this process's own for what a command keeps aside while it runs, removed as soon as
-// it is open, so that it never outlives the command.
-std::unique_ptr<std::fstream> ScratchFile() {
-  std::string path = (std::filesystem::temp_directory_path() / "zantrel-scratch-XXXXXX").string();
-  const int descriptor = mkstemp(path.data());
-  if (descriptor < 0) {
-    throw std::runtime_error("cannot make a scratch file in " +
-                             std::filesystem::temp_directory_path().string() + ": " +
-                             std::strerror(errno) + " (TMPDIR names another folder)");
+// A file size limit (ulimit -f) that a study's files pass: its signal would end the program
+// without a word, so while the study runs a write past the limit fails instead (EFBIG) and the
+// study ends with the files as far as they are whole, saying so.
+class FileSizeLimitFails {
+ public:
+  FileSizeLimitFails() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
   }
-  auto file = std::make_unique<std::fstream>(
-      path, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
-  unlink(path.c_str());
-  close(descriptor);
-  if (!*file) throw std::runtime_error("cannot open the scratch file " + path);
-  return file;
-}
+  ~FileSizeLimitFails() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeLimitFails(const FileSizeLimitFails&) = delete;
+  FileSizeLimitFails& operator=(const FileSizeLimitFails&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
 
 }  // namespace
 
@@ -166,6 +168,13 @@ Setup Prepare(const StudyOptions& options, bool leader) {
 
   StudySession& session = *setup.Session;
   const StudyRequest& request = options.Request;
+  // A large sweep's closing table is kept in scratch files as its points finish, rather than
+  // every point's statistics in memory until the end; set before the outputs resume, so that the
+  // runs resumed go the same way.
+  if (request.Kind == KindOfStudy::Sweep &&
+      session.Grid().Count() >= studies::SpooledTablePoints) {
+    session.SpoolSweepTable(ScratchFiles());
+  }
   setup.Outputs =
       std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
   const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
@@ -259,19 +268,13 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   std::cerr << std::flush;
 
   StudyOutputs& outputs = *setup.Outputs;
-  // A large sweep's closing table is kept in a scratch file as its points finish, rather than
-  // every point's statistics in memory until the end.
-  std::unique_ptr<std::fstream> tableScratch;
-  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= SpooledTablePoints) {
-    tableScratch = ScratchFile();
-    session.SpoolSweepTable(*tableScratch);
-  }
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
                     Progress::Clock::now(), options.CommandName());
   CancelToken cancel;
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;
   if (!cluster.Shared()) interrupts.emplace(cancel);
+  std::optional<FileSizeLimitFails> sizeLimit(std::in_place);
   try {
     session.Run(
         execute, outputs.Sink(),
@@ -301,7 +304,21 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     outputs.Close();
     throw std::runtime_error(std::string(silent.what()) + "; " +
                              outputs.KeptText(session, session.Delivered(), Resuming));
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::runtime_error& failure) {
+    // A write that failed (a full disk, a file size limit) or a run that failed: the rows before
+    // it are whole, and a row cut short is dropped by --resume.
+    progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
+    try {
+      outputs.Close();
+    } catch (const std::exception&) {
+      // The files are as far as they were written; the first failure is the one to tell.
+    }
+    throw std::runtime_error(std::string(failure.what()) + "; " +
+                             outputs.KeptText(session, session.Delivered(), Resuming));
   }
+  sizeLimit.reset();
   interrupts.reset();
   progress.Finish(static_cast<std::uint64_t>(session.Delivered()), Progress::Clock::now());
   outputs.Close();

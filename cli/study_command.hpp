@@ -23,10 +23,6 @@ struct StudyOptions {
   std::chrono::milliseconds RankTimeout = studies::DefaultRankTimeout;
 };
 
-// From this many points on, a sweep keeps its closing table in a scratch file as it goes
-// (StudySession::SpoolSweepTable), so that its memory does not grow with its points.
-inline constexpr std::int64_t SpooledTablePoints = 10'000;
-
 // `zantrel-cli batch` and `zantrel-cli sweep`: the runs of every point spread over the worker
 // threads, one CSV row per run into the output file in order as soon as every earlier run has
 // finished, progress on stderr, the summary on stdout. Returns the exit code.

@@ -5,6 +5,7 @@
 
 #include "arguments.hpp"
 #include "input_files.hpp"
+#include "scratch_files.hpp"
 #include "study_summaries.hpp"
 #include "text_fields.hpp"
 
@@ -12,12 +13,13 @@ namespace zantrel::cli {
 
 int SummarizeCommand(const std::vector<std::string>& paths) {
   InputFiles inputs;
-  StudySummaries summaries;
+  StudySummaries summaries(ScratchFiles());
   for (const std::string& path : paths) {
     const StudyInputs::Opened input = inputs.Open(path, "study CSV");
     ReadStudyRows(input.Stream, input.Name, [&](const StudyRow& row) { summaries.Add(path, row); });
   }
-  std::cout << summaries.Table() << std::flush;
+  summaries.WriteTable(std::cout);
+  std::cout << std::flush;
   if (!std::cout) throw std::runtime_error("writing to stdout failed");
   // After the table, where it is seen last: parts of a study missing or given twice.
   for (const std::string& problem : summaries.Warnings()) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "decimal_range.hpp"
 #include "study_error.hpp"
 #include "study_session.hpp"
 

@@ -2,7 +2,6 @@
 // from Python. It translates; the Python layer (zantrel/__init__.py) gives the API its shape.
 #include <pybind11/pybind11.h>
 
-#include "arguments.hpp"
 #include "invasion_binding.hpp"
 #include "model_settings.hpp"
 #include "output_lock.hpp"
@@ -11,6 +10,7 @@
 #include "study_binding.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
+#include "usage_error.hpp"
 #include "version.hpp"
 
 PYBIND11_MODULE(_zantrel, module) {
@@ -33,7 +33,7 @@ PYBIND11_MODULE(_zantrel, module) {
     } catch (const zantrel::OutputBusy& busy) {
       // The output's lock is held elsewhere: taking it would have to wait.
       raise(PyExc_BlockingIOError, busy.what());
-    } catch (const zantrel::cli::UsageError& bad) {
+    } catch (const zantrel::outputs::UsageError& bad) {
       raise(PyExc_ValueError, bad.what());  // a study's output that cannot be written
     } catch (const py::builtin_exception&) {
       throw;  // pybind11's own, which it raises as they are

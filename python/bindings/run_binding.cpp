@@ -277,13 +277,13 @@ void AddRunFunctions(py::module_& module) {
   py::list updates;
   for (const std::string_view name : UpdateRuleNames()) updates.append(std::string(name));
   module.attr("UPDATE_RULE_NAMES") = updates;
-  module.def("progress_text", &cli::ProgressText, py::arg("total"), py::arg("done"),
+  module.def("progress_text", &outputs::ProgressText, py::arg("total"), py::arg("done"),
              py::arg("elapsed"), "A study's progress in the command line's words.");
-  module.def("progress_bar", &cli::ProgressBar, py::arg("total"), py::arg("done"),
+  module.def("progress_bar", &outputs::ProgressBar, py::arg("total"), py::arg("done"),
              py::arg("elapsed"), "The same after the command line's bar.");
   module.attr("PROGRESS_INTERVALS") =
-      py::make_tuple(std::chrono::duration<double>(cli::Progress::TerminalInterval).count(),
-                     std::chrono::duration<double>(cli::Progress::PlainInterval).count());
+      py::make_tuple(std::chrono::duration<double>(outputs::Progress::TerminalInterval).count(),
+                     std::chrono::duration<double>(outputs::Progress::PlainInterval).count());
   py::list scenarios;
   for (const std::string_view name : ScenarioNames) scenarios.append(std::string(name));
   module.attr("SCENARIO_NAMES") = scenarios;

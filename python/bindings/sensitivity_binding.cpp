@@ -11,6 +11,8 @@
 
 #include "sensitivity_study.hpp"
 #include "study_error.hpp"
+#include "study_files.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::python {
 
@@ -36,20 +38,9 @@ class TextInputs : public StudyInputs {
   std::vector<std::pair<std::string, std::istringstream>> streams_;
 };
 
-py::dict Sensitivity(const std::vector<std::pair<std::string, std::string>>& studies,
-                     const std::optional<std::pair<std::string, std::string>>& trajectories,
-                     const std::vector<std::string>& outcomes) {
-  TextInputs inputs;
-  SensitivityRequest request;
-  for (const auto& [name, text] : studies) {
-    inputs.Add(name, text);
-    request.StudyPaths.push_back(name);
-  }
-  if (trajectories) {
-    inputs.Add(trajectories->first, trajectories->second);
-    request.TrajectoriesPath = trajectories->first;
-  }
-  request.Outcomes = outcomes;
+// The indices of a request over its inputs, as the Python layer gets them.
+py::dict SensitivityAnswer(SensitivityRequest request, StudyInputs& inputs) {
+  request.Names = {"outcomes=", "trajectories=", "measures=True"};
   SensitivityResult result;
   {
     py::gil_scoped_release release;
@@ -81,17 +72,53 @@ py::dict Sensitivity(const std::vector<std::pair<std::string, std::string>>& stu
   answer["runs"] = result.Runs;
   answer["table"] = SensitivityTableText(result);
   answer["csv"] = SensitivityCsvText(result);
-  answer["problems"] = result.CoverageProblems;
+  py::list problems;
+  for (const std::string& problem : result.CoverageProblems) problems.append(MessageText(problem));
+  answer["problems"] = problems;
   return answer;
+}
+
+// A Study's own CSV texts, by the names the messages give them.
+py::dict SensitivityOfTexts(const std::vector<std::pair<std::string, std::string>>& studies,
+                            const std::optional<std::pair<std::string, std::string>>& trajectories,
+                            const std::vector<std::string>& outcomes) {
+  TextInputs inputs;
+  SensitivityRequest request;
+  for (const auto& [name, text] : studies) {
+    inputs.Add(name, text);
+    request.StudyPaths.push_back(name);
+  }
+  if (trajectories) {
+    inputs.Add(trajectories->first, trajectories->second);
+    request.TrajectoriesPath = trajectories->first;
+  }
+  request.Outcomes = outcomes;
+  return SensitivityAnswer(request, inputs);
+}
+
+// Study CSVs by their paths (the file system's bytes), read as they stream: regular files only,
+// so that a FIFO is never waited on and a device never read without end.
+py::dict SensitivityOfFiles(const std::vector<std::string>& paths,
+                            const std::optional<std::string>& trajectories,
+                            const std::vector<std::string>& outcomes) {
+  StudyFileInputs inputs;
+  SensitivityRequest request;
+  request.StudyPaths = paths;
+  if (trajectories) request.TrajectoriesPath = *trajectories;
+  request.Outcomes = outcomes;
+  return SensitivityAnswer(request, inputs);
 }
 
 }  // namespace
 
 void AddSensitivityFunctions(py::module_& module) {
-  module.def("sensitivity", &Sensitivity, py::arg("studies"), py::arg("trajectories"),
+  module.def("sensitivity", &SensitivityOfTexts, py::arg("studies"), py::arg("trajectories"),
              py::arg("outcomes"),
              "The Sobol indices of a Saltelli design's study from its CSV texts, as rows, the "
              "table and the CSV that the command line writes.");
+  module.def("sensitivity_files", &SensitivityOfFiles, py::arg("paths"), py::arg("trajectories"),
+             py::arg("outcomes"),
+             "The same from the study CSVs (and trajectory CSV) at these paths, as bytes.");
 }
 
 }  // namespace zantrel::python

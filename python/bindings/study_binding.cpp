@@ -2,11 +2,6 @@
 
 #include <pybind11/stl.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <ext/stdio_filebuf.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "arguments.hpp"
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
 #include "outcome_reader.hpp"
@@ -31,6 +25,7 @@
 #include "run_outcome.hpp"
 #include "share_interval.hpp"
 #include "study_coverage.hpp"
+#include "study_files.hpp"
 #include "study_outputs.hpp"
 #include "study_request.hpp"
 #include "study_session.hpp"
@@ -40,6 +35,7 @@
 #include "text_fields.hpp"
 #include "thread_limits.hpp"
 #include "thread_start.hpp"
+#include "usage_error.hpp"
 
 namespace zantrel::python {
 
@@ -182,6 +178,7 @@ StudyOptionNames PythonNames() {
   StudyOptionNames names;
   names.Runs = "runs";
   names.Seed = "seed";
+  names.Design = "design=";
   names.DesignSeed = "design_seed";
   names.Order = "order";
   names.Seeds = "seeds";
@@ -303,7 +300,8 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudySpec& study = requested.Spec;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
-  cli::StudyOutputs outputs(cli::OutputNamesOf(request), session, request.Resume, requested.Seed);
+  outputs::StudyOutputs outputs(outputs::OutputNamesOf(request), session, request.Resume,
+                                requested.Seed);
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
@@ -362,7 +360,7 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
       // A run stopped by an exception kept from Python is that exception, not a failure.
       if (!signals.Raised()) {
         const bool bad = dynamic_cast<const StudyError*>(&error) != nullptr ||
-                         dynamic_cast<const cli::UsageError*>(&error) != nullptr;
+                         dynamic_cast<const outputs::UsageError*>(&error) != nullptr;
         failure.emplace(bad ? "ValueError" : "RuntimeError", MessageText(error.what()));
       }
     }
@@ -401,45 +399,13 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   return result;
 }
 
-// A study CSV open for reading, refused unless it is a regular file: opened without waiting, so
-// that a FIFO without a writer is refused rather than waited on for good, and checked on the
-// open descriptor, so that what is read is what was checked.
-class StudyCsvFile {
- public:
-  explicit StudyCsvFile(const std::string& path) {
-    const auto refusal = [&](const std::string& reason) {
-      return StudyError("cannot read the study CSV \"" + path + "\": " + reason);
-    };
-    // The C library would read only the name before it.
-    if (path.find('\0') != std::string::npos) throw refusal("its name holds a NUL byte");
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) throw refusal(std::strerror(errno));
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-      const int error = errno;
-      close(descriptor);
-      throw refusal(std::strerror(error));
-    }
-    if (!S_ISREG(status.st_mode)) {
-      close(descriptor);
-      throw refusal(S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file");
-    }
-    buffer_.emplace(descriptor, std::ios::in);  // closes the descriptor when it goes
-  }
-  std::streambuf& Buffer() { return *buffer_; }
-
- private:
-  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
-};
-
 // Reads every row of the study CSVs `paths` with the library's reader, in the order of the files,
 // handing each to `take` with its file.
 void ReadStudyFiles(const std::vector<std::string>& paths,
                     const std::function<void(const std::string&, const StudyRow&)>& take) {
   for (const std::string& path : paths) {
-    StudyCsvFile file(path);
-    std::istream in(&file.Buffer());
-    ReadStudyRows(in, path, [&](const StudyRow& row) { take(path, row); });
+    StudyFile file(path, "study CSV");
+    ReadStudyRows(file.Stream(), path, [&](const StudyRow& row) { take(path, row); });
   }
 }
 

@@ -62,7 +62,7 @@ class Invasion:
 
 def _strategy_text(strategies: Union[str, Sequence[int]]) -> str:
     if isinstance(strategies, str):
-        return strategies
+        return _settings.text(strategies, "strategies")
     if isinstance(strategies, (bytes, bytearray)) or not isinstance(strategies, Sequence):
         raise TypeError("strategies= takes a list of strategy ids such as [1, 6, 21, 41], not "
                         f"{type(strategies).__name__}")

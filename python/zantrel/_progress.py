@@ -9,6 +9,8 @@ import sys
 import time
 from typing import Any, Callable, Optional, Tuple
 
+import numpy as np
+
 from . import _zantrel
 
 _TERMINAL_INTERVAL, _PLAIN_INTERVAL = _zantrel.PROGRESS_INTERVALS
@@ -128,6 +130,8 @@ class Progress:
 def progress_for(label: str, mode: Any) -> Tuple[Optional[Callable[[int, int], None]],
                                                    Callable[[], None]]:
     """The study's progress callback (None without progress) and its closer."""
+    if isinstance(mode, np.bool_):
+        mode = bool(mode)
     if mode is False or mode is None:
         return None, lambda: None
     if not (mode is True or mode == "text" or hasattr(mode, "write")):

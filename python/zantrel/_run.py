@@ -106,7 +106,8 @@ class Run:
         """The CSV that ``zantrel-cli run --seed SEED [--agents] [--payoffs]`` writes for this
         run, byte for byte (the run is made again from its seed by the command line's own
         recorder)."""
-        return _zantrel.run_csv(self._assignments, self.seed, bool(agents), bool(payoffs))
+        return _zantrel.run_csv(self._assignments, self.seed, _settings.flag(agents, "agents"),
+                                _settings.flag(payoffs, "payoffs"))
 
     def __repr__(self) -> str:
         return (f"<zantrel.Run seed={self.seed} scenario={self.scenario!r} rounds={self.rounds} "
@@ -152,12 +153,9 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
     if drawn:
         given = _zantrel.system_seed()
     check_on_round(on_round)
-    if threads is None:
-        threads = os.cpu_count() or 1
-    if isinstance(threads, bool) or not isinstance(threads, int):
-        raise TypeError(f"threads= takes a whole number, not {type(threads).__name__}")
-    if threads < 1:
-        raise ValueError(f"threads must be a whole number from 1, not {threads}")
+    threads = (os.cpu_count() or 1) if threads is None else _settings.positive(threads, "threads")
+    keep_strategies = _settings.flag(agent_strategies, "agent_strategies")
+    keep_payoffs = _settings.flag(payoffs, "payoffs")
     call = None
     if on_round is not None:
         typed = _settings.typed_settings(texts)
@@ -165,5 +163,5 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
         def call(*fields):
             return on_round(RoundView(*fields, 0, 0, given, typed))
 
-    result = _zantrel.run(assignments, given, bool(agent_strategies), bool(payoffs), call, threads)
+    result = _zantrel.run(assignments, given, keep_strategies, keep_payoffs, call, threads)
     return Run(assignments, result, drawn)

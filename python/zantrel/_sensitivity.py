@@ -4,9 +4,9 @@ from __future__ import annotations
 
 import os
 import warnings
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Iterable, Optional, Sequence, Union
 
-from . import _zantrel
+from . import _settings, _zantrel
 
 
 class Sensitivity:
@@ -43,37 +43,63 @@ class Sensitivity:
                 f"{self.indices['outcome'].nunique()} outcome(s), {self.base_points} base points>")
 
 
-def _text(path: Union[str, os.PathLike], what: str) -> tuple:
-    name = os.fspath(path)
-    try:
-        with open(name, "rb") as file:
-            return name, file.read().decode("utf-8", errors="surrogateescape")
-    except OSError as error:
-        raise ValueError(f"cannot read the {what} \"{name}\": {error.strerror}") from None
+def _paths(study: Any) -> list:
+    """The study CSVs' paths, as the file system's bytes, from one path or a list of them."""
+    from ._study import _file_name
+
+    if isinstance(study, (str, bytes, os.PathLike)):
+        given = [study]
+    elif isinstance(study, Iterable):
+        given = list(study)
+    else:
+        raise TypeError(_settings.message(
+            "sensitivity() takes the Study of a sweep, the path of its study CSV (str, bytes or "
+            f"os.PathLike) or a list of such paths, not {type(study).__name__}"))
+    if not given:
+        raise ValueError("sensitivity() was given no study CSV: give the Study of a sweep or "
+                         "the path of its study CSV")
+    return [os.fsencode(_file_name(path, "sensitivity()")) for path in given]
+
+
+def _outcomes(outcomes: Any) -> list:
+    if outcomes is None:
+        return []
+    given = [outcomes] if isinstance(outcomes, str) else outcomes
+    if not isinstance(given, Iterable) or isinstance(given, (bytes, bytearray)):
+        raise TypeError(_settings.message(
+            "outcomes= takes an outcome's name or a list of them, not "
+            f"{type(outcomes).__name__}"))
+    names = list(given)
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(_settings.message(
+                f"outcomes= takes names of outcomes (str), not {type(name).__name__}"))
+    return [_settings.text(name, "outcomes") for name in names]
 
 
 def sensitivity(study: Any, outcomes: Optional[Sequence[str]] = None,
-                trajectories: Union[str, os.PathLike, None] = None) -> Sensitivity:
+                trajectories: Union[str, bytes, os.PathLike, None] = None) -> Sensitivity:
     """The Sobol indices of a sweep run with design="saltelli:N", as ``zantrel-cli
     sensitivity``: each point's outcome is the mean over its runs, the indices those of that
     mean over the design's settings.
 
     Args:
         study: the Study that sweep() returned, or the path (or paths, a sharded study's parts)
-            of its study CSV.
-        outcomes: names of outcomes: a group (NonCoop, "C_Alt 10.0", g5: the share of runs it
-            won), "rounds", or a measure of trajectories written with measures=True
+            of its study CSV: str, bytes (named as the file system does) or os.PathLike. Only a
+            regular file is read, as it streams (a FIFO, a device or a folder is refused, never
+            waited on).
+        outcomes: names of outcomes, each once: a group (NonCoop, "C_Alt 10.0", g5: the share
+            of runs it won), "rounds", or a measure of trajectories written with measures=True
             (given_total, payoff_g5, ...); default: every one that differs between points.
         trajectories: with a path as study, the trajectory CSV written with --measures; a Study
             brings its own trajectories.
 
     Raises:
-        ValueError: rows of no Saltelli design, an unknown outcome, or a file that cannot be
-            read, with the command line's message.
+        ValueError: rows of no Saltelli design, an unknown outcome or one given twice, or a file
+            that cannot be read, with the command line's message.
+        TypeError: a study, path or outcome of another type.
     """
-    names = list(outcomes) if outcomes is not None else []
-    if isinstance(outcomes, str):
-        names = [outcomes]
+    names = _outcomes(outcomes)
     if hasattr(study, "to_csv") and hasattr(study, "trajectories_csv"):
         if trajectories is not None:
             raise TypeError("sensitivity() of a Study takes its trajectories from the Study")
@@ -82,11 +108,14 @@ def sensitivity(study: Any, outcomes: Optional[Sequence[str]] = None,
         trajectory_text = ("the trajectories", lines) if lines is not None else None
         if trajectory_text is not None and ",given_total," not in lines.split("\n", 1)[0] + ",":
             trajectory_text = None  # written without measures: nothing to add
+        result = _zantrel.sensitivity(texts, trajectory_text, names)
     else:
-        paths = [study] if isinstance(study, (str, os.PathLike)) else list(study)
-        texts = [_text(path, "study CSV") for path in paths]
-        trajectory_text = None if trajectories is None else _text(trajectories, "trajectory CSV")
-    result = _zantrel.sensitivity(texts, trajectory_text, names)
+        from ._study import _file_name
+
+        paths = _paths(study)
+        trajectory_path = (None if trajectories is None else
+                           os.fsencode(_file_name(trajectories, "trajectories=")))
+        result = _zantrel.sensitivity_files(paths, trajectory_path, names)
     for problem in result["problems"]:
         warnings.warn(problem, stacklevel=2)
     return Sensitivity(result)

@@ -121,6 +121,15 @@ def whole(value: Any, name: str) -> int:
         raise TypeError(f"{name}= takes a whole number, not {type(value).__name__}") from None
 
 
+def flag(value: Any, name: str) -> bool:
+    """A flag's value: True or False, Python's or numpy's. Anything else is refused, so that a
+    text such as "no" or a number is never taken for what its truth would say."""
+    if isinstance(value, (bool, np.bool_)):
+        return bool(value)
+    raise TypeError(message(f"{name}= takes True or False, not {type(value).__name__} "
+                            f"{value!r:.60}"))
+
+
 def positive(value: Any, name: str) -> int:
     return _zantrel.parse_positive(str(whole(value, name)), name)
 

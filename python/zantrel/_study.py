@@ -205,9 +205,11 @@ def _measures(delivered: list):
 
 
 def _text_option(value: Any, name: str) -> Optional[str]:
-    if value is None or isinstance(value, str):
-        return value
-    raise TypeError(f"{name}= takes a text, not {type(value).__name__}")
+    if value is None:
+        return None
+    if isinstance(value, str):
+        return _settings.text(value, name)
+    raise TypeError(_settings.message(f"{name}= takes a text, not {type(value).__name__}"))
 
 
 # What the library's resume messages call the command line's options, in this module's words.
@@ -305,6 +307,11 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
     seed_text = _whole_text(seed, "seed")
     design_seed_text = _whole_text(design_seed, "design_seed")
     mutants_text = _whole_text(mutants, "mutants")
+    # Flags checked before anything starts: a text such as resume="no" is refused, not taken
+    # for True.
+    flags = {name: _settings.flag(value, name) for name, value in [
+        ("trajectories", trajectories), ("measures", measures),
+        ("strategy_counts", strategy_counts), ("resume", resume), ("yes", yes)]}
     _run.check_on_round(on_round)
     rows_path = _path(output, "output")
     trajectories_path = _path(trajectories_output, "trajectories_output")
@@ -312,11 +319,11 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
     text, name = experiment if experiment else (None, "")
     try:
         result = _zantrel.run_study(function, fixed, varied, text, name, runs_text, seed_text,
-                                    _jobs(jobs), bool(trajectories), bool(measures),
-                                    bool(strategy_counts), rows_path, trajectories_path,
-                                    bool(resume), _round_calls(on_round), update,
+                                    _jobs(jobs), flags["trajectories"], flags["measures"],
+                                    flags["strategy_counts"], rows_path, trajectories_path,
+                                    flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
-                                    _text_option(order, "order"), bool(yes), strategies,
+                                    _text_option(order, "order"), flags["yes"], strategies,
                                     mutants_text, _text_option(seeds, "seeds"))
     except ValueError as error:
         message = str(error)

@@ -15,6 +15,7 @@
 #include "study_coverage.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 
@@ -48,13 +49,15 @@ struct Outcome {
   std::string Name;
 };
 
-std::string OutcomeNames() {
+std::string OutcomeNames(const SensitivityOptionNames& names) {
   return "a group (NonCoop, \"C_Alt 10.0\", ..., g1..g9: the share of runs it won), rounds, or a "
-         "measure of --trajectories written with --measures (given_total, payoff_g5, "
-         "standing_1, ...)";
+         "measure of " +
+         names.Trajectories + " written with " + names.Measures +
+         " (given_total, payoff_g5, standing_1, ...)";
 }
 
-std::vector<Outcome> ChosenOutcomes(const std::vector<std::string>& asked, bool measures) {
+std::vector<Outcome> ChosenOutcomes(const std::vector<std::string>& asked, bool measures,
+                                    const SensitivityOptionNames& names) {
   std::vector<Outcome> all;
   for (int g = 1; g <= GroupTotal; ++g)
     all.push_back({Outcome::Kind::Won, g, "won " + GroupName(g)});
@@ -77,12 +80,20 @@ std::vector<Outcome> ChosenOutcomes(const std::vector<std::string>& asked, bool 
       return name == outcome.Name;
     });
     if (found == all.end()) {
-      throw StudyError("--outcome \"" + name + "\": unknown outcome: use " + OutcomeNames());
+      throw StudyError(names.Outcome + " \"" + name + "\": unknown outcome: use " +
+                       OutcomeNames(names));
     }
     if (found->Type == Outcome::Kind::Measure && !measures) {
-      throw StudyError("--outcome " + name +
-                       " is a measure of the trajectories: give --trajectories FILE written "
-                       "with --measures");
+      throw StudyError(names.Outcome + " " + name + " is a measure of the trajectories: give " +
+                       names.Trajectories + " written with " + names.Measures);
+    }
+    // The same outcome twice, by any of its names, would be a second table of the same indices.
+    const auto earlier = std::find_if(chosen.begin(), chosen.end(), [&](const Outcome& outcome) {
+      return outcome.Name == found->Name;
+    });
+    if (earlier != chosen.end()) {
+      throw StudyError(names.Outcome + " \"" + name + "\" names " + found->Name +
+                       " again: give each outcome once");
     }
     chosen.push_back(*found);
   }
@@ -158,7 +169,7 @@ std::string Number(double value) {
 SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs) {
   const bool measures = !request.TrajectoriesPath.empty();
   // Checked before any file is read.
-  const std::vector<Outcome> outcomes = ChosenOutcomes(request.Outcomes, measures);
+  const std::vector<Outcome> outcomes = ChosenOutcomes(request.Outcomes, measures, request.Names);
   const std::vector<std::string> columns = IntervalColumns();
   std::vector<PointData> points;
   std::optional<std::string> restKey;
@@ -226,9 +237,9 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
     const auto finish = [&] {
       if (!last) return;
       if (!last->Sweep || !last->Extras.Measures) {
-        throw StudyError(opened.Name +
-                         ": its trajectories hold no measures: give the "
-                         "--trajectories of the sweep, written with --measures");
+        throw StudyError(opened.Name + ": its trajectories hold no measures: give the " +
+                         request.Names.Trajectories + " of the sweep, written with " +
+                         request.Names.Measures);
       }
       if (last->Point < 0 || static_cast<std::size_t>(last->Point) >= points.size()) {
         throw StudyError(opened.Name + ": line " + std::to_string(last->Line) + " is of point " +
@@ -264,17 +275,9 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
                 " + 2) for the " + std::to_string(k) + " settings varied, N >= 2");
   }
   const std::vector<std::size_t> order = DesignOrder(points, varied);
-  // What the points share: the settings but those varied, which go back to their defaults.
-  ModelSettings fixed = *first;
-  for (const std::size_t c : varied) {
-    if (columns[c] == "rounds") {
-      fixed.RoundLimit = ModelSettings{}.RoundLimit;
-    } else {
-      SetSetting(fixed, columns[c], SettingText(ModelSettings{}, columns[c]));
-    }
-  }
-  result.Description = StudyDescription(fixed);
   for (const std::size_t m : order) result.Settings.push_back(columns[varied[m]]);
+  // What the points share: the settings but those varied.
+  result.Description = StudyDescription(*first, result.Settings);
   result.Points = static_cast<std::int64_t>(points.size());
   result.BasePoints = result.Points / static_cast<std::int64_t>(k + 2);
   result.CoverageProblems = coverage.Problems();

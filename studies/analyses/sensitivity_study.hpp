@@ -10,12 +10,20 @@
 namespace zantrel::studies {
 
 // What `sensitivity` is asked for.
+// How the user of a front end writes the options of a sensitivity study, for its messages.
+struct SensitivityOptionNames {
+  std::string Outcome = "--outcome";
+  std::string Trajectories = "--trajectories";  // the option that gives the trajectory CSV
+  std::string Measures = "--measures";          // what writes measures into the trajectories
+};
+
 struct SensitivityRequest {
   std::vector<std::string> StudyPaths;  // the CSVs of a Saltelli design's sweep, or its shards
   std::string TrajectoriesPath;         // written with --measures: adds their final values
-  // The outcomes: a group (NonCoop, "C_Alt 10.0", g5: the share of runs it won), "rounds" (the
-  // rounds run), or a measure (given_total, payoff_g5, ...). Empty: every one of them.
+  // The outcomes, each once: a group (NonCoop, "C_Alt 10.0", g5: the share of runs it won),
+  // "rounds" (the rounds run), or a measure (given_total, payoff_g5, ...). Empty: every one.
   std::vector<std::string> Outcomes;
+  SensitivityOptionNames Names;
 };
 
 // The indices of one outcome: of the settings in the design's order.

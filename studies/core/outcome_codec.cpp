@@ -67,13 +67,17 @@ std::uint64_t TakeWhole(std::string_view& bytes) {
   return Take<std::uint64_t>(bytes);
 }
 
-void AppendOutcome(std::string& bytes, const RunOutcome& outcome) {
+void AppendOutcome(std::string& bytes, const RunOutcome& outcome, bool rounds) {
   Append(bytes, outcome.Seed);
   Append(bytes, static_cast<std::uint32_t>(outcome.Rounds));
   Append(bytes, static_cast<std::uint32_t>(outcome.StopRules));
   Append(bytes, static_cast<std::uint32_t>(outcome.Agents));
   AppendCounts(bytes, outcome.GroupCount);
   AppendCounts(bytes, outcome.StrategyCount);
+  if (!rounds) {
+    for (int part = 0; part < 3; ++part) Append(bytes, std::uint64_t{0});
+    return;
+  }
   Append(bytes, static_cast<std::uint64_t>(outcome.Trajectory.size()));
   for (const auto& counts : outcome.Trajectory) AppendCounts(bytes, counts);
   Append(bytes, static_cast<std::uint64_t>(outcome.Measures.size()));

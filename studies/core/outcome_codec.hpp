@@ -11,7 +11,8 @@ namespace zantrel::studies {
 // Outcomes as bytes, for the messages between the processes of a study: every field written out
 // in a fixed width and byte order, so that the outcome read back is the one written, field for
 // field, and a message cut short or padded is noticed rather than misread.
-void AppendOutcome(std::string& bytes, const RunOutcome& outcome);
+// Without `rounds`, the trajectory and what lies beside it are left out (read back as none).
+void AppendOutcome(std::string& bytes, const RunOutcome& outcome, bool rounds = true);
 
 // Reads one outcome from the front of `bytes` and moves past it. Throws std::runtime_error when
 // the bytes end early or hold values no run can have.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "population.hpp"
 #include "study_error.hpp"
@@ -45,8 +47,44 @@ std::size_t CharacterLength(std::string_view text) {
   return length;
 }
 
+// The code point of one well-formed UTF-8 character.
+char32_t CodePoint(std::string_view character) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(character[k]); };
+  static constexpr unsigned char LeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t point = byte(0) & LeadBits[character.size()];
+  for (std::size_t k = 1; k < character.size(); ++k) point = (point << 6) | (byte(k) & 0x3F);
+  return point;
+}
+
+// Characters that show nothing themselves but change what is shown around them: the C1
+// controls, the marks, embeddings, overrides and isolates that turn text right to left (a
+// message could be made to read backwards), zero-width spaces and joiners, the line and
+// paragraph separators, the byte-order mark, soft hyphens, annotation marks and tags.
+bool Invisible(char32_t point) {
+  static constexpr std::pair<char32_t, char32_t> Ranges[] = {
+      {0x80, 0x9F},     {0xAD, 0xAD},       {0x061C, 0x061C},   {0x180E, 0x180E},
+      {0x200B, 0x200F}, {0x2028, 0x202E},   {0x2060, 0x206F},   {0xFEFF, 0xFEFF},
+      {0xFFF9, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
+  };
+  return std::any_of(std::begin(Ranges), std::end(Ranges), [point](const auto& range) {
+    return point >= range.first && point <= range.second;
+  });
+}
+
+void AppendCodePoint(std::string& into, char32_t point) {
+  char escaped[12];
+  if (point <= 0xFFFF) {
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(point));
+  } else {
+    std::snprintf(escaped, sizeof escaped, "\\U%08X", static_cast<unsigned>(point));
+  }
+  into += escaped;
+}
+
 // `text` with control bytes and bytes that are not part of a well-formed UTF-8 character written
-// as \xNN, so that no raw byte reaches a terminal; with `quotes`, quotes and backslashes escaped.
+// as \xNN, and invisible characters as \uNNNN (\UNNNNNNNN past U+FFFF), so that no raw byte
+// reaches a terminal and no hidden character reorders or hides what it shows; with `quotes`,
+// quotes and backslashes escaped.
 void AppendEscaped(std::string& into, std::string_view text, bool quotes) {
   for (std::size_t k = 0; k < text.size();) {
     const auto byte = static_cast<unsigned char>(text[k]);
@@ -56,7 +94,13 @@ void AppendEscaped(std::string& into, std::string_view text, bool quotes) {
         AppendByte(into, byte);
         ++k;
       } else {
-        into += text.substr(k, length);
+        const std::string_view character = text.substr(k, length);
+        const char32_t point = CodePoint(character);
+        if (Invisible(point)) {
+          AppendCodePoint(into, point);
+        } else {
+          into += character;
+        }
         k += length;
       }
       continue;

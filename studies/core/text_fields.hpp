@@ -29,9 +29,11 @@ inline constexpr std::size_t MaxMessageWord = 200;
 
 // A message as every front end shows it (the command line's refusals and warnings, Python's
 // exceptions, the page's messages): control bytes, NUL and bytes that are not UTF-8 written as
-// \xNN, line ends kept; a word longer than MaxMessageWord bytes cut there (at a character
-// boundary) and followed by "... (N bytes)". So no refusal can set a terminal's title, be cut
-// short by a NUL, or flood a screen with a megabyte that it quotes.
+// \xNN, invisible characters (the controls of right-to-left text, zero-width spaces and joiners,
+// C1 controls, ...) as \uNNNN, line ends kept; a word longer than MaxMessageWord bytes cut there
+// (at a character boundary) and followed by "... (N bytes)". So no refusal can set a terminal's
+// title, be made to read backwards, hide what it quotes, be cut short by a NUL, or flood a screen
+// with a megabyte that it quotes. Quoted and Printable escape alike.
 std::string MessageText(std::string_view message);
 
 // "1 run", "3 runs".

@@ -32,7 +32,7 @@ std::vector<int> ParseStrategyList(std::string_view text, std::string_view what)
   const std::string shown(what);
   std::string_view rest = text;
   for (;;) {
-    const auto separator = rest.find_first_of(",+");
+    const auto separator = rest.find(',');
     const std::string_view part = rest.substr(0, separator);
     int id = 0;
     if (!ParseWhole(part, id) || id < 1 || id > StrategyTotal) {

@@ -6,82 +6,13 @@
 #include <memory>
 #include <utility>
 
+#include "decimal_range.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::studies {
 
 namespace {
-
-// A decimal number as an integer count of 10^-Scale.
-struct Decimal {
-  __extension__ using Wide = __int128;
-  Wide Units = 0;
-  int Scale = 0;
-};
-
-constexpr int MaxDecimalDigits = 30;
-
-// Read as the settings read a decimal, then held exactly, so that a range steps without rounding.
-std::optional<Decimal> ParseDecimalText(std::string_view text) {
-  const auto exact = ReadExactDecimal(text);
-  if (!exact) return std::nullopt;
-  Decimal number;
-  bool point = false;
-  int count = 0;
-  for (const char c : exact->Plain) {
-    if (c == '.') {
-      point = true;
-      continue;
-    }
-    if (++count > MaxDecimalDigits) return std::nullopt;
-    number.Units = number.Units * 10 + (c - '0');
-    if (point) ++number.Scale;
-  }
-  if (exact->Negative) number.Units = -number.Units;
-  return number;
-}
-
-Decimal::Wide PowerOfTen(int exponent) {
-  Decimal::Wide power = 1;
-  for (int k = 0; k < exponent; ++k) power *= 10;
-  return power;
-}
-
-// The number in units of 10^-scale, if that fits.
-std::optional<Decimal::Wide> AtScale(const Decimal& number, int scale) {
-  Decimal::Wide units = number.Units;
-  for (int k = number.Scale; k < scale; ++k) {
-    if (__builtin_mul_overflow(units, 10, &units)) return std::nullopt;
-  }
-  return units;
-}
-
-long double Approximately(const Decimal& number) {
-  return static_cast<long double>(number.Units) /
-         static_cast<long double>(PowerOfTen(number.Scale));
-}
-
-// The shortest plain text of units x 10^-scale: no trailing zeros after the point.
-std::string DecimalString(Decimal::Wide units, int scale) {
-  const bool negative = units < 0;
-  if (negative) units = -units;
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
-    units /= 10;
-  } while (units != 0);
-  if (scale > 0) {
-    if (static_cast<int>(digits.size()) <= scale) {
-      digits.insert(0, static_cast<std::size_t>(scale + 1) - digits.size(), '0');
-    }
-    digits.insert(digits.size() - static_cast<std::size_t>(scale), ".");
-    while (digits.back() == '0') digits.pop_back();
-    if (digits.back() == '.') digits.pop_back();
-  }
-  if (negative && digits != "0") digits.insert(0, "-");
-  return digits;
-}
 
 std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -97,21 +28,6 @@ std::string Joined(const std::vector<std::string>& values) {
   std::string text;
   for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
   return text;
-}
-
-std::string VariableNames() {
-  std::string names = "scenario, rounds";
-  for (const std::string_view name : SettingNames) names += ", " + std::string(name);
-  return names;
-}
-
-// "scenario" and "start" name one thing.
-std::string_view Canonical(std::string_view name) {
-  return name == "scenario" ? "start" : name;
-}
-
-int ParseRoundLimit(const std::string& value) {
-  return ParsePositive(value, "rounds");
 }
 
 // Two values of one setting that the model takes as the same (1 and 1.0, or decimals that
@@ -174,50 +90,18 @@ void RefuseRepeatedValues(const Variation& variation) {
 
 }  // namespace
 
-std::vector<std::string> StudyVariableNames() {
-  std::vector<std::string> names = {"scenario", "rounds"};
-  for (const std::string_view name : SettingNames) {
-    if (name != "start") names.emplace_back(name);
-  }
-  return names;
-}
-
-std::string VariableText(const ModelSettings& settings, std::string_view name) {
-  if (name == "scenario") return settings.Start.Text('+');
-  if (name == "rounds") return std::to_string(settings.RoundLimit);
-  return SettingText(settings, name, '+');
-}
-
-std::vector<std::string> DifferingSettings(const std::vector<const ModelSettings*>& points) {
-  std::vector<std::string> differing;
-  for (const std::string& name : StudyVariableNames()) {
-    for (const ModelSettings* point : points) {
-      if (VariableText(*point, name) != VariableText(*points.front(), name)) {
-        differing.push_back(name);
-        break;
-      }
-    }
-  }
-  return differing;
-}
-
-bool IsVariableName(std::string_view name) {
-  return name == "scenario" || name == "rounds" ||
-         std::find(SettingNames.begin(), SettingNames.end(), name) != SettingNames.end();
-}
-
 Variation ParseVariation(std::string_view text) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0) {
     throw StudyError("--vary \"" + std::string(text) +
                      "\": write NAME=V1,V2,... or NAME=FROM:STEP:TO, with NAME one of " +
-                     VariableNames());
+                     VariableNamesText());
   }
   Variation variation;
   variation.Name = std::string(text.substr(0, equals));
   if (!IsVariableName(variation.Name)) {
     throw StudyError("--vary: unknown setting \"" + variation.Name + "\": use one of " +
-                     VariableNames());
+                     VariableNamesText());
   }
   const std::string_view values = text.substr(equals + 1);
   if (values.empty()) {
@@ -226,7 +110,7 @@ Variation ParseVariation(std::string_view text) {
                      "give a range FROM:STEP:TO");
   }
   // A list of populations holds colons of its own (1:60+21:40), never a range.
-  const bool listOnly = Canonical(variation.Name) == "start" || variation.Name == "stop";
+  const bool listOnly = CanonicalName(variation.Name) == "start" || variation.Name == "stop";
   const auto range = SplitOn(values, ':');
   if (range.size() == 3 && !listOnly) {
     variation.Values = DecimalRange(range[0], range[1], range[2], MaxGridPoints);
@@ -247,60 +131,13 @@ Variation ParseVariation(std::string_view text) {
   return variation;
 }
 
-std::vector<std::string> DecimalRange(std::string_view fromText, std::string_view stepText,
-                                      std::string_view toText, std::size_t limit) {
-  const auto from = ParseDecimalText(fromText);
-  const auto step = ParseDecimalText(stepText);
-  const auto to = ParseDecimalText(toText);
-  const std::string written =
-      std::string(fromText) + ":" + std::string(stepText) + ":" + std::string(toText);
-  if (!from || !step || !to) {
-    throw StudyError("range " + written +
-                     ": FROM, STEP and TO must be decimal numbers of at most " +
-                     std::to_string(MaxDecimalDigits) + " digits, such as 0, 0.005, 2.5 or 1e-3");
-  }
-  if (step->Units == 0) throw StudyError("range " + written + ": the step must not be 0");
-  const auto wrongWay = [&](bool up) {
-    return StudyError("range " + written + ": the step must be " +
-                      (up ? "positive to go up from " : "negative to go down from ") +
-                      std::string(fromText) + " to " + std::string(toText));
-  };
-  const auto tooMany = [&] {
-    return StudyError("range " + written + " has more than " + std::to_string(limit) +
-                      " values: give a larger step or a shorter range");
-  };
-  // Judged on approximations first, as at the finest scale of the three the numbers may not fit
-  // in 128 bits: rounding keeps their order, and a count of values far above the limit is
-  // above it however it was rounded.
-  const long double span = Approximately(*to) - Approximately(*from);
-  if (span != 0 && (span > 0) != (step->Units > 0)) throw wrongWay(span > 0);
-  if (span / Approximately(*step) > 2.0L * static_cast<long double>(limit)) throw tooMany();
-  const int scale = std::max({from->Scale, step->Scale, to->Scale});
-  const auto first = AtScale(*from, scale);
-  const auto stride = AtScale(*step, scale);
-  const auto last = AtScale(*to, scale);
-  Decimal::Wide difference = 0;
-  if (!first || !stride || !last || __builtin_sub_overflow(*last, *first, &difference)) {
-    throw StudyError("range " + written +
-                     ": FROM, STEP and TO written with the decimals of the finest of them need "
-                     "more than 38 digits: use fewer decimals");
-  }
-  if (difference != 0 && (difference > 0) != (*stride > 0)) throw wrongWay(difference > 0);
-  const Decimal::Wide count = difference / *stride + 1;
-  if (count > static_cast<Decimal::Wide>(limit)) throw tooMany();
-  std::vector<std::string> values;
-  for (Decimal::Wide k = 0; k < count; ++k)
-    values.push_back(DecimalString(*first + k * *stride, scale));
-  return values;
-}
-
 StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given) {
   const auto named = [&](std::string_view name) {
     for (const auto& [fixed, value] : given.Fixed) {
-      if (Canonical(fixed) == Canonical(name)) return true;
+      if (CanonicalName(fixed) == CanonicalName(name)) return true;
     }
     for (const Variation& variation : given.Varied) {
-      if (Canonical(variation.Name) == Canonical(name)) return true;
+      if (CanonicalName(variation.Name) == CanonicalName(name)) return true;
     }
     return false;
   };
@@ -316,31 +153,6 @@ StudyDesign OverrideDesign(const StudyDesign& base, const StudyDesign& given) {
   result.Fixed.insert(result.Fixed.end(), given.Fixed.begin(), given.Fixed.end());
   result.Varied.insert(result.Varied.end(), given.Varied.begin(), given.Varied.end());
   return result;
-}
-
-ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments) {
-  ModelSettings settings;
-  std::vector<SettingAssignment> model;
-  for (std::size_t k = 0; k < assignments.size(); ++k) {
-    const auto& [name, value] = assignments[k];
-    for (std::size_t j = 0; j < k; ++j) {
-      if (Canonical(assignments[j].first) == Canonical(name)) {
-        throw StudyError(name + " is given twice (" + assignments[j].first + "=" +
-                         assignments[j].second + " and " + name + "=" + value + "): give it once");
-      }
-    }
-    if (name == "rounds") {
-      settings.RoundLimit = ParseRoundLimit(value);
-    } else {
-      model.emplace_back(std::string(Canonical(name)), value);
-    }
-  }
-  try {
-    SetSettings(settings, model);
-  } catch (const SettingError& error) {
-    throw StudyError(error.what());
-  }
-  return settings;
 }
 
 void CheckSweepSize(std::int64_t points, std::int64_t runs, bool confirmed,
@@ -369,7 +181,7 @@ std::int64_t GridPointCount(const StudyDesign& design) {
       throw StudyError("--vary " + variation.Name + " has no values");
     }
     for (std::size_t j = 0; j < k; ++j) {
-      if (Canonical(design.Varied[j].Name) == Canonical(variation.Name)) {
+      if (CanonicalName(design.Varied[j].Name) == CanonicalName(variation.Name)) {
         throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
       }
     }
@@ -394,7 +206,7 @@ std::int64_t GridPointCount(const StudyDesign& design) {
       RefuseRepeatedValues(variation);
     }
     for (const auto& [name, value] : design.Fixed) {
-      if (Canonical(name) == Canonical(variation.Name)) {
+      if (CanonicalName(name) == CanonicalName(variation.Name)) {
         throw StudyError(variation.Name + " is both set (" + name + "=" + value +
                          ") and varied: drop one of the two");
       }

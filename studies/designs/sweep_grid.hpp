@@ -9,21 +9,9 @@
 
 #include "design_points.hpp"
 #include "model_settings.hpp"
+#include "study_variables.hpp"
 
 namespace zantrel::studies {
-
-// The names a sweep can vary: every setting, and the scenario and round limit of the study.
-// "scenario" is another name for "start", "rounds" the round limit.
-bool IsVariableName(std::string_view name);
-
-// What tells the points of a study apart: "scenario", "rounds" and every setting but "start"
-// (which "scenario" names), in this order.
-std::vector<std::string> StudyVariableNames();
-// The value of one of them as a study CSV writes it, lists joined with '+'.
-std::string VariableText(const ModelSettings& settings, std::string_view name);
-// Those of them whose values differ between the points; the one place that decides which
-// settings a sweep's tables and figures show as varied.
-std::vector<std::string> DifferingSettings(const std::vector<const ModelSettings*>& points);
 
 // One varied setting and its values, as texts that SetSetting reads; or, for a design, the
 // interval it samples.
@@ -37,12 +25,6 @@ struct Variation {
 // a list, a value of `stop` or `start` that holds several parts joins them with '+'
 // (stop=steady+uniform-group,none). Throws StudyError.
 Variation ParseVariation(std::string_view text);
-
-// FROM, FROM + STEP, ... up to and including TO where it falls on the grid, formed in decimal
-// so that 0:0.005:0.05 gives exactly 0, 0.005, ..., 0.05. Throws StudyError for a malformed
-// number, a step of 0 or of the wrong sign, or more than `limit` values.
-std::vector<std::string> DecimalRange(std::string_view from, std::string_view step,
-                                      std::string_view to, std::size_t limit);
 
 // What a study fixes and what it varies.
 struct StudyDesign {
@@ -107,10 +89,6 @@ std::int64_t SeedGroupCount(const StudyDesign& design);
 
 // The settings of every point of the grid, in grid order. Throws StudyError.
 std::vector<ModelSettings> ExpandGrid(const StudyDesign& design);
-
-// Applies name=value pairs, where "scenario" means "start" and "rounds" the round limit, to
-// default settings, each name once, and checks the result. Throws StudyError.
-ModelSettings SettingsOf(const std::vector<SettingAssignment>& assignments);
 
 // The most runs a sweep makes in all before it asks to be confirmed: more are most likely a
 // grid given by mistake (a step too small), which would run for days and fill the disk.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "batch_runner.hpp"
+#include "decimal_range.hpp"
 #include "first_seed.hpp"
 #include "invasion_design.hpp"
 #include "study_error.hpp"
@@ -107,7 +108,16 @@ class ExperimentReader {
         const auto* list = value.as_array();
         if (!list || list->empty()) Fail(value, "strategies must be a list of strategy ids");
         std::string ids;
-        for (const toml::node& id : *list) ids += (ids.empty() ? "" : ",") + Text(id, "strategies");
+        for (const toml::node& id : *list) {
+          // Ids are numbers: a text such as "21" is no id, as a list of them is no list.
+          if (!id.is_integer()) {
+            Fail(id,
+                 "strategies must be a list of strategy ids, whole numbers such as [1, 6, 21, "
+                 "41], not " +
+                     Quoted(Text(id, "strategies")));
+          }
+          ids += (ids.empty() ? "" : ",") + Text(id, "strategies");
+        }
         Checked(value, [&] { ParseStrategyList(ids, "strategies"); });
         experiment.InvasionStrategies = ids;
       } else if (k == "mutants") {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome_reader.hpp"
 #include "study_figure.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 

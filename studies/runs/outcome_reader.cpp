@@ -1,5 +1,6 @@
 #include "outcome_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +19,6 @@
 namespace zantrel::studies {
 
 namespace {
-
-// A study has at most as many runs per point as --runs takes, and at most as many points as a
-// grid: a row past them is not one of a study, and no count of runs can overflow.
-constexpr std::int64_t LargestRun = std::numeric_limits<int>::max() - 1;
-constexpr std::int64_t LargestPoint = static_cast<std::int64_t>(MaxGridPoints) - 1;
 
 const std::string HeaderOutline =
     "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation][,assessment_"
@@ -104,29 +100,10 @@ std::optional<Layout> ParseHeader(std::string_view line) {
   return layout;
 }
 
-// The name of an outcome column by its place, 0 for "run": made once, as every row needs them.
-std::string_view ColumnName(int index) {
-  static const std::vector<std::string> names = OutcomeColumnNames();
-  return names[static_cast<std::size_t>(index)];
-}
-
-class RowReader {
+// The checks of a study CSV's row.
+class RowReader : public FieldReader {
  public:
-  RowReader(const std::string& name, long long line) : name_(name), line_(line) {}
-
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw CsvError(name_ + ":" + std::to_string(line_) + ": " + message);
-  }
-
-  template <class Number>
-  Number Whole(std::string_view text, std::string_view column, Number low, Number high) const {
-    Number value{};
-    if (!ParseWhole(text, value) || value < low || value > high) {
-      Fail(std::string(column) + " must be a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high) + ", not " + Quoted(text));
-    }
-    return value;
-  }
+  using FieldReader::FieldReader;
 
   // What only a run of the study can have: a first seed (its seed less its run) that does not
   // wrap below 0, rounds within the round limit, and the rules that can have stopped it there:
@@ -163,6 +140,19 @@ class RowReader {
            std::to_string(outcome.Rounds) + " rounds with round limit " +
            std::to_string(settings.RoundLimit) + " and stop=" + SettingText(settings, "stop") +
            ": not a run of the study");
+    }
+    // Without mutation a run holds no strategy but those it started with: a strategy outside an
+    // explicit start (an invasion study's resident and mutant) holding agents is no run of it.
+    if (settings.Start.Explicit() && settings.MutationRate() == 0.0) {
+      for (int s = 1; s <= StrategyTotal; ++s) {
+        if (outcome.StrategyCount[s] == 0) continue;
+        const auto& blocks = settings.Start.Blocks;
+        if (std::none_of(blocks.begin(), blocks.end(), [s](const auto& b) { return b.Id == s; })) {
+          Fail("s" + std::to_string(s) + " holds " + std::to_string(outcome.StrategyCount[s]) +
+               " agents, but the run starts with " + settings.Start.Text('+') +
+               " and has no mutation: not a run of the study");
+        }
+      }
     }
     // A study with uniform-strategy stops exactly when one strategy holds every agent, and its
     // final counts are that round end's.
@@ -243,10 +233,6 @@ class RowReader {
     identity->Key = StudyKey(identity->Settings);
     return identity;
   }
-
- private:
-  const std::string& name_;
-  long long line_;
 };
 
 }  // namespace
@@ -383,103 +369,6 @@ void ReadStudyRows(std::istream& in, const std::string& name,
   if (!rows.HeaderRead()) {
     throw CsvError(name + ": empty, not a study CSV with the header " + HeaderOutline);
   }
-}
-
-std::optional<TrajectoryLayout> TrajectoryLayoutOf(std::string_view header) {
-  for (const bool sweep : {false, true}) {
-    for (const bool measures : {false, true}) {
-      for (const bool strategies : {false, true}) {
-        const TrajectoryLayout layout{sweep, {measures, strategies}};
-        if (header == TrajectoryHeader(sweep, layout.Extras)) return layout;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-void ReadTrajectoryLine(std::string_view line, const TrajectoryLayout& layout,
-                        const std::string& name, long long lineNumber, TrajectoryRow& row) {
-  const RowReader reader(name, lineNumber);
-  const auto fields = SplitFields(line);
-  const bool sweep = layout.Sweep;
-  const TrajectoryExtras extras = layout.Extras;
-  const std::size_t expected = (sweep ? 3 : 2) + GroupTotal + (extras.Measures ? MeasureTotal : 0) +
-                               (extras.StrategyCounts ? StrategyTotal : 0);
-  if (fields.size() != expected) {
-    reader.Fail("expected " + std::to_string(expected) + " fields as the header " +
-                TrajectoryHeader(sweep, extras) + " says, found " + std::to_string(fields.size()));
-  }
-  std::size_t at = 0;
-  row.Sweep = sweep;
-  row.Extras = extras;
-  row.Point = sweep ? reader.Whole<std::int64_t>(fields[at++], "point", 0, LargestPoint) : -1;
-  row.Run = reader.Whole<std::int64_t>(fields[at++], "run", 0, LargestRun);
-  row.Round = reader.Whole<int>(fields[at++], "round", 0, std::numeric_limits<int>::max());
-  for (int g = 1; g <= GroupTotal; ++g) {
-    row.Count[g] = reader.Whole<int>(fields[at++], ColumnName(3 + g), 0, MaxAgents);
-  }
-  row.Measures = {};
-  if (extras.Measures) {
-    for (int k = 0; k < MeasureTotal; ++k) {
-      const std::string_view text = fields[at++];
-      if (text.empty()) continue;
-      const std::optional<double> value = ParseDecimal(text);
-      if (!value || !std::isfinite(*value)) {
-        reader.Fail(std::string(MeasureNames[k]) + " must be a number or empty, not " +
-                    Quoted(text));
-      }
-      row.Measures[k] = *value;
-    }
-  }
-  row.StrategyCount = {};
-  if (extras.StrategyCounts) {
-    for (int s = 1; s <= StrategyTotal; ++s) {
-      row.StrategyCount[s] =
-          reader.Whole<int>(fields[at++], ColumnName(3 + GroupTotal + s), 0, MaxAgents);
-    }
-    OneBased<int, GroupTotal> sums{};
-    for (int s = 1; s <= StrategyTotal; ++s) sums[GetStrategyId(s).group] += row.StrategyCount[s];
-    for (int g = 1; g <= GroupTotal; ++g) {
-      if (sums[g] != row.Count[g]) {
-        reader.Fail("g" + std::to_string(g) + " is " + std::to_string(row.Count[g]) +
-                    " but its strategies' counts add up to " + std::to_string(sums[g]));
-      }
-    }
-  }
-  row.Line = lineNumber;
-}
-
-TrajectoryReader::TrajectoryReader(std::istream& in, std::string name)
-    : lines_(in), name_(std::move(name)) {}
-
-bool TrajectoryReader::Next(TrajectoryRow& row) {
-  while (lines_.Next(line_)) {
-    const RowReader reader(name_, lines_.Number());
-    if (lines_.TooLong()) {
-      reader.Fail("the line is longer than " + std::to_string(LineReader::MaxLineLength) +
-                  " bytes: not a row of a trajectory CSV");
-    }
-    line_ = std::string(StudyLineReader::Stripped(line_));
-    if (line_.empty()) continue;
-    if (line_.starts_with("point,") || line_.starts_with("run,") || !layout_) {
-      layout_ = TrajectoryLayoutOf(line_);
-      if (!layout_) {
-        reader.Fail("not a trajectory CSV: expected the header " + TrajectoryHeader(false) +
-                    " or " + TrajectoryHeader(true) + ", each perhaps followed by " +
-                    std::string(MeasureNames.front()) + ".." + std::string(MeasureNames.back()) +
-                    " and s1..s" + std::to_string(StrategyTotal) + ", found " + Quoted(line_));
-      }
-      continue;
-    }
-    ReadTrajectoryLine(line_, *layout_, name_, lines_.Number(), row);
-    return true;
-  }
-  if (lines_.Failed()) throw CsvError(name_ + ": cannot be read");
-  if (!layout_) {
-    throw CsvError(name_ + ": empty, not a trajectory CSV with the header " +
-                   TrajectoryHeader(false));
-  }
-  return false;
 }
 
 }  // namespace zantrel::studies

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "stop_rules.hpp"
+#include "study_error.hpp"
 
 namespace zantrel::studies {
 
@@ -13,6 +14,24 @@ std::string StudyKey(const ModelSettings& settings) {
     if (name != "start") key += ',' + SettingText(settings, name, '+');
   }
   return key;
+}
+
+ModelSettings SettingsOfKey(std::string_view key) {
+  std::vector<SettingAssignment> assignments;
+  std::vector<std::string_view> names = {"scenario", "rounds"};
+  for (const std::string_view name : SettingNames) {
+    if (name != "start") names.push_back(name);
+  }
+  for (const std::string_view name : names) {
+    const std::size_t comma = key.find(',');
+    if (assignments.size() + 1 < names.size() && comma == std::string_view::npos) break;
+    assignments.emplace_back(std::string(name), std::string(key.substr(0, comma)));
+    key = comma == std::string_view::npos ? std::string_view() : key.substr(comma + 1);
+  }
+  if (assignments.size() != names.size() || !key.empty()) {
+    throw StudyError("not the key of a study's settings");
+  }
+  return SettingsOf(assignments);
 }
 
 std::vector<std::string> OutcomeColumnNames() {

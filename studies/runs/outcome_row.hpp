@@ -81,6 +81,9 @@ StudyColumns OlderColumnsFor(const SweepGrid& points, bool sweep,
 // A key that is equal for equal settings and differs otherwise: every setting, written as the
 // settings write it.
 std::string StudyKey(const ModelSettings& settings);
+// The settings whose key it is: SettingsOfKey(StudyKey(s)) == s. Throws StudyError for a text
+// that is no key.
+ModelSettings SettingsOfKey(std::string_view key);
 
 // The names of the columns that follow the study's own: run,seed,rounds,stopped_by,g1..g9,
 // s1..s45.

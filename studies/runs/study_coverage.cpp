@@ -1,8 +1,9 @@
 #include "study_coverage.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <optional>
-#include <tuple>
 
 #include "summary_table.hpp"
 
@@ -47,12 +48,105 @@ class RunSet {
   std::vector<std::int64_t> examples_;
 };
 
+// Jobs given as series start, start + step, ...: whether they are every N-th job of a study
+// from the first, as one part of --shard K/N is, in bounded memory whatever their number or
+// order. They are when their differences share a divisor N >= 2 and they fill the progression.
+class JobProgression {
+ public:
+  void AddSeries(std::int64_t start, std::int64_t step, std::int64_t count) {
+    if (count < 1) return;
+    if (count_ == 0) {
+      reference_ = low_ = high_ = start;
+    }
+    divisor_ = std::gcd(divisor_, start > reference_ ? start - reference_ : reference_ - start);
+    if (count > 1) divisor_ = std::gcd(divisor_, step);
+    low_ = std::min(low_, start);
+    high_ = std::max(high_, start + (count - 1) * step);
+    count_ += count;
+  }
+  std::optional<std::pair<std::int64_t, std::int64_t>> Shard(std::int64_t jobs) const {
+    if (count_ < 2 || divisor_ < 2 || low_ >= divisor_) return std::nullopt;
+    if ((high_ - low_) / divisor_ + 1 != count_) return std::nullopt;
+    if ((jobs - low_ + divisor_ - 1) / divisor_ != count_) return std::nullopt;
+    return std::make_pair(low_ + 1, divisor_);
+  }
+
+ private:
+  std::int64_t reference_ = 0, low_ = 0, high_ = 0, divisor_ = 0, count_ = 0;
+};
+
 std::string RunName(std::int64_t job, std::int64_t runs, bool sweep) {
   return sweep ? "run " + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
                : "run " + std::to_string(job);
 }
 
 }  // namespace
+
+// Where each study stands as its rows go by in its order, point by point.
+struct StudyCoverage::Walk {
+  RunSet Missing, Doubled;
+  // The runs missing, numbered run by run, as a study of interleaved order (a design's) numbers
+  // its jobs: the missing runs of one of its shards are every N-th job in that numbering.
+  JobProgression MissingInterleaved;
+  std::string DoubledWhere;
+  std::int64_t Next = 0;  // the first job not yet accounted for
+  std::int64_t LastDoubled = -1;
+  // The settings seen at the job at hand, each with the file it was first seen in.
+  std::int64_t Job = -1;
+  std::vector<std::pair<std::string, std::uint16_t>> Here;
+  // The runs of batches' rows by their settings: the ranges from..to-1 with their file.
+  std::map<std::string, std::map<std::int64_t, std::pair<std::int64_t, std::uint16_t>>> BatchRuns;
+
+  void Miss(std::int64_t from, std::int64_t to, std::int64_t runs, std::int64_t points) {
+    if (from >= to) return;
+    Missing.AddRange(from, to);
+    for (std::int64_t point = from / runs; point <= (to - 1) / runs; ++point) {
+      const std::int64_t first = point == from / runs ? from % runs : 0;
+      const std::int64_t last = point == (to - 1) / runs ? (to - 1) % runs : runs - 1;
+      MissingInterleaved.AddSeries(first * points + point, points, last - first + 1);
+    }
+  }
+  void Double(std::int64_t job, const std::string& file) {
+    if (job == LastDoubled) return;
+    if (Doubled.Count() == 0) DoubledWhere = file;
+    Doubled.Add(job);
+    LastDoubled = job;
+  }
+  // The file of a batch's row of run `run` of these settings, if one was seen.
+  std::optional<std::uint16_t> BatchFile(const std::string& settings, std::int64_t run) const {
+    const auto found = BatchRuns.find(settings);
+    if (found == BatchRuns.end()) return std::nullopt;
+    auto range = found->second.upper_bound(run);
+    if (range == found->second.begin()) return std::nullopt;
+    --range;
+    if (run >= range->second.first) return std::nullopt;
+    return range->second.second;
+  }
+  void AddBatchRun(const std::string& settings, std::int64_t run, std::uint16_t file) {
+    if (BatchFile(settings, run)) return;
+    auto& ranges = BatchRuns[settings];
+    auto before = ranges.upper_bound(run);
+    if (before != ranges.begin()) {
+      --before;
+      if (before->second.first == run && before->second.second == file) {
+        ++before->second.first;
+        return;
+      }
+    }
+    ranges.emplace(run, std::make_pair(run + 1, file));
+  }
+};
+
+namespace {
+
+std::uint64_t JobKey(std::int64_t point, std::int64_t run) {
+  return (static_cast<std::uint64_t>(point) << 31) | static_cast<std::uint64_t>(run);
+}
+
+}  // namespace
+
+StudyCoverage::StudyCoverage(ScratchStreams scratch, std::size_t memory)
+    : seen_(std::move(scratch), memory) {}
 
 void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   if (files_.empty() || files_.back() != file) {
@@ -69,30 +163,33 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
                           : row.CommonLayout  ? std::string("common layout")
                           : row.Sweep         ? std::string()
                                               : row.Study->Key;
-  auto [entry, added] = studies_.try_emplace({key, firstSeed});
-  Study& study = entry->second;
+  const auto [entry, added] =
+      studyIndex_.try_emplace({key, firstSeed}, static_cast<std::uint32_t>(studies_.size()));
   if (added) {
+    Study study;
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
     study.Description = row.Sweep          ? std::string("the sweep")
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
+    studies_.push_back(std::move(study));
   }
-  const auto settings =
-      study.SettingsIndex
-          .try_emplace(row.Study->Key, static_cast<std::uint32_t>(study.SettingsIndex.size()))
-          .first->second;
+  Study& study = studies_[entry->second];
   const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
   if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
   // 1: only point 0 seen in the file; 2: some other point too.
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
-  study.Seen.push_back(
-      {point, row.Run, static_cast<std::uint32_t>(study.Seen.size()), fileIndex, settings});
   study.Points = std::max<std::int64_t>(study.Points, point + 1);
   study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
+  std::string record(sizeof(std::uint32_t) + sizeof(std::uint16_t), '\0');
+  std::memcpy(record.data(), &entry->second, sizeof(std::uint32_t));
+  std::memcpy(record.data() + sizeof(std::uint32_t), &fileIndex, sizeof(std::uint16_t));
+  record += row.Study->Key;
+  seen_.Add(JobKey(point, row.Run), record);
 }
 
-std::string StudyCoverage::Report(Study study) const {
+std::string StudyCoverage::Report(const Study& original, const Walk& walk) const {
+  Study study = original;
   if (study.Points > 1) {
     study.Sweep = true;
     study.Description = "the sweep";
@@ -100,84 +197,8 @@ std::string StudyCoverage::Report(Study study) const {
   const std::int64_t runs = study.Runs;
   const std::int64_t points = study.Points;
   const std::int64_t jobs = points * runs;
-  // In the study's order, each job's sightings in the order they were read.
-  std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
-    return std::tie(a.Point, a.Run, a.Order) < std::tie(b.Point, b.Run, b.Order);
-  });
-  RunSet missing, doubled;
-  std::string doubledWhere;
-  std::int64_t next = 0;  // the first job not yet accounted for
-  for (std::size_t k = 0; k < study.Seen.size();) {
-    const Sighting& first = study.Seen[k];
-    const std::int64_t job = first.Point * runs + first.Run;
-    std::size_t end = k + 1;
-    while (end < study.Seen.size() && study.Seen[end].Point == first.Point &&
-           study.Seen[end].Run == first.Run) {
-      ++end;
-    }
-    missing.AddRange(next, job);
-    next = job + 1;
-    k = end;
-  }
-  missing.AddRange(next, jobs);
-  // A study of interleaved order (a design's) numbers its jobs run by run: the missing runs of
-  // one of its shards are every N-th job in that numbering.
-  RunSet missingInterleaved;
-  if (missing.Count() > 0 && !missing.Shard(jobs)) {
-    std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
-      return std::tie(a.Run, a.Point, a.Order) < std::tie(b.Run, b.Point, b.Order);
-    });
-    std::int64_t following = 0;
-    for (const Sighting& sighting : study.Seen) {
-      const std::int64_t job = sighting.Run * points + sighting.Point;
-      if (job < following) continue;
-      missingInterleaved.AddRange(following, job);
-      following = job + 1;
-    }
-    missingInterleaved.AddRange(following, jobs);
-  }
-  // A run given twice is one of the same settings and run, at whichever point it was given: a
-  // batch's rows stacked on a sweep's point of its settings are that point's runs again.
-  std::sort(study.Seen.begin(), study.Seen.end(), [](const Sighting& a, const Sighting& b) {
-    return std::tie(a.Settings, a.Run, a.Order) < std::tie(b.Settings, b.Run, b.Order);
-  });
-  // Two points of a sampling design may share their settings (a whole-number setting drawn
-  // alike): the same settings' run at two points of a sweep is doubled only when one of them is
-  // a batch's, from a file of point 0 alone.
-  const auto batchRow = [&](const Sighting& sighting) {
-    return sighting.Point == 0 && filePoints_[sighting.File] == 1;
-  };
-  std::map<std::int64_t, std::uint16_t> doubledJobs;  // the job of its first sighting -> file
-  for (std::size_t k = 0; k < study.Seen.size();) {
-    std::size_t end = k + 1;
-    while (end < study.Seen.size() && study.Seen[end].Settings == study.Seen[k].Settings &&
-           study.Seen[end].Run == study.Seen[k].Run) {
-      ++end;
-    }
-    // The sightings of one run of the same settings, in the order read: a point's run seen
-    // again, or a sweep's run beside a batch's, is doubled.
-    std::map<std::int64_t, std::uint16_t> points;  // point -> the file it was first seen in
-    std::optional<std::uint16_t> batch;            // the file of the batch's row
-    for (std::size_t j = k; j < end; ++j) {
-      const Sighting& sighting = study.Seen[j];
-      const std::int64_t job = sighting.Point * runs + sighting.Run;
-      const auto [seen, added] = points.try_emplace(sighting.Point, sighting.File);
-      if (!added) {
-        doubledJobs.try_emplace(job, seen->second);
-      } else if (batchRow(sighting) ? points.size() > 1 : batch.has_value()) {
-        const auto other = std::find_if(points.begin(), points.end(),
-                                        [&](const auto& p) { return p.first != sighting.Point; });
-        doubledJobs.try_emplace(batchRow(sighting) ? other->first * runs + sighting.Run : job,
-                                batchRow(sighting) ? other->second : *batch);
-      }
-      if (batchRow(sighting) && !batch) batch = sighting.File;
-    }
-    k = end;
-  }
-  for (const auto& [job, file] : doubledJobs) {
-    if (doubled.Count() == 0) doubledWhere = files_[file];
-    doubled.Add(job);
-  }
+  const RunSet& missing = walk.Missing;
+  const RunSet& doubled = walk.Doubled;
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
   const std::string extent =
@@ -198,7 +219,7 @@ std::string StudyCoverage::Report(Study study) const {
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
-    } else if (const auto interleaved = missingInterleaved.Shard(jobs)) {
+    } else if (const auto interleaved = walk.MissingInterleaved.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(interleaved->first) + "/" +
               std::to_string(interleaved->second) + " of a study in interleaved order)";
     }
@@ -206,7 +227,7 @@ std::string StudyCoverage::Report(Study study) const {
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
             std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
-            " more than once: " + list(doubled) + ", first in \"" + doubledWhere + "\"";
+            " more than once: " + list(doubled) + ", first in \"" + walk.DoubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
@@ -216,9 +237,54 @@ std::string StudyCoverage::Report(Study study) const {
 }
 
 std::vector<std::string> StudyCoverage::Problems() const {
+  std::vector<Walk> walks(studies_.size());
+  // A batch's row: of point 0, from a file of point 0 alone.
+  const auto batchRow = [&](std::int64_t point, std::uint16_t file) {
+    return point == 0 && filePoints_[file] == 1;
+  };
+  seen_.Visit([&](std::uint64_t key, std::string_view record) {
+    std::uint32_t index = 0;
+    std::uint16_t file = 0;
+    std::memcpy(&index, record.data(), sizeof index);
+    std::memcpy(&file, record.data() + sizeof index, sizeof file);
+    const std::string settings(record.substr(sizeof index + sizeof file));
+    const Study& study = studies_[index];
+    Walk& walk = walks[index];
+    const auto point = static_cast<std::int64_t>(key >> 31);
+    const auto run = static_cast<std::int64_t>(key & 0x7FFFFFFF);
+    const std::int64_t job = point * study.Runs + run;
+    if (job != walk.Job) {
+      walk.Miss(walk.Next, job, study.Runs, study.Points);
+      walk.Next = job + 1;
+      walk.Job = job;
+      walk.Here.clear();
+    }
+    // A run given twice is one of the same settings and run: at the same point, or at another
+    // point beside a batch's row of them (a batch stacked on a sweep that has a point of its
+    // settings repeats that point's runs). Two points of a sampling design may share their
+    // settings (a whole-number setting drawn alike), which is no run given twice.
+    const auto here = std::find_if(walk.Here.begin(), walk.Here.end(),
+                                   [&](const auto& seen) { return seen.first == settings; });
+    if (here != walk.Here.end()) {
+      walk.Double(job, files_[here->second]);
+    } else {
+      walk.Here.emplace_back(settings, file);
+      if (!batchRow(point, file)) {
+        if (const auto batch = walk.BatchFile(settings, run)) {
+          walk.Double(job, files_[std::min(*batch, file)]);
+        }
+      }
+    }
+    if (batchRow(point, file)) walk.AddBatchRun(settings, run, file);
+  });
   std::vector<std::string> problems;
-  for (const auto& [key, study] : studies_) {
-    if (std::string problem = Report(study); !problem.empty()) problems.push_back(problem);
+  for (const auto& [key, index] : studyIndex_) {
+    const Study& study = studies_[index];
+    Walk& walk = walks[index];
+    walk.Miss(walk.Next, study.Points * study.Runs, study.Runs, study.Points);
+    if (std::string problem = Report(study, walk); !problem.empty()) {
+      problems.push_back(std::move(problem));
+    }
   }
   return problems;
 }

@@ -12,6 +12,7 @@
 #include "stop_rules.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 
@@ -102,7 +103,7 @@ std::optional<TrajectoryRow> ReadTrajectory(std::string_view line, const Traject
 }  // namespace
 
 ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* trajectoriesInput,
-                            const ResumeStudy& study) {
+                            const ResumeStudy& study, const ResumeKeep& keep) {
   ResumePoint point;
   const std::string& rowsPath = rowsInput.Name;
   Lines rows(rowsInput);
@@ -138,12 +139,78 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
   if (columns.IndependentFrom && study.Seed) columns.IndependentFrom = study.Seed;
   point.RowsKeep = rows.End();
 
-  struct Row {
-    std::int64_t Point;
-    RunOutcome Outcome;
-    std::uint64_t End;
+  // The trajectories, when the study writes them, are read along the rows, a run's lines after
+  // its row, so that nothing of a run is held once it has been checked.
+  std::optional<Lines> trajectories;
+  std::optional<TrajectoryLayout> layout;
+  bool trajectoriesGoOn = false;  // the trajectories hold a header and have not ended
+  if (trajectoriesInput) {
+    trajectories.emplace(*trajectoriesInput);
+    layout = TrajectoryLayout{study.Sweep, study.Extras};
+    const std::string trajectoryHeader = TrajectoryHeader(layout->Sweep, layout->Extras);
+    if (trajectories->Next(line)) {
+      line = StudyLineReader::Stripped(line);
+      const std::optional<TrajectoryLayout> written = TrajectoryLayoutOf(line);
+      if (written && written->Sweep == layout->Sweep && !(written->Extras == layout->Extras)) {
+        // The same study's trajectories with other columns: headers this long differ past what a
+        // message shows, so say which options make the difference.
+        throw StudyError("cannot resume from \"" + trajectoriesInput->Name +
+                         "\": its trajectories were written " + ExtrasText(written->Extras) +
+                         ", and this study writes them " + ExtrasText(layout->Extras) +
+                         ": resume with the options it was started with");
+      }
+      if (line != trajectoryHeader) {
+        throw StudyError("cannot resume from \"" + trajectoriesInput->Name +
+                         "\": it holds no trajectories of this study: its header is " +
+                         Shown(line) + " where this study's is " + Shown(trajectoryHeader));
+      }
+      point.TrajectoriesKeep = trajectories->End();
+      trajectoriesGoOn = true;
+    }
+  }
+  // Whether the trajectory of run `run` at point `pointIndex` follows whole.
+  const auto wholeTrajectory = [&](std::int64_t pointIndex, std::int64_t run,
+                                   const RunOutcome& outcome) {
+    for (int round = 0; round <= outcome.Rounds; ++round) {
+      if (!trajectories->Next(line)) return false;
+      line = StudyLineReader::Stripped(line);
+      // Read as every trajectory is read, then written again: only a line exactly as this
+      // study writes it is kept.
+      const std::optional<TrajectoryRow> read = ReadTrajectory(line, *layout);
+      OneBased<AgentTally, GroupTotal> counts{};
+      OneBased<AgentTally, StrategyTotal> strategies{};
+      int total = 0;
+      if (read) {
+        for (int g = 1; g <= GroupTotal; ++g) {
+          counts[g] = static_cast<AgentTally>(read->Count[g]);
+          total += counts[g];
+        }
+        for (int s = 1; s <= StrategyTotal; ++s) {
+          strategies[s] = static_cast<AgentTally>(read->StrategyCount[s]);
+        }
+      }
+      TrajectoryRoundExtras extras;
+      if (layout->Extras.Measures && read) extras.Measures = &read->Measures;
+      if (layout->Extras.StrategyCounts) extras.StrategyCounts = &strategies;
+      if (!read || TrajectoryLine(layout->Sweep, pointIndex, run, round, counts, extras) !=
+                       std::string(line) + '\n') {
+        trajectories->Fail("is not round " + std::to_string(round) + " of run " +
+                           std::to_string(run) + " of this study: " + Shown(line));
+      }
+      if (total != outcome.Agents) {
+        trajectories->Fail("has group counts adding up to " + std::to_string(total) +
+                           ", not the study's " + std::to_string(outcome.Agents) + " agents");
+      }
+      if (round == outcome.Rounds && counts != outcome.GroupCount) {
+        trajectories->Fail("ends run " + std::to_string(run) +
+                           " with group counts other than its row in \"" + rowsPath + "\"");
+      }
+    }
+    return true;
   };
-  std::vector<Row> found;
+
+  std::int64_t found = 0;     // rows, each the study's own
+  std::int64_t complete = 0;  // of them, those with their whole trajectory
   std::optional<std::uint64_t> seed = study.Seed;
   while (rows.Next(line)) {
     const StudyRow* read = readLine();
@@ -155,7 +222,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
           "is a header again: the file holds CSVs joined together, which summarize reads but "
           "a study cannot continue");
     }
-    const auto k = static_cast<std::int64_t>(found.size());
+    const std::int64_t k = found;
     if (k >= study.Jobs.Count) {
       rows.Fail("is one row more than the " + std::to_string(study.Jobs.Count) +
                 " runs of this study: it holds a larger study (other --runs, --vary or "
@@ -165,7 +232,7 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const auto [pointIndex, run] = PlaceOfJob(job, study.Points.Count(), study.Runs, study.Order);
     const ModelSettings settings = study.Points.At(pointIndex);
     const std::int64_t rowRun = read->Run;
-    RunOutcome outcome = read->Outcome;
+    const RunOutcome& outcome = read->Outcome;
 
     if (!seed) {
       if (rowRun != run) {
@@ -207,100 +274,32 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                 std::to_string(run) + " has seed " + std::to_string(expectedSeed) +
                 ": give the --seed of the study that wrote it, or leave --seed out");
     }
-    found.push_back({pointIndex, std::move(outcome), rows.End()});
+    ++found;
+    // A run is done when its row is, and with trajectories its trajectory too: those that
+    // follow a run whose trajectory is cut are run again.
+    if (trajectoriesInput) {
+      trajectoriesGoOn = trajectoriesGoOn && wholeTrajectory(pointIndex, run, outcome);
+      if (!trajectoriesGoOn) continue;
+      ++complete;
+      point.TrajectoriesKeep = trajectories->End();
+    }
+    point.RowsKeep = rows.End();
+    if (keep) keep(pointIndex, outcome);
   }
   point.Seed = seed;
-  auto done = static_cast<std::int64_t>(found.size());
-
+  point.Done = trajectoriesInput ? complete : found;
   if (trajectoriesInput) {
-    const std::string& trajectoriesPath = trajectoriesInput->Name;
-    Lines trajectories(*trajectoriesInput);
-    const TrajectoryLayout layout{study.Sweep, study.Extras};
-    const std::string trajectoryHeader = TrajectoryHeader(layout.Sweep, layout.Extras);
-    std::int64_t complete = 0;
-    if (trajectories.Next(line)) {
-      line = StudyLineReader::Stripped(line);
-      const std::optional<TrajectoryLayout> written = TrajectoryLayoutOf(line);
-      if (written && written->Sweep == layout.Sweep && !(written->Extras == layout.Extras)) {
-        // The same study's trajectories with other columns: headers this long differ past what a
-        // message shows, so say which options make the difference.
-        throw StudyError("cannot resume from \"" + trajectoriesPath +
-                         "\": its trajectories were written " + ExtrasText(written->Extras) +
-                         ", and this study writes them " + ExtrasText(layout.Extras) +
-                         ": resume with the options it was started with");
-      }
-      if (line != trajectoryHeader) {
-        throw StudyError("cannot resume from \"" + trajectoriesPath +
-                         "\": it holds no trajectories of this study: its header is " +
-                         Shown(line) + " where this study's is " + Shown(trajectoryHeader));
-      }
-      point.TrajectoriesKeep = trajectories.End();
-      for (; complete < done; ++complete) {
-        const Row& row = found[static_cast<std::size_t>(complete)];
-        const std::int64_t run =
-            PlaceOfJob(study.Jobs.Job(complete), study.Points.Count(), study.Runs, study.Order).Run;
-        bool whole = true;
-        for (int round = 0; round <= row.Outcome.Rounds; ++round) {
-          whole = trajectories.Next(line);
-          if (!whole) break;
-          line = StudyLineReader::Stripped(line);
-          // Read as every trajectory is read, then written again: only a line exactly as this
-          // study writes it is kept.
-          const std::optional<TrajectoryRow> read = ReadTrajectory(line, layout);
-          OneBased<AgentTally, GroupTotal> counts{};
-          OneBased<AgentTally, StrategyTotal> strategies{};
-          int total = 0;
-          if (read) {
-            for (int g = 1; g <= GroupTotal; ++g) {
-              counts[g] = static_cast<AgentTally>(read->Count[g]);
-              total += counts[g];
-            }
-            for (int s = 1; s <= StrategyTotal; ++s) {
-              strategies[s] = static_cast<AgentTally>(read->StrategyCount[s]);
-            }
-          }
-          TrajectoryRoundExtras extras;
-          if (layout.Extras.Measures && read) extras.Measures = &read->Measures;
-          if (layout.Extras.StrategyCounts) extras.StrategyCounts = &strategies;
-          if (!read || TrajectoryLine(layout.Sweep, row.Point, run, round, counts, extras) !=
-                           std::string(line) + '\n') {
-            trajectories.Fail("is not round " + std::to_string(round) + " of run " +
-                              std::to_string(run) + " of this study: " + Shown(line));
-          }
-          if (total != row.Outcome.Agents) {
-            trajectories.Fail("has group counts adding up to " + std::to_string(total) +
-                              ", not the study's " + std::to_string(row.Outcome.Agents) +
-                              " agents");
-          }
-          if (round == row.Outcome.Rounds && counts != row.Outcome.GroupCount) {
-            trajectories.Fail("ends run " + std::to_string(run) +
-                              " with group counts other than its row in \"" + rowsPath + "\"");
-          }
-        }
-        if (!whole) break;
-        point.TrajectoriesKeep = trajectories.End();
-      }
-    }
     // A study cut short has its trajectories file, and once it holds two rows, the trajectory of
     // its first run: rows without those are not a cut but rows of a study that wrote no such
     // trajectories, and continuing would drop every one of them.
     const bool missing = trajectoriesInput->Stream == nullptr;
-    if ((missing && done > 0) || (complete == 0 && done > 1)) {
-      throw StudyError("cannot resume: \"" + rowsPath + "\" holds " + Plural(done, "run") +
-                       " but \"" + trajectoriesPath + "\" holds the trajectories of " +
+    if ((missing && found > 0) || (complete == 0 && found > 1)) {
+      throw StudyError("cannot resume: \"" + rowsPath + "\" holds " + Plural(found, "run") +
+                       " but \"" + trajectoriesInput->Name + "\" holds the trajectories of " +
                        std::to_string(complete) +
                        " of them: give the --trajectories file that the study wrote, or leave "
                        "--trajectories out if it wrote none; no file was changed");
     }
-    done = complete;
-  }
-
-  point.Done = done;
-  if (done > 0) point.RowsKeep = found[static_cast<std::size_t>(done - 1)].End;
-  point.Outcomes.reserve(static_cast<std::size_t>(done));
-  for (std::int64_t k = 0; k < done; ++k) {
-    Row& row = found[static_cast<std::size_t>(k)];
-    point.Outcomes.push_back({row.Point, std::move(row.Outcome)});
   }
   return point;
 }

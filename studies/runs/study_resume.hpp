@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -25,14 +26,11 @@ struct ResumePoint {
   std::uint64_t TrajectoriesKeep = 0;
   // The file was begun in the older layout (an earlier release), and goes on in it.
   bool Older = false;
-  // The outcomes of the rows done, by point, as the summary counts them (no strategy counts,
-  // no trajectory).
-  struct Kept {
-    std::int64_t Point = 0;
-    RunOutcome Outcome;
-  };
-  std::vector<Kept> Outcomes;
 };
+
+// Takes the outcome of each row done, with its point, in the order of the sequence, as the
+// summary counts it (no trajectory).
+using ResumeKeep = std::function<void(std::int64_t point, const RunOutcome& outcome)>;
 
 // The study that is to be resumed: its columns, the settings of its points, the runs of each
 // and the sequence it runs; the seed when given.
@@ -61,9 +59,10 @@ struct ResumeInput {
 // the row that this study writes at that position of its sequence (so the header, scenario,
 // settings, point, run and seed all match, and the counts add up); with trajectories, every run's
 // lines must be complete and end in its row's group counts. A last line without its line end was
-// cut by the end of the process and is dropped. Throws StudyError, naming the input and line, for
-// anything that is not this study's.
+// cut by the end of the process and is dropped. Each row done goes to `keep` as it is read, and
+// nothing of it is held after: memory stays the same whatever the rows. Throws StudyError, naming
+// the input and line, for anything that is not this study's (`keep` may have taken rows by then).
 ResumePoint ReadResumePoint(const ResumeInput& rows, const ResumeInput* trajectories,
-                            const ResumeStudy& study);
+                            const ResumeStudy& study, const ResumeKeep& keep = {});
 
 }  // namespace zantrel::studies

@@ -98,6 +98,12 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   } else if (file && file->Seed) {
     study.Seed = ParseSeed(*file->Seed, "seed");
   }
+  // A design's seed draws its points: with a grid it would be taken and do nothing.
+  if (spec.Design.Sampling.Kind == DesignKind::Grid && spec.Design.Sampling.Seed) {
+    throw StudyError((request.DesignSeed ? names.DesignSeed : std::string("design_seed")) +
+                     " draws the points of a design, and the study has none: give " + names.Design +
+                     " lhs:N, sobol:N or saltelli:N, or leave it out");
+  }
   // A design's points come from the study's seed unless it has its own.
   if (!spec.Design.Sampling.Seed) spec.Design.Sampling.Seed = study.Seed;
 

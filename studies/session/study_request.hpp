@@ -22,6 +22,7 @@ enum class KindOfStudy {
 struct StudyOptionNames {
   std::string Runs = "--runs";
   std::string Seed = "--seed";
+  std::string Design = "--design";
   std::string DesignSeed = "--design-seed";
   std::string Order = "--order";
   std::string Seeds = "--seeds";

@@ -1,8 +1,12 @@
 #include "study_session.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
+
+#include "outcome_codec.hpp"
 
 #include "invasion_table.hpp"
 #include "table_text.hpp"
@@ -39,6 +43,16 @@ void StudySession::SpoolBefore(std::int64_t point) {
 }
 
 const ModelSettings& StudySession::Summarize(std::int64_t point, const RunOutcome& outcome) {
+  if (sorted_) {
+    std::string bytes;
+    AppendOutcome(bytes, outcome, false);
+    sorted_->Add(static_cast<std::uint64_t>(point), bytes);
+    if (point != sortedPoint_) {
+      sortedSettings_ = grid_.At(point);
+      sortedPoint_ = point;
+    }
+    return sortedSettings_;
+  }
   // The points in order: those before this one are complete.
   if (spool_) SpoolBefore(point);
   // Outcomes come in sequence order, so that a point's summary is nearly always the last one.
@@ -78,14 +92,12 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
   const StudyColumns older = OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
-  resumed_ = ReadResumePoint(rows, trajectories,
-                             {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed,
-                              request_.Extras, order_, request_.Seeds});
+  resumed_ = ReadResumePoint(
+      rows, trajectories,
+      {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed, request_.Extras, order_,
+       request_.Seeds},
+      [this](std::int64_t point, const RunOutcome& outcome) { Summarize(point, outcome); });
   if (resumed_.Older) columns_ = older;
-  for (const ResumePoint::Kept& kept : resumed_.Outcomes) {
-    Summarize(kept.Point, kept.Outcome);
-  }
-  resumed_.Outcomes = {};
   return resumed_;
 }
 
@@ -139,12 +151,36 @@ std::string StudySession::SummaryText() const {
   return BatchSummaryText(summaries.front().Settings, summaries.front().Statistics);
 }
 
-bool StudySession::SpoolSweepTable(std::iostream& scratch) {
-  if (!request_.Sweep || order_ != StudyOrder::ByPoint) return false;
-  spool_ = std::make_unique<SweepTableSpool>(scratch);
+bool StudySession::SpoolSweepTable(const ScratchStreams& scratch, std::size_t memory) {
+  if (!request_.Sweep) return false;
+  if (order_ == StudyOrder::Interleaved) {
+    if (!summarized_.empty()) throw std::logic_error("a table is spooled before the study resumes");
+    sorted_ = std::make_unique<RecordSorter>(scratch, memory);
+  }
+  tableScratch_ = scratch();
+  if (!tableScratch_ || !*tableScratch_) {
+    throw std::runtime_error("the sweep's table has no scratch file to be kept in");
+  }
+  spool_ = std::make_unique<SweepTableSpool>(*tableScratch_);
   // What was resumed, but for the last point, which may go on.
   if (!summarized_.empty()) SpoolBefore(summarized_.back().Point);
   return true;
+}
+
+void StudySession::SpoolSorted() {
+  std::optional<PointSummary> point;
+  sorted_->Visit([&](std::uint64_t key, std::string_view bytes) {
+    const auto index = static_cast<std::int64_t>(key);
+    if (!point || point->Point != index) {
+      if (point) spool_->Add(*point);
+      SpoolBefore(index);
+      point = PointSummary{index, grid_.At(index), {}};
+      spooledUpTo_ = index + 1;
+    }
+    point->Statistics.Add(TakeOutcome(bytes));
+  });
+  if (point) spool_->Add(*point);
+  sorted_.reset();
 }
 
 void StudySession::WriteSummary(std::ostream& out) {
@@ -152,6 +188,7 @@ void StudySession::WriteSummary(std::ostream& out) {
     out << SummaryText();
     return;
   }
+  if (sorted_) SpoolSorted();
   SpoolBefore(grid_.Count());
   spool_->Write(out);
 }

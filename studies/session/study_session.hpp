@@ -11,6 +11,7 @@
 #include "batch_runner.hpp"
 #include "cancel_token.hpp"
 #include "outcome_row.hpp"
+#include "record_sorter.hpp"
 #include "study_resume.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
@@ -68,7 +69,8 @@ class StudySession {
 
   // Continues after the rows that an earlier start of this study left (see ReadResumePoint);
   // their outcomes count in the summaries. `seed` is the first seed when it is known. Returns
-  // what was found, with the bytes of each input to keep.
+  // what was found, with the bytes of each input to keep. A session whose Resume threw is not
+  // used again.
   const ResumePoint& Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                             std::optional<std::uint64_t> seed);
   std::int64_t Done() const { return resumed_.Done; }
@@ -106,13 +108,15 @@ class StudySession {
   std::int64_t SummarizedPoints() const { return static_cast<std::int64_t>(summarized_.size()); }
   // The summary as batch and sweep print it: the study and its table, or the sweep's table.
   std::string SummaryText() const;
-  // Has a sweep of the points in order (not interleaved) keep its closing table in `scratch`
-  // (read and written, empty; see SweepTableSpool) rather than in memory: each point's summary
-  // is reduced to its row and let go once the point's runs are in, those resumed included.
-  // False, and nothing changes, for a study that cannot: a batch or an interleaved sweep. An
-  // invasion study's table needs every point: its caller does not spool it. WriteSummary then
-  // writes the table.
-  bool SpoolSweepTable(std::iostream& scratch);
+  // Has a sweep keep its closing table in scratch streams (see SweepTableSpool) rather than in
+  // memory, so that memory stays the same whatever its number of points. Points in order: each
+  // point's summary is reduced to its row and let go once the point's runs are in. Interleaved,
+  // where every point is under way until the end: each outcome is kept in scratch, sorted by
+  // its point (RecordSorter, holding `memory` bytes at most), and the points are summarized one
+  // after another when the table is written. Called before Resume, so that the runs resumed go
+  // the same way. False, and nothing changes, for a batch. An invasion study's table needs every
+  // point: its caller does not spool it. WriteSummary then writes the table.
+  bool SpoolSweepTable(const ScratchStreams& scratch, std::size_t memory = DefaultSorterMemory);
   // SummaryText into `out`, from the scratch stream when the table is spooled.
   void WriteSummary(std::ostream& out);
   // What the summary's reader should be warned of, one line each: an invasion study's pairs
@@ -136,7 +140,14 @@ class StudySession {
   StudyOrder order_ = StudyOrder::ByPoint;
   std::vector<PointSummary> summarized_;  // by point; outcomes come in point order
   // With a spooled table: the points before spooledUpTo_ have gone into it.
+  std::unique_ptr<std::iostream> tableScratch_;
   std::unique_ptr<SweepTableSpool> spool_;
+  // Interleaved, the outcomes by point until the table is written; and the settings of the
+  // point of the latest one.
+  std::unique_ptr<RecordSorter> sorted_;
+  std::int64_t sortedPoint_ = -1;
+  ModelSettings sortedSettings_;
+  void SpoolSorted();
   std::int64_t spooledUpTo_ = 0;
   void SpoolBefore(std::int64_t point);
   std::int64_t delivered_ = 0;

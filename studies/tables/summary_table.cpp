@@ -1,5 +1,6 @@
 #include "summary_table.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sweep_grid.hpp"
@@ -55,11 +56,15 @@ SummaryTableData SummaryTableOf(const StudyStatistics& statistics) {
   return table;
 }
 
-std::string StudyDescription(const ModelSettings& settings) {
-  std::string text =
-      "scenario " + settings.Start.Text() + ", round limit " + std::to_string(settings.RoundLimit);
+std::string StudyDescription(const ModelSettings& settings,
+                             const std::vector<std::string>& varied) {
+  const auto isVaried = [&](const std::string& name) {
+    return std::find(varied.begin(), varied.end(), name) != varied.end();
+  };
+  std::string text = "scenario " + settings.Start.Text();
+  if (!isVaried("rounds")) text += ", round limit " + std::to_string(settings.RoundLimit);
   for (const auto& [name, value] : NonDefaultSettings(settings)) {
-    if (name != "start") text += ", " + name + "=" + value;
+    if (name != "start" && !isVaried(name)) text += ", " + name + "=" + value;
   }
   return text;
 }

@@ -71,8 +71,10 @@ struct SummaryTableData {
 SummaryTableData SummaryTableOf(const StudyStatistics& statistics);
 
 // "scenario C/I_Alt, round limit 50, benefit=3": a study's scenario (or explicit starting
-// population), its round limit and every setting that differs from its default.
-std::string StudyDescription(const ModelSettings& settings);
+// population), its round limit and every setting that differs from its default; but those
+// `varied` ("rounds" for the round limit), whose values these settings do not tell.
+std::string StudyDescription(const ModelSettings& settings,
+                             const std::vector<std::string>& varied = {});
 
 // One point of a sweep: its number, its settings and the statistics of its runs.
 struct PointSummary {

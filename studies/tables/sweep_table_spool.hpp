@@ -18,6 +18,9 @@ namespace zantrel::studies {
 // stream, one section after another. Memory stays the same whatever the number of points (the
 // stream takes about 150 bytes a point), and the text is SweepTableText(SweepTableOf(points)),
 // byte for byte.
+// From this many points on, a sweep's table is worth keeping in scratch rather than in memory.
+inline constexpr std::int64_t SpooledTablePoints = 10'000;
+
 class SweepTableSpool {
  public:
   explicit SweepTableSpool(std::iostream& scratch);

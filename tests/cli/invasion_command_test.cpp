@@ -154,6 +154,11 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
            {base + "--strategies 1,1", "names strategy 1 twice"},
            {base + "--strategies 1,46", "\"46\" is no strategy id; give two to 45 strategy ids"},
            {base + "--strategies 3", "names one strategy"},
+           // Ids are joined by commas alone: "1+2" is no list of two.
+           {base + "--strategies 1+2", "\"1+2\" is no strategy id"},
+           {base + "inv.toml",
+            "inv.toml:2: strategies must be a list of strategy ids, whole "
+            "numbers such as [1, 6, 21, 41], not \"21\""},
            {base + "--strategies 1,6 --mutants 50", "at most 49 of 100 agents"},
            {base, "--strategies is required"},
            {base + "--strategies 1,6 --vary benefit=1,2", "--vary"},
@@ -161,6 +166,7 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
        }) {
     SCOPED_TRACE(c.arguments);
     const ScratchDir dir;
+    WriteText(dir / "inv.toml", "[invasion]\nstrategies = [1, \"21\"]\n");
     const CliResult result = RunCli(dir, c.arguments + " --output never.csv");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_THAT(result.err, HasSubstr(c.message));

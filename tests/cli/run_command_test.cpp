@@ -441,86 +441,85 @@ pid_t StartCli(const std::vector<std::string>& arguments, const std::string& err
   return pid;
 }
 
-// SIGTERM or SIGHUP during a run removes the temporary files of its outputs and ends the
-// program by that signal, so that a shell sees 128 + signal; no output appears. So does SIGINT
-// when the run also draws a picture; a run that only writes its CSV keeps the rounds it finished
-// on Ctrl-C (the test below).
-TEST(RunCommandTest, ASignalDuringARunLeavesNoFiles) {
-  std::vector<int> signals = {SIGTERM, SIGHUP};
 #ifdef ZANTREL_CLI_HAS_PNG
-  signals.insert(signals.begin(), SIGINT);
-#endif
-  for (const int signal : signals) {
+// SIGINT, SIGTERM or SIGHUP during a run that draws a picture removes the temporary files of its
+// outputs, says so, and ends the program by that signal, so that a shell sees 128 + signal; no
+// output appears. A run that only writes its CSV keeps the rounds it finished (the test below).
+TEST(RunCommandTest, ASignalDuringARunWithAPictureLeavesNoFiles) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     const ScratchDir dir;
     const fs::path out = dir / "out";
     fs::create_directory(out);
     // "C_Alt" mutates, so a run of it lasts far longer than the test waits.
-    std::vector<std::string> arguments = {"run",
-                                          "--scenario",
-                                          "C_Alt",
-                                          "--rounds",
-                                          "1000000",
-                                          "--output",
-                                          (out / "run.csv").string()};
-    std::size_t outputs = 1;
-#ifdef ZANTREL_CLI_HAS_PNG
-    arguments.insert(arguments.end(), {"--png", (out / "run.png").string()});
-    outputs = 2;
-#endif
-    const pid_t pid = StartCli(arguments);
+    const pid_t pid = StartCli({"run", "--scenario", "C_Alt", "--rounds", "1000000", "--output",
+                                (out / "run.csv").string(), "--png", (out / "run.png").string()},
+                               (dir / "errors").string());
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Entries(out).size() < outputs && std::chrono::steady_clock::now() < deadline) {
+    while (Entries(out).size() < 2 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (const std::string& name : Entries(out)) {
       EXPECT_THAT(name, HasSubstr(".partial-"));
     }
-    EXPECT_EQ(Entries(out).size(), outputs) << "the run did not start";
+    EXPECT_EQ(Entries(out).size(), 2u) << "the run did not start";
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal, status " << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_THAT(
+        ReadText(dir / "errors"),
+        HasSubstr("zantrel-cli: stopped by SIG" + std::string(sigabbrev_np(signal)) + " before \"" +
+                  (out / "run.png").string() + "\" was finished: it is left as it was\n"));
   }
 }
+#endif
 
-// Ctrl-C ends a run at the next iteration's end: its CSV keeps the rows of the rounds it
-// finished, whole, and stderr says how far it got; the program still ends by the signal.
-TEST(RunCommandTest, CtrlCKeepsTheRoundsFinished) {
-  const ScratchDir dir;
-  const fs::path out = dir / "out";
-  fs::create_directory(out);
-  const pid_t pid = StartCli({"run", "--scenario", "C_Alt", "--rounds", "1000000", "--set",
-                              "stop=none", "--output", (out / "run.csv").string()},
-                             (dir / "errors").string());
-  ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Entries(out).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal, status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  ASSERT_EQ(Entries(out), std::vector<std::string>{"run.csv"});
-  const std::string csv = ReadText(out / "run.csv");
-  ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv.back(), '\n');
-  const auto lines = TextLines(csv);
-  ASSERT_GE(lines.size(), 2u);  // the header and row 0 at least
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    ASSERT_EQ(CsvFields(lines[k]).size(), 46u) << "line " << k + 1;
-    if (k > 0) {
-      EXPECT_EQ(CsvFields(lines[k])[0], std::to_string(k - 1));
+// Ctrl-C, SIGTERM or SIGHUP end a run at the next iteration's end: its CSV keeps the rows of the
+// rounds it finished, whole, and stderr says how far it got; the program still ends by the
+// signal.
+TEST(RunCommandTest, AStopKeepsTheRoundsFinished) {
+  for (const auto& [signal, said] : {std::pair{SIGINT, "interrupted"},
+                                     {SIGTERM, "stopped by SIGTERM"},
+                                     {SIGHUP, "stopped by SIGHUP"}}) {
+    SCOPED_TRACE(said);
+    const ScratchDir dir;
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    const pid_t pid = StartCli({"run", "--scenario", "C_Alt", "--rounds", "1000000", "--set",
+                                "stop=none", "--output", (out / "run.csv").string()},
+                               (dir / "errors").string());
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Entries(out).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_EQ(Entries(out), std::vector<std::string>{"run.csv"});
+    const std::string csv = ReadText(out / "run.csv");
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n');
+    const auto lines = TextLines(csv);
+    ASSERT_GE(lines.size(), 2u);  // the header and row 0 at least
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      ASSERT_EQ(CsvFields(lines[k]).size(), 46u) << "line " << k + 1;
+      if (k > 0) {
+        EXPECT_EQ(CsvFields(lines[k])[0], std::to_string(k - 1));
+      }
+    }
+    EXPECT_THAT(ReadText(dir / "errors"),
+                HasSubstr("zantrel-cli: " + std::string(said) + " in round "));
+    EXPECT_THAT(ReadText(dir / "errors"),
+                HasSubstr("the CSV holds rows 0 to " + std::to_string(lines.size() - 2)));
   }
-  EXPECT_THAT(ReadText(dir / "errors"),
-              HasSubstr("the CSV holds rows 0 to " + std::to_string(lines.size() - 2)));
 }
 
 // The signals a run meets without anyone sending them: its output piped into a program that has

@@ -149,6 +149,29 @@ TEST(StudyResumeTest, AKilledStudyResumedEndsAsIfItHadNotStopped) {
   }
 }
 
+// A study whose files pass a file size limit (ulimit -f) ends there with exit 1, saying why and
+// what is kept, rather than dying by SIGXFSZ without a word; resumed, it ends as the whole one.
+TEST(StudyResumeTest, AStudyPastAFileSizeLimitSaysWhatIsKeptAndResumes) {
+  const ScratchDir dir;
+  const std::string study = "batch --runs 400 --seed 8 --rounds 2 --jobs 2";
+  const CliResult whole = RunCli(dir, study + " --output whole.csv --trajectories whole-t.csv");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const CliResult limited =
+      RunInDir(dir, "(ulimit -f 40; exec " + std::string(ZANTREL_CLI) + " " + study +
+                        " --output cut.csv --trajectories cut-t.csv)");
+  EXPECT_EQ(limited.exitCode, 1) << limited.err;
+  EXPECT_THAT(limited.err, HasSubstr(" failed: File too large; "));
+  EXPECT_THAT(limited.err, ::testing::ContainsRegex(
+                               " runs? of 400 kept in cut.csv and cut-t.csv; the same command "
+                               "with --resume continues the study"));
+  const CliResult resumed =
+      RunCli(dir, study + " --output cut.csv --trajectories cut-t.csv --resume");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_EQ(resumed.out, whole.out);
+  EXPECT_EQ(ReadText(dir / "cut.csv"), ReadText(dir / "whole.csv"));
+  EXPECT_EQ(ReadText(dir / "cut-t.csv"), ReadText(dir / "whole-t.csv"));
+}
+
 // Files that are not this study's are refused with a message naming what differs, and left as
 // they were.
 TEST(StudyResumeTest, FilesOfAnotherStudyAreRefusedAndLeftAlone) {

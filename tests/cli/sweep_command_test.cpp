@@ -186,6 +186,10 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
        "--design-seed must be a whole number"},
       {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
+      // A design's seed with no design, once taken and ignored.
+      {"sweep --runs 2 --seed 1 --vary benefit=1,2 --design-seed 3",
+       "--design-seed draws the points of a design, and the study has none: give --design "
+       "lhs:N, sobol:N or saltelli:N, or leave it out"},
       {"batch --runs 2 --set start=1:50,21:50 --set agents=99", "holds 100 agents but agents=99"},
       {"run --set start=1:60,21:40 --set selection=51 --png " + (dir / "p.png").string(),
        "selection=51: a whole number from 1 to 50"},
@@ -363,6 +367,12 @@ TEST(SweepCommandTest, SensitivityReadsASaltelliDesignsRows) {
   EXPECT_THAT(rows[4], StartsWith("won C_Alt 10.0,selection,"));
   if (!plot.empty()) {
     EXPECT_THAT(ReadText(dir / "f.svg"), HasSubstr("won C_Alt 10.0"));
+    // A figure that cannot be written (a full disk) leaves no table behind either.
+    fs::create_symlink("/dev/full", dir / "full.svg");
+    const CliResult full = RunCli(dir, "sensitivity s.csv --output o.csv --plot full.svg");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_THAT(full.err, HasSubstr("No space left on device"));
+    EXPECT_FALSE(fs::exists(dir / "o.csv"));
   }
 
   ASSERT_EQ(RunCli(dir, "sweep --runs 1 --rounds 2 --seed 1 --vary benefit=1,2,3,4 --output g.csv")

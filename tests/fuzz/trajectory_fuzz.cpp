@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "outcome_reader.hpp"
+#include "trajectory_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

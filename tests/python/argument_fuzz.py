@@ -1,6 +1,8 @@
-"""Fuzzes the Python module's conversion of its arguments: run, batch, sweep and read_study called
-with values drawn from the saved ones (CORPUS_DIR/values.txt, one Python expression a line) and
-mutations of them, under settings, the scenario, rounds, seed, runs, jobs, vary and paths.
+"""Fuzzes the Python module's conversion of its arguments: run, batch, sweep (of a grid or a
+design), invasion, sensitivity and read_study called with values drawn from the saved ones
+(CORPUS_DIR/values.txt, one Python expression a line) and mutations of them, under settings, the
+scenario, rounds, seed, runs, jobs, vary, a design's options, flags, strategies, mutants,
+outcomes and paths.
 
 Each call must succeed or raise TypeError or ValueError with the module's own message; anything
 else (another exception, a codec's error, the compiled part's "incompatible function arguments",
@@ -58,7 +60,8 @@ def mutate(rng, value):
 def case(rng, values, folder):
     """A call as (label, function of no arguments)."""
     pick = lambda: mutate(rng, rng.choice(values))  # noqa: E731
-    kind = rng.choice(["run", "run", "batch", "sweep", "read_study"])
+    kind = rng.choice(["run", "run", "batch", "sweep", "design", "invasion", "sensitivity",
+                       "read_study"])
     # Never both agents and iterations from the values: one round of 10,000 agents is quick, one
     # of 100,000 iterations too, the two together are not.
     names = rng.sample([n for n in NAMES if n != rng.choice(["agents", "iterations"])],
@@ -87,6 +90,30 @@ def case(rng, values, folder):
         return (f"sweep(vary={vary!r:.300}, runs={runs!r:.80}, {settings!r:.300})",
                 lambda: zantrel.sweep(vary, runs=runs, seed=1, jobs=jobs, rounds=1,
                                       progress=False, **settings))
+    if kind == "design":
+        # A design's runs stop at their first round end, so that a design of a million points
+        # costs its checks and a run, not a million runs.
+        options = {name: pick() for name in ("design", "design_seed", "order", "resume", "yes")
+                   if rng.random() < (0.9 if name == "design" else 0.3)}
+        options.setdefault("seed", pick() if rng.random() < 0.2 else 1)
+        vary = {rng.choice(NAMES + ["rounds", "x"]): pick() for _ in range(rng.randrange(1, 3))}
+        return (f"sweep(vary={vary!r:.300}, {options!r:.300}, {settings!r:.200})",
+                lambda: zantrel.sweep(vary, runs=1, jobs=1, rounds=1, progress=False,
+                                      on_round=stop, **options, **settings))
+    if kind == "invasion":
+        options = {name: pick() for name in ("strategies", "mutants", "runs", "resume")
+                   if rng.random() < (0.9 if name == "strategies" else 0.3)}
+        if isinstance(options.get("runs"), int) and not isinstance(options["runs"], bool):
+            options["runs"] = 1  # a value that is taken would be that many runs per pair
+        options.setdefault("runs", 1)
+        return (f"invasion({options!r:.300})",
+                lambda: zantrel.invasion(seed=1, jobs=1, rounds=1, iterations=1, progress=False,
+                                         **options))
+    if kind == "sensitivity":
+        study = pick() if rng.random() < 0.5 else "s.csv"
+        options = {name: pick() for name in ("outcomes", "trajectories") if rng.random() < 0.4}
+        return (f"sensitivity({study!r:.200}, {options!r:.200})",
+                lambda: zantrel.sensitivity(study, **options))
     path = pick()
     if isinstance(path, (str, bytes)) and rng.random() < 0.5:
         path = os.path.join(os.fsencode(folder) if isinstance(path, bytes) else folder, path)
@@ -111,6 +138,9 @@ def main():
         study = zantrel.batch(3, seed=1, rounds=3, progress=False)
         pathlib.Path("h.csv").write_text(study.to_csv())
         pathlib.Path(os.fsdecode(b"h\xff.csv")).write_text(study.to_csv())
+        design = zantrel.sweep({"benefit": "1:3", "error": "0:0.2"}, runs=1, seed=1, rounds=2,
+                               iterations=1, design="saltelli:3", progress=False)
+        pathlib.Path("s.csv").write_text(design.to_csv())
         os.mkfifo("fifo.csv")
         values += ["fifo.csv", "/dev/null", folder, "/dev/zero"]
         deadline = time.monotonic() + options.seconds

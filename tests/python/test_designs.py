@@ -62,3 +62,41 @@ def test_sensitivity_refuses_what_is_no_saltelli_design():
         zantrel.sensitivity(grid)
     with pytest.raises(ValueError, match="unknown outcome"):
         zantrel.sensitivity(grid, outcomes=["bonus"])
+
+
+def test_sensitivity_reads_only_study_csvs_and_says_what_it_takes(tmp_path):
+    """A FIFO without a writer (which once waited for good), a device without end (/dev/zero,
+    once read into memory until MemoryError), a folder and paths of every type are refused at
+    once with a message that names what was given; bytes are a path; an outcome counts once."""
+    study = zantrel.sweep({"benefit": "1:3", "selection": "1:6"}, runs=1, seed=3, rounds=5,
+                          design="saltelli:4", progress=False, jobs=2,
+                          output=tmp_path / "s.csv")
+    fifo = tmp_path / "fifo.csv"
+    os.mkfifo(fifo)
+    path = str(tmp_path / "s.csv")
+    cases = [
+        ({"study": fifo}, ValueError, "fifo.csv\": it is not a regular file"),
+        ({"study": "/dev/zero"}, ValueError, "it is not a regular file"),
+        ({"study": tmp_path}, ValueError, "it is a folder"),
+        ({"study": path, "trajectories": fifo}, ValueError, "it is not a regular file"),
+        ({"study": None}, TypeError, "takes the Study of a sweep, the path of its study CSV .* "
+                                     "not NoneType"),
+        ({"study": 3}, TypeError, "not int"),
+        ({"study": [path, 3]}, TypeError, "takes a path \\(str, bytes or os.PathLike\\), not int"),
+        ({"study": []}, ValueError, "was given no study CSV"),
+        ({"study": path, "outcomes": ["rounds", "rounds"]}, ValueError,
+         "outcomes= \"rounds\" names rounds again: give each outcome once"),
+        ({"study": path, "outcomes": [5]}, TypeError, "names of outcomes \\(str\\), not int"),
+        ({"study": path, "outcomes": ["given_total"]}, ValueError,
+         "give trajectories= written with measures=True"),
+    ]
+    for arguments, error, message in cases:
+        with pytest.raises(error, match=message):
+            zantrel.sensitivity(**arguments)
+    # The file's path as str, bytes and os.PathLike, given once or twice (a part given twice is
+    # warned of, as the command line warns), all the study's own indices.
+    expected = zantrel.sensitivity(study).csv
+    for given in [path, os.fsencode(path), tmp_path / "s.csv"]:
+        assert zantrel.sensitivity(given).csv == expected
+    with pytest.warns(UserWarning, match="more than once"):
+        zantrel.sensitivity([path, path])

@@ -43,6 +43,41 @@ def test_numpy_bools_are_refused_like_bools():
         zantrel.run(seed=1, benefit=np.bool_(True))
 
 
+# Every flag of every function, with the call that takes it.
+FLAGS = [
+    ("agent_strategies", lambda **flag: zantrel.run(seed=1, rounds=1, iterations=1, **flag)),
+    ("payoffs", lambda **flag: zantrel.run(seed=1, rounds=1, iterations=1, **flag)),
+    ("payoffs", lambda **flag: zantrel.run(seed=1, rounds=1, iterations=1).to_csv(**flag)),
+    ("agents", lambda **flag: zantrel.run(seed=1, rounds=1, iterations=1).to_csv(**flag)),
+] + [
+    (name, lambda function=function, **flag: function(
+        runs=1, seed=1, rounds=1, iterations=1, progress=False, **flag))
+    for function, names in [
+        (zantrel.batch, ("trajectories", "measures", "strategy_counts", "resume")),
+        (lambda **kw: zantrel.sweep({"benefit": [1, 2]}, **kw),
+         ("trajectories", "measures", "strategy_counts", "resume", "yes"))]
+    for name in names
+] + [
+    ("resume", lambda **flag: zantrel.invasion(strategies=[1, 2], runs=1, seed=1, rounds=1,
+                                               iterations=1, progress=False, **flag)),
+    ("progress", lambda **flag: zantrel.batch(runs=1, seed=1, rounds=1, iterations=1, **flag)),
+]
+
+
+@pytest.mark.filterwarnings("ignore:.*undecided")
+@pytest.mark.parametrize("name,call", FLAGS)
+def test_flags_take_true_or_false_and_nothing_that_only_looks_like_it(name, call):
+    """resume="no" once resumed a file and yes="no" started two million runs: a flag takes
+    Python's and numpy's bools, and refuses a text, a number or None before anything starts."""
+    for value in ("no", "", 1, 0, None, [True]):
+        if name == "progress" and value in (0, None):
+            continue  # progress=None is no progress, as documented
+        with pytest.raises(TypeError, match=f"{name}="):
+            call(**{name: value})
+    for value in (False, np.bool_(False)):
+        call(**{name: value})
+
+
 @pytest.mark.parametrize("function", [zantrel.run, zantrel.batch, zantrel.sweep])
 def test_help_lists_every_setting_with_its_default_and_range(function):
     text = pydoc.render_doc(function, renderer=pydoc.plaintext)

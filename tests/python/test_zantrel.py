@@ -65,10 +65,13 @@ def test_a_direct_run_on_threads_is_the_command_lines_on_one():
     args = ["--seed", "4", "--rounds", "2", "--set", "start=1:40000,41:20000", "--set",
             "iterations=2", "--set", "sampling=direct"]
     alone = cli("run", *args, "--threads", "1").stdout
-    for threads in (2, 3):
+    for threads in (2, np.int64(3)):
         assert zantrel.run(threads=threads, **kwargs).to_csv() == alone
-    with pytest.raises(ValueError, match="threads must be a whole number from 1"):
-        zantrel.run(threads=0)
+    # As the command line's --threads says it, past the largest too (once pybind11's own words).
+    for threads in (0, 2 ** 31):
+        with pytest.raises(ValueError, match="^threads must be a whole number from 1 to "
+                                             f"2147483647, not \"{threads}\""):
+            zantrel.run(threads=threads)
     with pytest.raises(TypeError, match="threads= takes a whole number"):
         zantrel.run(threads=2.0)
 

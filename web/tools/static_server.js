@@ -121,6 +121,15 @@ function serve(siteDir, port = 0) {
       failed(response);
     }
   });
+  // CONNECT asks for a tunnel, which Node hands over as the bare connection: it is answered with
+  // the 405 of every other method, then closed.
+  server.on('connect', (request, socket) => {
+    socket.on('error', () => {});
+    const body = `${reasons[405]}\n`;
+    socket.end('HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\n' +
+      'Content-Type: text/plain; charset=utf-8\r\nX-Content-Type-Options: nosniff\r\n' +
+      `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`);
+  });
   // A request the HTTP parser cannot read gets 400, as Node answers it by default; a connection
   // that breaks off is simply dropped.
   server.on('clientError', (error, socket) => {

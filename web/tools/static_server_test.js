@@ -139,6 +139,7 @@ async function namedRequests(port) {
     ['PUT', 'PUT', '/index.html', 405],
     ['DELETE', 'DELETE', '/index.html', 405],
     ['OPTIONS', 'OPTIONS', '*', 405],
+    ['CONNECT, a tunnel', 'CONNECT', '127.0.0.1:443', 405],
   ];
   for (const [label, method, target, status, body] of cases) {
     const answer = await send(port, request(method, target), { whole: true });

@@ -67,7 +67,7 @@ TEST(SensitivityStudyTest, TheDesignsOrderIsToldFromItsPoints) {
     const auto [rows, trajectories] = Rows(Saltelli(orders[k]), 2);
     MemoryInputs inputs({{"s.csv", rows}, {"t.csv", trajectories}});
     const SensitivityResult result =
-        SensitivityOf({{"s.csv"}, "t.csv", {"payoff_g5", "given_total"}}, inputs);
+        SensitivityOf({{"s.csv"}, "t.csv", {"payoff_g5", "given_total"}, {}}, inputs);
     EXPECT_THAT(result.Settings,
                 k == 0 ? ElementsAre("benefit", "selection") : ElementsAre("selection", "benefit"));
     EXPECT_EQ(result.Points, 32);
@@ -91,6 +91,28 @@ TEST(SensitivityStudyTest, TheDesignsOrderIsToldFromItsPoints) {
   EXPECT_GT(totals[1]["benefit"], 0.5);
 }
 
+// The study is named by what its points share: a setting the design varies is not given the
+// value of its first point, nor its default (the round limit when rounds are varied).
+TEST(SensitivityStudyTest, TheDescriptionNamesOnlyWhatThePointsShare) {
+  const struct {
+    std::vector<std::string> Varied;
+    std::string Description;
+  } cases[] = {
+      {{"rounds=10:20", "benefit=1:3"}, "scenario C/I_Alt"},
+      {{"benefit=1:3", "mutation=0:0.05"}, "scenario C/I_Alt, round limit 20"},
+  };
+  for (const auto& c : cases) {
+    StudyDesign design = Saltelli(c.Varied);
+    design.Fixed = {{"scenario", "C/I_Alt"}, {"iterations", "5"}};
+    if (c.Description.find("round limit") != std::string::npos)
+      design.Fixed.push_back({"rounds", "20"});
+    MemoryInputs inputs({{"s.csv", Rows(design, 1).first}});
+    const SensitivityResult result = SensitivityOf({{"s.csv"}, "", {}, {}}, inputs);
+    EXPECT_EQ(result.Description, c.Description + ", iterations=5");
+    EXPECT_THAT(SensitivityTableText(result), HasSubstr("sensitivity of " + c.Description + ","));
+  }
+}
+
 TEST(SensitivityStudyTest, RowsOfNoSaltelliDesignAreRefused) {
   StudyDesign lhs = Saltelli({"benefit=1:3", "error=0:0.2"});
   lhs.Sampling.Kind = DesignKind::LatinHypercube;
@@ -107,11 +129,14 @@ TEST(SensitivityStudyTest, RowsOfNoSaltelliDesignAreRefused) {
       {lhs, {}, "differs from point"},
       {grid, {"bonus"}, "unknown outcome"},
       {Saltelli({"benefit=1:3"}), {"given_total"}, "give --trajectories"},
+      // An outcome given twice, by the same name or by two of its names.
+      {Saltelli({"benefit=1:3"}), {"rounds", "rounds"}, "\"rounds\" names rounds again"},
+      {Saltelli({"benefit=1:3"}), {"g5", "C_Alt 10.0"}, "names won C_Alt 10.0 again"},
   };
   for (const auto& c : cases) {
     MemoryInputs inputs({{"s.csv", Rows(c.Design, 1).first}});
     try {
-      SensitivityOf({{"s.csv"}, "", c.Outcomes}, inputs);
+      SensitivityOf({{"s.csv"}, "", c.Outcomes, {}}, inputs);
       ADD_FAILURE() << "accepted; expected " << c.Message;
     } catch (const StudyError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.Message));
@@ -119,7 +144,7 @@ TEST(SensitivityStudyTest, RowsOfNoSaltelliDesignAreRefused) {
   }
   // A study without the rows of its last point.
   MemoryInputs inputs({{"s.csv", cut.substr(0, cut.rfind('\n', cut.size() - 2) + 1)}});
-  EXPECT_THROW(SensitivityOf({{"s.csv"}, "", {}}, inputs), StudyError);
+  EXPECT_THROW(SensitivityOf({{"s.csv"}, "", {}, {}}, inputs), StudyError);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// How messages show text that was read: no raw control byte, nor a byte that is not UTF-8,
-// reaches the terminal.
+// How messages show text that was read: no raw control byte, nor a byte that is not UTF-8, nor
+// an invisible character that reorders or hides text, reaches the terminal.
 #include <gtest/gtest.h>
 
 #include "formatted_text.hpp"
@@ -27,6 +27,17 @@ TEST(TextFieldsTest, QuotedAndPrintableEscapeControlAndNonUtf8Bytes) {
       {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\"", "\\xED\\xA0\\x80"},
       {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\"", "\\xF4\\x90\\x80\\x80"},
       {"\xFF\xFE", "\"\\xFF\\xFE\"", "\\xFF\\xFE"},
+      // Characters that show nothing but reorder or hide what is shown: a right-to-left
+      // override (U+202E), an isolate (U+2066), a zero-width space (U+200B), a C1 control
+      // (U+009B, a terminal's CSI), a line separator (U+2028), the byte-order mark (U+FEFF) and a
+      // tag (U+E0041). A right-to-left letter itself is text (U+05D0, alef).
+      {"a\xE2\x80\xAE"
+       "b",
+       "\"a\\u202Eb\"", "a\\u202Eb"},
+      {"\xE2\x81\xA6x\xE2\x80\x8B\xC2\x9B", "\"\\u2066x\\u200B\\u009B\"", "\\u2066x\\u200B\\u009B"},
+      {"\xE2\x80\xA8\xEF\xBB\xBF\xF3\xA0\x81\x81", "\"\\u2028\\uFEFF\\U000E0041\"",
+       "\\u2028\\uFEFF\\U000E0041"},
+      {"\xD7\x90", "\"\xD7\x90\"", "\xD7\x90"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Quoted(c.text), c.quoted) << c.printable;
@@ -54,6 +65,10 @@ TEST(TextFieldsTest, MessageTextEscapesAndCutsLongWords) {
       {euros, std::string(199, 'x') + "... (202 bytes)"},
       {std::string(200, 'y'), std::string(200, 'y')},
       {"caf\xC3\xA9 is fine", "caf\xC3\xA9 is fine"},
+      // A message that a right-to-left override would make read backwards.
+      {"unknown scenario \"\xE2\x80\xAE"
+       "tlA_C\"",
+       "unknown scenario \"\\u202EtlA_C\""},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageText(c.message), c.shown) << c.shown;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_range.hpp"
 #include "experiment_file.hpp"
 #include "outcome_row.hpp"
 #include "study_error.hpp"

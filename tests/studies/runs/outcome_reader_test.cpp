@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "outcome_row.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {
@@ -342,6 +343,9 @@ TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
       {edit("C/I_Alt,50,", "C/I_Alt,0,"), "the row names no valid study: rounds must be"},
       {edit("C/I_Alt,50,", "1:50+21:40,50,"),
        "the group counts g1..g9 add up to 100, not 90, the study's number of agents"},
+      // Without mutation no strategy but those the run started with can hold agents.
+      {edit("C/I_Alt,50,", "1:60+21:40,50,"),
+       "s2 holds 10 agents, but the run starts with 1:60+21:40 and has no mutation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);

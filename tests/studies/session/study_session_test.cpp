@@ -11,11 +11,13 @@
 #include <sstream>
 #include <thread>
 
+#include "decimal_range.hpp"
 #include "outcome_reader.hpp"
 #include "study_error.hpp"
 #include "study_summaries.hpp"
 #include "sweep_table.hpp"
 #include "table_text.hpp"
+#include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
 namespace {
@@ -198,9 +200,10 @@ TEST(StudySessionTest, IndependentSeedsAreEachPointsOwnWhateverTheThreadsShardsA
               HasSubstr("seeds=common: seeds 77..79 at every point"));
 }
 
-// A sweep whose table is kept in a scratch stream as its points finish prints the table of one
-// held in memory, byte for byte: whole, as a shard (points without runs), resumed half-way, with
+// A sweep whose table is kept in scratch streams prints the table of one held in memory, byte
+// for byte, in either order: whole, as a shard (points without runs), resumed half-way, with
 // values of several widths and points that differ only in a setting that varies with another.
+// Interleaved, the outcomes themselves go to scratch (here a few hundred bytes at a time).
 TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
   StudySpec study;
   study.Sweep = true;
@@ -214,42 +217,52 @@ TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
     std::size_t resumeRows;  // rows of an earlier start to resume from; 0: none
   };
   const Case cases[] = {{"whole", {}, 0}, {"a shard", std::pair{2, 5}, 0}, {"resumed", {}, 20}};
-  const Written whole = RunWhole(study, 7, 2);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StudySession held(study);
-    StudySession spooled(study);
-    std::stringstream scratch;
-    for (StudySession* session : {&held, &spooled}) {
-      if (c.shard) session->Shard(c.shard->first, c.shard->second);
-      std::size_t keep = 0;
-      for (std::size_t line = 0; line <= c.resumeRows && c.resumeRows > 0; ++line) {
-        keep = whole.Rows.find('\n', keep) + 1;
+  for (const StudyOrder order : {StudyOrder::ByPoint, StudyOrder::Interleaved}) {
+    study.Order = order;
+    const Written whole = RunWhole(study, 7, 2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (order == StudyOrder::ByPoint ? " by point" : " interleaved"));
+      StudySession held(study);
+      StudySession spooled(study);
+      std::vector<std::stringstream*> scratch;
+      ASSERT_TRUE(spooled.SpoolSweepTable(
+          [&scratch] {
+            auto stream = std::make_unique<std::stringstream>();
+            scratch.push_back(stream.get());
+            return std::unique_ptr<std::iostream>(std::move(stream));
+          },
+          300));
+      for (StudySession* session : {&held, &spooled}) {
+        if (c.shard) session->Shard(c.shard->first, c.shard->second);
+        std::size_t keep = 0;
+        for (std::size_t line = 0; line <= c.resumeRows && c.resumeRows > 0; ++line) {
+          keep = whole.Rows.find('\n', keep) + 1;
+        }
+        std::istringstream rows(whole.Rows.substr(0, keep));
+        if (keep > 0) session->Resume({&rows, "rows.csv"}, nullptr, 7);
+        session->SetSeed(7);
+        Written unused;
+        session->Run(StudySession::Threads(2), SinkInto(unused));
       }
-      std::istringstream rows(whole.Rows.substr(0, keep));
-      if (keep > 0) session->Resume({&rows, "rows.csv"}, nullptr, 7);
-      if (session == &spooled) {
-        ASSERT_TRUE(spooled.SpoolSweepTable(scratch));
+      // Interleaved, the outcomes have a scratch stream of their own beside the table's.
+      ASSERT_EQ(scratch.size(), order == StudyOrder::ByPoint ? 1u : 2u);
+      if (order == StudyOrder::Interleaved) {
+        EXPECT_GT(scratch.back()->str().size(), 1000u);
       }
-      session->SetSeed(7);
-      Written unused;
-      session->Run(StudySession::Threads(2), SinkInto(unused));
+      std::ostringstream printed;
+      spooled.WriteSummary(printed);
+      EXPECT_GT(scratch.front()->str().size(), 0u);  // the table's rows went to its stream
+      EXPECT_EQ(printed.str(), held.SummaryText());
+      EXPECT_THAT(printed.str(),
+                  StartsWith("sweep of 12 points: scenario C/I_Alt, round limit 6\n"));
     }
-    std::ostringstream printed;
-    spooled.WriteSummary(printed);
-    EXPECT_EQ(printed.str(), held.SummaryText());
-    EXPECT_THAT(printed.str(), StartsWith("sweep of 12 points: scenario C/I_Alt, round limit 6\n"));
-    EXPECT_GT(scratch.str().size(), 0u);  // the rows went to the scratch stream
   }
-  // An interleaved sweep and a batch hold their tables: nothing to spool.
-  StudySpec interleaved = study;
-  interleaved.Order = StudyOrder::Interleaved;
+  // A batch holds its table: nothing to spool.
   StudySpec batch = SmallSweep(2, false);
   batch.Sweep = false;
   batch.Design.Varied.clear();
-  std::stringstream unused;
-  EXPECT_FALSE(StudySession(interleaved).SpoolSweepTable(unused));
-  EXPECT_FALSE(StudySession(batch).SpoolSweepTable(unused));
+  EXPECT_FALSE(
+      StudySession(batch).SpoolSweepTable([] { return std::make_unique<std::stringstream>(); }));
 }
 
 // Interleaved, the rows go through every point's run 0, then run 1, ...; each (point, run) has the
@@ -394,9 +407,15 @@ TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
   EXPECT_THROW(again.Resume({&sameRows, "rows.csv"}, nullptr, 41), StudyError);
 }
 
+// Shards read in any order, held in memory or a few hundred bytes at a time with the rest in
+// scratch, summarize as the whole study, and the parts missing or doubled are told alike.
 TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
-  for (const StudyOrder order : {StudyOrder::ByPoint, StudyOrder::Interleaved}) {
-    SCOPED_TRACE(order == StudyOrder::ByPoint ? "by point" : "interleaved");
+  for (const auto& [order, memory] : {std::pair{StudyOrder::ByPoint, DefaultSorterMemory},
+                                      {StudyOrder::Interleaved, DefaultSorterMemory},
+                                      {StudyOrder::ByPoint, std::size_t{400}},
+                                      {StudyOrder::Interleaved, std::size_t{400}}}) {
+    SCOPED_TRACE((order == StudyOrder::ByPoint ? "by point, memory " : "interleaved, memory ") +
+                 std::to_string(memory));
     StudySpec study = SmallSweep(12, false);  // parts of more runs than examples named
     study.Order = order;
     std::vector<std::string> parts;
@@ -409,7 +428,7 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
       parts.push_back(written.Rows);
     }
     const auto summarize = [&](const std::vector<int>& which) {
-      StudySummaries summaries;
+      StudySummaries summaries([] { return std::make_unique<std::stringstream>(); }, memory);
       for (const int k : which) {
         std::istringstream in(parts[static_cast<std::size_t>(k)]);
         const std::string name = "part-" + std::to_string(k + 1) + ".csv";

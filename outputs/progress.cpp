@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 namespace {
 
@@ -78,4 +78,4 @@ void Progress::Finish(std::uint64_t done, Clock::time_point now) {
   std::fflush(out_);
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs

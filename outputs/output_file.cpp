@@ -14,9 +14,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "arguments.hpp"
+#include "text_fields.hpp"
+#include "usage_error.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 namespace {
 
@@ -51,6 +52,8 @@ struct TemporarySlot {
   bool Taken = false;
   std::atomic<bool> Made{false};  // the file exists under Path
   char Path[PATH_MAX] = {};
+  // What the handler says of it, made beforehand: a handler can neither allocate nor escape.
+  char Said[PATH_MAX + 128] = {};
 };
 TemporarySlot slots[4];
 // Every terminating signal that can be caught and that a command meets in use: a stop from the
@@ -58,9 +61,45 @@ TemporarySlot slots[4];
 constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 bool handlersInstalled = false;
 
+// The name of a cleaned signal, as messages give it.
+const char* CleanedSignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
+    default:
+      return "SIGXFSZ";
+  }
+}
+
+void Say(const char* text) {
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    const ssize_t written = write(STDERR_FILENO, text, left);
+    if (written <= 0) return;  // a closed stderr, as under SIGPIPE: nothing more to say
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
 void RemoveTemporaryFiles(int signal) {
+  // A stderr that is a closed pipe must not end the program by SIGPIPE in place of `signal`.
+  if (signal != SIGPIPE) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
+  // Said of each file once it is gone, so that what is said is what happened.
   for (TemporarySlot& slot : slots) {
-    if (slot.Made.load()) unlink(slot.Path);
+    if (!slot.Made.load() || unlink(slot.Path) != 0) continue;
+    Say("zantrel-cli: stopped by ");
+    Say(CleanedSignalName(signal));
+    Say(slot.Said);
   }
   // End as the signal would have ended the program, so that the caller sees 128 + signal.
   struct sigaction action {};
@@ -264,6 +303,10 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   }
   slot.Made.store(true);
   temporaryPath_ = slot.Path;
+  const std::string said =
+      studies::MessageText(" before \"" + path_ + "\" was finished: it is left as it was") + "\n";
+  std::memcpy(slot.Said, said.c_str(), std::min(said.size() + 1, sizeof slot.Said));
+  slot.Said[sizeof slot.Said - 1] = '\0';
   // Locked before it takes the file's name, and until the command is done with it.
   try {
     OutputLock::Lock(descriptor, path_);
@@ -333,4 +376,4 @@ void OutputFile::Commit() {
   }
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs

@@ -10,11 +10,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "arguments.hpp"
 #include "output_file.hpp"
 #include "output_lock.hpp"
+#include "text_fields.hpp"
+#include "usage_error.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
+
+using namespace zantrel::studies;
 
 // One output, opened and locked before it is read to resume and before the study may start, but
 // changed only once it starts, so that a start refused after the opening (by another rank)
@@ -202,4 +205,4 @@ std::string StudyOutputs::KeptText(const StudySession& session, std::int64_t del
          " continues the study";
 }
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs

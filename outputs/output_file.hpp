@@ -8,7 +8,7 @@
 
 #include "output_lock.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 // Where an output path leads, found out before anything is written.
 struct OutputTarget {
@@ -93,4 +93,4 @@ class OutputFile {
   OutputLock existing_;  // of the file that this one replaces
 };
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs

@@ -10,7 +10,7 @@
 #include "study_request.hpp"
 #include "study_session.hpp"
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 using studies::StudySession;
 
@@ -81,4 +81,4 @@ class StudyOutputs {
   std::unique_ptr<File> trajectories_;
 };
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace zantrel::cli {
+namespace zantrel::outputs {
 
 // "45s", "2m 05s", "1h 03m": a duration as the reports write it.
 std::string DurationText(double seconds);
@@ -48,4 +48,4 @@ class Progress {
   bool lineOpen_ = false;  // a bar is on the terminal's current line
 };
 
-}  // namespace zantrel::cli
+}  // namespace zantrel::outputs
