@@ -46,8 +46,9 @@ void AddRunOptions(CLI::App& command, RunArguments& arguments) {
            "Also draw the whole run, its group counts and its measures over all its rounds, into "
            "FIGURE, .svg or .png, as plot draws a study");
   AddValue(command, "--threads", arguments.Threads, "T",
-           "Threads that share the run under sampling=direct, at least 20000 agents each; the "
-           "result is the same for any T; default: every core");
+           "Threads that share the run under sampling=direct, at least 20000 agents each, and "
+           "private reputations under either sampling, at least 1000 agents each; the result is "
+           "the same for any T; default: every core");
 }
 
 RunOptions ToRunOptions(const CLI::App& command, const RunArguments& arguments) {

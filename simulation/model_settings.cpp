@@ -200,10 +200,18 @@ StartPopulation ParseStartSetting(std::string_view value) {
 }
 
 Sampling ParseSamplingSetting(std::string_view value) {
-  for (std::size_t k = 0; k < SamplingNames.size(); ++k) {
-    if (SamplingNames[k] == value) return static_cast<Sampling>(k);
-  }
+  if (const auto sampling = FindSampling(value)) return *sampling;
   Refuse("sampling", value, SettingRange("sampling"));
+}
+
+// The scheme that takes the most agents, named where fewer are refused.
+Sampling LargestSampling() {
+  Sampling largest;
+  for (std::size_t k = 0; k < SamplingNames().size(); ++k) {
+    const Sampling sampling{static_cast<std::uint8_t>(k)};
+    if (SamplingMaxAgents(sampling) > SamplingMaxAgents(largest)) largest = sampling;
+  }
+  return largest;
 }
 
 UpdateRule ParseUpdateSetting(std::string_view value) {
@@ -229,9 +237,11 @@ std::string NamesInWords(std::span<const std::string_view> names) {
 }
 
 std::string RangeOfAgents() {
+  const Sampling largest = LargestSampling();
   return "a whole number from " + std::to_string(MinAgents) + " to " +
-         std::to_string(MaxThinningAgents) + ", or to " + std::to_string(MaxAgents) +
-         " with sampling=direct";
+         std::to_string(SamplingMaxAgents(Sampling{})) + ", or to " +
+         std::to_string(SamplingMaxAgents(largest)) +
+         " with sampling=" + std::string(SamplingNames()[largest.Index]);
 }
 
 }  // namespace
@@ -371,7 +381,7 @@ std::string SettingRange(std::string_view name) {
   if (name == "error") return "a decimal number e with 0 <= e <= 1";
   if (name == "update") return "use " + NamesInWords(UpdateRuleNames());
   if (name == "beta") return "a decimal number beta with 0 <= beta <= " + std::to_string(MaxBeta);
-  if (name == "sampling") return "use " + NamesInWords(SamplingNames);
+  if (name == "sampling") return "use " + NamesInWords(SamplingNames());
   if (name == "observation") return "a decimal number q with 0 <= q <= 1";
   if (name == "assessment_error") return "a decimal number e with 0 <= e <= 1";
   RefuseUnknownSetting(name);
@@ -400,12 +410,14 @@ void ValidateSettings(const ModelSettings& settings) {
   if (agents < MinAgents || agents > MaxAgents) {
     Refuse("agents", std::to_string(agents), RangeOfAgents());
   }
-  if (settings.Draws == Sampling::Thinning && agents > MaxThinningAgents) {
+  if (agents > SamplingMaxAgents(settings.Draws)) {
+    const Sampling largest = LargestSampling();
     Refuse("agents", std::to_string(agents),
-           "sampling=thinning takes at most " + std::to_string(MaxThinningAgents) +
-               " agents, as it draws once for every candidate of every giver; set "
-               "sampling=direct for up to " +
-               std::to_string(MaxAgents));
+           "sampling=" + std::string(SamplingNames()[settings.Draws.Index]) + " takes at most " +
+               std::to_string(SamplingMaxAgents(settings.Draws)) + " agents, " +
+               std::string(SamplingLimit(settings.Draws)) +
+               "; set sampling=" + std::string(SamplingNames()[largest.Index]) + " for up to " +
+               std::to_string(SamplingMaxAgents(largest)));
   }
   if (settings.PrivateReputations() && agents > MaxPrivateAgents) {
     Refuse("agents", std::to_string(agents),
@@ -451,8 +463,7 @@ std::string SettingText(const ModelSettings& settings, std::string_view name, ch
   if (name == "error") return DecimalText(settings.Error);
   if (name == "update") return std::string(UpdateRuleNames()[settings.Update.Index]);
   if (name == "beta") return DecimalText(settings.Beta);
-  if (name == "sampling")
-    return std::string(SamplingNames[static_cast<std::size_t>(settings.Draws)]);
+  if (name == "sampling") return std::string(SamplingNames()[settings.Draws.Index]);
   if (name == "observation") return DecimalText(settings.Observation);
   if (name == "assessment_error") return DecimalText(settings.AssessmentError);
   throw SettingError("unknown setting \"" + std::string(name) + "\"");

@@ -39,13 +39,21 @@ std::optional<UpdateRule> FindUpdateRule(std::string_view name);
 // of a birth-death chain (imitation moves every agent at once).
 bool UpdateRuleHasSteps(UpdateRule rule);
 
-// How a giver's eight recipients are drawn: by thinning its candidates one random removal at a
-// time from the run's one sequential source (the model as designed), or as a uniform set of eight
-// drawn directly, from a source of its own for each giver and iteration.
-enum class Sampling { Thinning, Direct };
-inline constexpr std::array<std::string_view, 2> SamplingNames = {"thinning", "direct"};
+// How a giver's eight recipients are drawn: a scheme of the table in sampling/sampling_schemes.hpp,
+// by its place there. The first, thinning its candidates one random removal at a time from the
+// run's one sequential source, is the model as designed.
+struct Sampling {
+  std::uint8_t Index = 0;
+  friend bool operator==(const Sampling&, const Sampling&) = default;
+};
+// The schemes' names, their values of `sampling`, in the table's order; the scheme of a name; the
+// most agents a scheme takes.
+std::span<const std::string_view> SamplingNames();
+std::optional<Sampling> FindSampling(std::string_view name);
+int SamplingMaxAgents(Sampling sampling);
+std::string_view SamplingLimit(Sampling sampling);  // why it takes no more, in a refusal's words
 
-// The number of agents each sampling takes at most: thinning costs a draw per candidate.
+// Thinning costs a draw per candidate, so it takes at most this many agents.
 inline constexpr int MaxThinningAgents = 10000;
 // Private reputations keep every agent's view of every other agent, a byte each.
 inline constexpr int MaxPrivateAgents = 10000;
@@ -97,7 +105,7 @@ struct ModelSettings {
   double Error = 0.0;  // chance that a single gift of a C_Alt or I_Alt giver fails
   UpdateRule Update;
   double Beta = 1.0;  // the selection strength of the pairwise comparison rule
-  Sampling Draws = Sampling::Thinning;
+  Sampling Draws;
   // Reputations: the chance that an agent observes another's giving of an iteration, and the
   // chance that a judgement an observer forms is the wrong one. At 1 and 0 every agent sees
   // every gift as it is, and reputations are public.

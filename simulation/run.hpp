@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
 
-#include "direct_giving.hpp"
-#include "giving.hpp"
 #include "population.hpp"
 #include "random.hpp"
-#include "reputations/private_reputation.hpp"
+#include "reputations/reputations.hpp"
 #include "round_end.hpp"
 #include "run_observer.hpp"
 #include "run_state.hpp"
-#include "settling.hpp"
+#include "sampling/sampling_schemes.hpp"
 #include "worker_team.hpp"
 
 namespace zantrel {
@@ -32,14 +33,15 @@ class Run {
   // How many threads share an iteration under direct sampling (thinning draws every number from
   // the one sequential source, in order, and runs on one). The result does not depend on it. Each
   // thread takes at least `agentsPerThread` agents, so that a small run starts no thread that
-  // would cost more than it saves. Threads pass their gifts to one another in lists; from
-  // `listsFromAgents` agents on one thread settles from such lists too, rather than from the rows
-  // of the gift matrix (128 bytes an agent), which then outgrow the caches: measured 4 % slower
-  // at 10,000 agents, as fast at 100,000 and 10 % faster at 300,000.
+  // would cost more than it saves; from `listsFromAgents` agents on even one thread settles from
+  // the lists of gifts the threads pass to one another (see DirectSampling).
   static constexpr int MinAgentsPerThread = 20000;
-  static constexpr int ListsFromAgents = 150000;
+  // Private reputations cost every agent a pass over all the others each iteration, so their
+  // threads pay from far fewer agents: they share the views under either sampling, and under
+  // direct sampling the giving too.
+  static constexpr int MinPrivateAgentsPerThread = 1000;
   void SetThreads(int threads, int agentsPerThread = MinAgentsPerThread,
-                  int listsFromAgents = ListsFromAgents) {
+                  int listsFromAgents = DirectSampling::ListsFromAgents) {
     threads_ = std::max(threads, 1);
     agentsPerThread_ = std::max(agentsPerThread, 1);
     listsFromAgents_ = listsFromAgents;
@@ -93,32 +95,27 @@ class Run {
   void BeginRun(const ModelSettings& settings) {
     population_.DefaultValues(settings);
     state_ = std::make_unique<RunState>(settings);
-    const bool direct = settings.Draws == Sampling::Direct;
-    if (!giving_ || givingAgents_ != settings.Agents || givingDirect_ != direct) {
-      giving_.reset();
-      giving_ = std::make_unique<giving_detail::GivingContext>(settings.Agents, !direct);
-      givingAgents_ = settings.Agents;
-      givingDirect_ = direct;
+    // The scheme's and the reputation's working space, kept from run to run while it fits.
+    const bool views = keepViews_ || PrivateReputation::Holds(settings);
+    const int perThread =
+        views ? std::min(agentsPerThread_, MinPrivateAgentsPerThread) : agentsPerThread_;
+    const int threads = std::clamp(settings.Agents / perThread, 1, threads_);
+    const std::string_view kind = keepViews_ ? PrivateReputation::Name : std::string_view{};
+    const WorkingSpace space{settings.Agents, settings.Draws, threads, listsFromAgents_, views};
+    if (!sampling_ || !(space == space_)) {
+      sampling_.reset();
+      reputation_.reset();
+      SamplingSchemes::Make(settings.Draws, sampling_, settings.Agents, threads, listsFromAgents_);
+      // A scheme that gives on one thread still shares the views among the threads.
+      viewTeam_.reset();
+      const bool ownTeam =
+          std::visit([](auto& sampling) { return sampling.Team() != nullptr; }, *sampling_);
+      if (views && !ownTeam && threads > 1) viewTeam_ = std::make_unique<WorkerTeam>(threads);
+      Reputations::Make(settings, reputation_, settings.Agents,
+                        SamplingSchemes::EveryPool[settings.Draws.Index], kind);
+      space_ = space;
     }
-    team_.reset();
-    const bool views = keepViews_ || settings.PrivateReputations();
-    if (direct || views) {
-      if constexpr (requires { random_.Seed(); }) giverSeed_ = random_.Seed();
-    }
-    if (direct) {
-      const int threads = std::clamp(settings.Agents / agentsPerThread_, 1, threads_);
-      team_ = std::make_unique<WorkerTeam>(threads);
-    }
-    if (views) {
-      if (!views_ || viewsAgents_ != settings.Agents) {
-        views_.reset();
-        views_ = std::make_unique<PrivateViews>(settings.Agents);
-        viewsAgents_ = settings.Agents;
-      }
-      giving_->Views = views_.get();
-    } else {
-      giving_->Views = nullptr;
-    }
+    if constexpr (requires { random_.Seed(); }) giverSeed_ = random_.Seed();
     state_->Round = 0;
     state_->Finished = false;
     state_->SteadyOnce = false;
@@ -132,38 +129,28 @@ class Run {
     state.Iteration = 0;
     std::fill(state.Payoff.begin(), state.Payoff.end(), 0.0);
     std::fill(state.GivenTotal.begin(), state.GivenTotal.end(), 0.0);
-    if (giving_->Views != nullptr) views_->BeginRound();
+    std::visit([](auto& reputation) { reputation.BeginRound(); }, *reputation_);
     if (observer_) observer_->RoundBegun(population_, state);
   }
 
   void BeginIteration() {
     RunState& state = *state_;
     ++state.Iteration;
-    // Direct sampling clears each row where its giver writes it, on the giver's thread.
-    if (!team_) state.GiftMatrix.Clear();
+    std::visit([&](auto& sampling) { sampling.BeginIteration(state); }, *sampling_);
     if (observer_) observer_->IterationBegun(population_, state);
   }
 
-  // The iteration's gifts, settled and reported.
+  // The iteration's gifts, settled, what the agents learn of them, and the report.
   void GiveAndSettle() {
-    if (team_) {
-      if (team_->Size() == 1 && state_->Agents < listsFromAgents_) {
-        GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_);
-        SettleIteration(*state_);
-      } else {
-        GiveAllDirect(population_, *state_, giverSeed_, *giving_, *team_, &settling_);
-        settling_.SettleReceivers(*state_, *team_);
-      }
-    } else {
-      GiveAll(population_, *state_, random_, *giving_);
-      SettleIteration(*state_);
-    }
-    // Views formed after a round's last iteration would never be read: the next round starts
-    // afresh.
-    if (giving_->Views != nullptr && state_->Iteration < state_->Settings.Iterations) {
-      views_->Observe(*state_, giverSeed_, team_.get());
-    }
-    if (observer_) observer_->IterationSettled(population_, *state_);
+    RunState& state = *state_;
+    std::visit(
+        [&](auto& sampling, auto& reputation) {
+          sampling.GiveAndSettle(population_, state, random_, reputation, giverSeed_);
+          reputation.Observe(state, giverSeed_,
+                             sampling.Team() != nullptr ? sampling.Team() : viewTeam_.get());
+        },
+        *sampling_, *reputation_);
+    if (observer_) observer_->IterationSettled(population_, state);
   }
 
   void ShowRound() {
@@ -182,18 +169,24 @@ class Run {
   Random& random_;
   RunObserver* observer_;
   std::unique_ptr<RunState> state_;
-  std::unique_ptr<giving_detail::GivingContext> giving_;  // working space, kept between runs
-  int givingAgents_ = 0;
-  bool givingDirect_ = false;
+  // What the working space was made for.
+  struct WorkingSpace {
+    int Agents = 0;
+    Sampling Draws;
+    int Threads = 0;
+    int ListsFromAgents = 0;
+    bool Views = false;
+    friend bool operator==(const WorkingSpace&, const WorkingSpace&) = default;
+  };
+  WorkingSpace space_;
+  std::optional<SamplingSchemes::Any> sampling_;
+  std::optional<Reputations::Any> reputation_;
+  std::unique_ptr<WorkerTeam> viewTeam_;  // the views' threads where the scheme has none
   std::uint64_t giverSeed_ = 0;
   int threads_ = 1;
   int agentsPerThread_ = MinAgentsPerThread;
-  int listsFromAgents_ = ListsFromAgents;
-  std::unique_ptr<WorkerTeam> team_;     // direct sampling only
-  std::unique_ptr<PrivateViews> views_;  // private reputations only, kept between runs
-  int viewsAgents_ = 0;
+  int listsFromAgents_ = DirectSampling::ListsFromAgents;
   bool keepViews_ = false;
-  SharedSettling settling_;  // working space of the shared settling
   bool inRound_ = false;
 };
 

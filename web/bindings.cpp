@@ -85,7 +85,7 @@ val SettingNamesOf() {
 val SettingChoices() {
   val choices = val::object();
   choices.set("update", NameList(UpdateRuleNames()));
-  choices.set("sampling", NameList(SamplingNames));
+  choices.set("sampling", NameList(SamplingNames()));
   val stop = val::array();
   for (std::size_t bit = 0; bit < std::size(StopRuleNames); ++bit) {
     if (OptionalStopRules & (1u << bit)) stop.call<void>("push", std::string(StopRuleNames[bit]));

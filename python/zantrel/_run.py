@@ -138,7 +138,8 @@ def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,
             returns is collected into the result's measures (a DataFrame by round when the
             values are dicts). An exception raised in it stops the run and propagates as it is.
         threads: how many threads share the run under ``sampling="direct"``, at least 20,000
-            agents each; the result is the same for any number. Default: every core, as
+            agents each, and private reputations under either sampling, at least 1,000 agents
+            each; the result is the same for any number. Default: every core, as
             ``zantrel-cli run --threads``.
         **settings: the model's settings by the names of ``--set`` (below).
 

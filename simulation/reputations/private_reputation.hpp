@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "counter_random.hpp"
+#include "model_settings.hpp"
 #include "run_state.hpp"
 #include "standing.hpp"
 #include "strategy.hpp"
@@ -208,5 +210,60 @@ void PrivateViews::ObserveRange(const RunState& state, int first, int last, Sour
     }
   }
 }
+
+// Room for one giver's own candidates and the removals that thin them.
+struct alignas(64) OwnCandidateList {
+  std::vector<AgentIndex> Candidates;
+  std::vector<int> Removals;
+};
+
+// Private reputations: each giver considers the others that its own views pass, a list of its
+// own, and after every iteration the observers form their views (see PrivateViews).
+class PrivateReputation {
+ public:
+  static constexpr std::string_view Name = "private";
+  static bool Holds(const ModelSettings& settings) { return settings.PrivateReputations(); }
+
+  PrivateReputation(int agents, bool /*everyPool: no shared lists*/)
+      : Views(agents), agents_(agents) {}
+
+  void BeginRound() { Views.BeginRound(); }
+  // Views formed after a round's last iteration would never be read: the next round starts
+  // afresh.
+  void Observe(const RunState& state, std::uint64_t seed, WorkerTeam* team) {
+    if (state.Iteration < state.Settings.Iterations) Views.Observe(state, seed, team);
+  }
+
+  // The others giver `agent` of (group, variant) considers in a later iteration, in ascending
+  // order: those whose judgement its strategy tests is yes in its own views, or every other agent
+  // for variant 1. Written into `list`, which holds N entries; returns their number.
+  int OwnCandidates(int agent, int group, int variant, AgentIndex* list) const {
+    const View tested = JudgementTested(group, variant);
+    const View* row = Views.Row(agent);
+    int count = 0;
+    for (int j = 1; j <= agents_; ++j) {
+      list[count] = static_cast<AgentIndex>(j);
+      count += static_cast<int>((j != agent) & (tested == 0 || (row[j] & tested) != 0));
+    }
+    return count;
+  }
+
+  // Room for the lists of `parts` threads, made before they start; a thread's own.
+  void MakeLists(int parts) {
+    if (lists_.size() == static_cast<std::size_t>(parts)) return;
+    lists_.resize(static_cast<std::size_t>(parts));
+    for (OwnCandidateList& list : lists_) {
+      list.Candidates.assign(static_cast<std::size_t>(agents_), 0);
+      list.Removals.assign(static_cast<std::size_t>(agents_), 0);
+    }
+  }
+  OwnCandidateList& ListOf(int part) { return lists_[static_cast<std::size_t>(part)]; }
+
+  PrivateViews Views;
+
+ private:
+  int agents_;
+  std::vector<OwnCandidateList> lists_;
+};
 
 }  // namespace zantrel

@@ -244,7 +244,7 @@ class ReferenceModel {
 
     // Under direct sampling the giver draws from its own source, keyed by the run's seed and
     // counting (round, iteration, giver).
-    const bool direct = settings_.Draws == Sampling::Direct;
+    const bool direct = settings_.Draws == FindSampling("direct");
     GiverRandom own(random_.Seed(), round_, iteration_, a);
 
     if (direct) {

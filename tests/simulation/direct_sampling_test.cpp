@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "counter_random.hpp"
-#include "direct_giving.hpp"
 #include "exchange_ranking.hpp"
-#include "giving.hpp"
 #include "random.hpp"
 #include "run.hpp"
+#include "sampling/sampling_schemes.hpp"
 
 namespace zantrel {
 namespace {
@@ -77,6 +76,8 @@ int SetIndex(const GiftRow& row, const std::vector<int>& candidates) {
 // test of uniformity over the 45 sets, 9,000 draws a case (200 expected a set), at fixed seeds.
 // With 44 degrees of freedom the statistic stays below 78.75 with probability 0.999.
 TEST(DirectSamplingTest, RecipientSetsAreUniformUnderBothSamplers) {
+  const Sampling thinning = *FindSampling("thinning");
+  const Sampling direct = *FindSampling("direct");
   struct Case {
     Sampling sampling;
     int iteration;  // 1: eight of the ten others; 2: eight of the ten candidates
@@ -84,19 +85,19 @@ TEST(DirectSamplingTest, RecipientSetsAreUniformUnderBothSamplers) {
     int giver;
   };
   const Case cases[] = {
-      {Sampling::Thinning, 1, "1:10,6:1", 11},
-      {Sampling::Direct, 1, "1:10,6:1", 11},
-      {Sampling::Thinning, 2, "1:10,6:1", 11},
-      {Sampling::Direct, 2, "1:10,6:1", 11},
+      {thinning, 1, "1:10,6:1", 11},
+      {direct, 1, "1:10,6:1", 11},
+      {thinning, 2, "1:10,6:1", 11},
+      {direct, 2, "1:10,6:1", 11},
       // The giver among its own candidates, in the middle of the list.
-      {Sampling::Thinning, 2, "1:5,21:1,26:5", 6},
-      {Sampling::Direct, 2, "1:5,21:1,26:5", 6},
+      {thinning, 2, "1:5,21:1,26:5", 6},
+      {direct, 2, "1:5,21:1,26:5", 6},
   };
   constexpr int Sets = 45;
   constexpr int Draws = Sets * 200;
   constexpr double Critical = 78.75;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(SamplingNames[static_cast<int>(c.sampling)]) + " iteration " +
+    SCOPED_TRACE(std::string(SamplingNames()[c.sampling.Index]) + " iteration " +
                  std::to_string(c.iteration) + " " + c.start);
     ModelSettings settings;
     SetSettings(settings, {{"start", c.start}});
@@ -105,8 +106,11 @@ TEST(DirectSamplingTest, RecipientSetsAreUniformUnderBothSamplers) {
     population.DefaultValues(settings);
     RunState state(settings);
     state.Iteration = c.iteration;
-    giving_detail::GivingContext context(settings.Agents);
+    PublicReputation reputation(settings.Agents, true);
+    ThinningSampling thinningScheme(settings.Agents);
     WorkerTeam team(1);
+    std::vector<int> bounds;
+    std::vector<int> columnBounds;
     Xoshiro256 random(2027);
     std::vector<int> candidates;
     for (int a = 1; a <= settings.Agents; ++a) {
@@ -116,10 +120,10 @@ TEST(DirectSamplingTest, RecipientSetsAreUniformUnderBothSamplers) {
     for (int draw = 0; draw < Draws; ++draw) {
       state.Round = draw + 1;
       state.GiftMatrix.Clear();
-      if (c.sampling == Sampling::Direct) {
-        GiveAllDirect(population, state, 2027, context, team);
+      if (c.sampling == direct) {
+        GiveAllDirect(population, state, 2027, reputation, team, bounds, columnBounds);
       } else {
-        GiveAll(population, state, random, context);
+        thinningScheme.Give(population, state, random, reputation);
       }
       ++seen[SetIndex(state.GiftMatrix.Row(c.giver), candidates)];
     }
@@ -139,8 +143,10 @@ TEST(DirectSamplingTest, RowsHoldDistinctOthersInAscendingOrder) {
   Population population;
   population.DefaultValues(settings);
   RunState state(settings);
-  giving_detail::GivingContext context(settings.Agents, false);
+  PublicReputation reputation(settings.Agents, false);
   WorkerTeam team(1);
+  std::vector<int> bounds;
+  std::vector<int> columnBounds;
   for (int iteration : {1, 2}) {
     state.Iteration = iteration;
     state.Round = 3;
@@ -148,7 +154,7 @@ TEST(DirectSamplingTest, RowsHoldDistinctOthersInAscendingOrder) {
     // Only agents 21..23 gave 10.0 in the iteration before.
     std::fill(state.GivenTotal.begin(), state.GivenTotal.end(), 0.0);
     for (int a = 21; a <= 23; ++a) state.GivenTotal[a] = 10.0;
-    GiveAllDirect(population, state, 5, context, team);
+    GiveAllDirect(population, state, 5, reputation, team, bounds, columnBounds);
     for (int a = 21; a <= settings.Agents; ++a) {
       const GiftRow& row = state.GiftMatrix.Row(a);
       SCOPED_TRACE("iteration " + std::to_string(iteration) + " giver " + std::to_string(a));
@@ -169,8 +175,10 @@ TEST(DirectSamplingTest, RowsHoldDistinctOthersInAscendingOrder) {
   later.Iteration = 2;
   later.Round = 1;
   for (int a = 21; a <= 23; ++a) later.GivenTotal[a] = 10.0;
-  giving_detail::GivingContext fewContext(few.Agents, false);
-  GiveAllDirect(population, later, 5, fewContext, team);
+  PublicReputation fewReputation(few.Agents, false);
+  std::vector<int> fewBounds;
+  std::vector<int> fewColumnBounds;
+  GiveAllDirect(population, later, 5, fewReputation, team, fewBounds, fewColumnBounds);
   const GiftRow& row = later.GiftMatrix.Row(22);
   ASSERT_EQ(row.Count, 2);
   EXPECT_EQ(row.Receiver[0], 21u);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "giving.hpp"
+#include "sampling/thinning.hpp"
 #include "scripted_random.hpp"
 
 namespace zantrel {

@@ -56,7 +56,7 @@ TEST(ModelSettingsTest, EachSettingReadsItsTextAndKeepsTheRest) {
   EXPECT_EQ(SettingText(settings, "error"), "0.05");
   EXPECT_EQ(SettingText(settings, "update"), "fermi");
   EXPECT_EQ(SettingText(settings, "beta"), "0.25");
-  EXPECT_EQ(settings.Draws, Sampling::Direct);
+  EXPECT_EQ(settings.Draws, FindSampling("direct"));
   EXPECT_EQ(SettingText(settings, "sampling"), "direct");
   EXPECT_EQ(settings.Observation, 0.25);
   EXPECT_EQ(settings.AssessmentError, 0.1);
@@ -71,7 +71,7 @@ TEST(ModelSettingsTest, ErrorAndUpdateDefaultToTheModelAsDesigned) {
   EXPECT_EQ(settings.Update, UpdateRule{});
   EXPECT_EQ(SettingText(settings, "error"), "0");
   EXPECT_EQ(SettingText(settings, "update"), "truncation");
-  EXPECT_EQ(settings.Draws, Sampling::Thinning);
+  EXPECT_EQ(settings.Draws, FindSampling("thinning"));
   EXPECT_EQ(SettingText(settings, "sampling"), "thinning");
   for (const std::string_view rule : UpdateRuleNames()) {
     ModelSettings read;
@@ -280,7 +280,7 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
   other.Error = 0.2;
   EXPECT_NE(variant, other);
   other = variant;
-  other.Draws = Sampling::Thinning;
+  other.Draws = *FindSampling("thinning");
   EXPECT_NE(variant, other);
   other = variant;
   other.Beta = 1.0;

@@ -298,20 +298,23 @@ TEST(PrivateReputationTest, TheViewsTakeNothingFromTheRunsSource) {
   ExpectSamePayoffs(RecordRun(noisy, 11), RecordRun(open, 11));
 }
 
-// Under direct sampling the observers are split among threads: the same bits on one, two and
-// three of them, the shared settling lists included.
-TEST(PrivateReputationTest, DirectRunsGiveTheSameBitsOnAnyNumberOfThreads) {
-  ModelSettings settings;
-  SetSettings(settings, {{"start", "1:100,23:100,43:100"},
-                         {"iterations", "8"},
-                         {"sampling", "direct"},
-                         {"observation", "0.5"},
-                         {"assessment_error", "0.05"},
-                         {"error", "0.05"}});
-  settings.RoundLimit = 2;
-  const RoundRecords one = RecordRun(settings, 5, 1);
-  ExpectSamePayoffs(RecordRun(settings, 5, 2), one);
-  ExpectSamePayoffs(RecordRun(settings, 5, 3), one);
+// The observers are split among threads under either sampling, and the givers too under direct
+// sampling: the same bits on one, two and three threads, the shared settling lists included.
+TEST(PrivateReputationTest, RunsGiveTheSameBitsOnAnyNumberOfThreads) {
+  for (const char* sampling : {"direct", "thinning"}) {
+    SCOPED_TRACE(sampling);
+    ModelSettings settings;
+    SetSettings(settings, {{"start", "1:100,23:100,43:100"},
+                           {"iterations", "8"},
+                           {"sampling", sampling},
+                           {"observation", "0.5"},
+                           {"assessment_error", "0.05"},
+                           {"error", "0.05"}});
+    settings.RoundLimit = 2;
+    const RoundRecords one = RecordRun(settings, 5, 1);
+    ExpectSamePayoffs(RecordRun(settings, 5, 2), one);
+    ExpectSamePayoffs(RecordRun(settings, 5, 3), one);
+  }
 }
 
 }  // namespace

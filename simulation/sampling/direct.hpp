@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "counter_random.hpp"
 #include "giving.hpp"
+#include "reputations/public_reputation.hpp"
 #include "settling.hpp"
 #include "worker_team.hpp"
 
@@ -80,12 +83,14 @@ void GiveDirect(RunState& state, std::uint64_t seed, int agent, int steps,
 
 // The givers first..last-1; with a `settling` writer, each settles its own gifts as soon as its
 // row is written, while the row is still at hand.
-// Under private reputations a giver's candidates are the others its own views pass, listed in
-// `own`.
-template <bool Errors>
+// The givers first..last-1; with a `settling` writer, each settles its own gifts as soon as its
+// row is written, while the row is still at hand. A giver's candidates are those of its
+// strategy's shared list (public reputations, built for the iteration), or its own, listed in
+// `own` (private ones).
+template <bool Errors, class Reputation>
 void GiveDirectRange(const Population& population, RunState& state, std::uint64_t seed,
-                     const CandidatePools& pools, int first, int last,
-                     SharedSettling::Writer* settling, const PrivateViews* views, AgentIndex* own) {
+                     const Reputation& reputation, int first, int last,
+                     SharedSettling::Writer* settling, AgentIndex* own) {
   const bool later = state.Iteration > 1;
   for (int a = first; a < last; ++a) {
     const int id = population.AgentStrategy[a];
@@ -111,15 +116,14 @@ void GiveDirectRange(const Population& population, RunState& state, std::uint64_
           state.Iteration == 1 || CandidatePools::ConsidersEveryone(group, variant);
       if (everyone) {
         GiveDirect<Errors>(state, seed, a, steps, nullptr, 0, 0);
-      } else if (views != nullptr) {
-        const int size =
-            OwnCandidates(*views, state.Agents, a, JudgementTested(group, variant), own);
-        GiveDirect<Errors>(state, seed, a, steps, own, size, size);
-      } else {
-        const CandidatePool& pool = pools.Built(group, variant);
+      } else if constexpr (requires { reputation.Pools; }) {
+        const CandidatePool& pool = reputation.Pools.Built(group, variant);
         const int giverAt =
             pool.PositionOf[a] == CandidatePool::Absent ? pool.Size : pool.PositionOf[a];
         GiveDirect<Errors>(state, seed, a, steps, pool.Agent.data(), pool.Size, giverAt);
+      } else {
+        const int size = reputation.OwnCandidates(a, group, variant, own);
+        GiveDirect<Errors>(state, seed, a, steps, own, size, size);
       }
     }
     // Any other id gives and keeps nothing: its row stays all zero.
@@ -151,52 +155,102 @@ inline void SplitByWeight(const Population& population, int agents, int parts, i
 // Every agent writes its row of the gift matrix under direct sampling. No giver's draws depend on
 // another's, so the givers are split among the team's threads in consecutive ranges of about
 // equal work (a NonCoop agent costs next to nothing, and a population filled in blocks by
-// strategy would leave one thread all the work); the candidate pools of the strategies in play
-// are built first. With `settling`, each giver also settles its own gifts, and SettleReceivers
-// ends the iteration; else SettleIteration does.
-inline void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
-                          giving_detail::GivingContext& context, WorkerTeam& team,
-                          SharedSettling* settling = nullptr) {
-  CandidatePools& pools = context.Pools;
-  pools.Reset();
+// strategy would leave one thread all the work); the shared candidate lists of the strategies in
+// play are built first. With `settling`, each giver also settles its own gifts, and
+// SettleReceivers ends the iteration; else SettleIteration does. `bounds` and `columnBounds` keep
+// the split from iteration to iteration.
+template <class Reputation>
+void GiveAllDirect(const Population& population, RunState& state, std::uint64_t seed,
+                   Reputation& reputation, WorkerTeam& team, std::vector<int>& bounds,
+                   std::vector<int>& columnBounds, SharedSettling* settling = nullptr) {
   const int parts = team.Size();
-  const PrivateViews* views = context.Views;
-  if (state.Iteration > 1 && views == nullptr) {
-    std::array<bool, StrategyTotal + 1> inPlay{};
-    for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
-    pools.BuildShared(inPlay, state, team);
+  if constexpr (requires { reputation.Pools; }) {
+    CandidatePools& pools = reputation.Pools;
+    pools.Reset();
+    if (state.Iteration > 1) {
+      std::array<bool, StrategyTotal + 1> inPlay{};
+      for (int id = 6; id <= StrategyTotal; ++id) inPlay[id] = population.StrategyCount[id] > 0;
+      pools.BuildShared(inPlay, state, team);
+    }
+  } else {
+    reputation.MakeLists(parts);
   }
   // The strategies change only between rounds, and so does the split of the givers: a C_Alt or
   // I_Alt giver (its draws, its row and its gifts) weighs as much as 64 other agents (what each
   // keeps), as measured. The columns are split evenly, as any agent may receive.
-  if (state.Iteration == 1 || context.Bounds.size() != static_cast<std::size_t>(parts) + 1) {
-    giving_detail::SplitByWeight(population, state.Agents, parts, 64, 1, context.Bounds);
-    context.ColumnBounds.resize(static_cast<std::size_t>(parts) + 1);
+  if (state.Iteration == 1 || bounds.size() != static_cast<std::size_t>(parts) + 1) {
+    giving_detail::SplitByWeight(population, state.Agents, parts, 64, 1, bounds);
+    columnBounds.resize(static_cast<std::size_t>(parts) + 1);
     for (int k = 0; k <= parts; ++k) {
-      context.ColumnBounds[static_cast<std::size_t>(k)] =
+      columnBounds[static_cast<std::size_t>(k)] =
           k == parts ? state.Agents + 1 : team.Range(k, 1, state.Agents + 1).first;
     }
   }
-  if (settling != nullptr) settling->Begin(parts, context.Bounds, context.ColumnBounds);
+  if (settling != nullptr) settling->Begin(parts, bounds, columnBounds);
   const bool errors = state.Settings.Error > 0.0;
-  const std::vector<int>& bounds = context.Bounds;
-  if (views != nullptr) context.MakeOwnLists(parts);
   team.Split([&](int part) {
-    AgentIndex* own =
-        views != nullptr ? context.OwnListOf(part, state.Agents).Candidates.data() : nullptr;
+    AgentIndex* own = nullptr;
+    if constexpr (!requires { reputation.Pools; }) {
+      own = reputation.ListOf(part).Candidates.data();
+    }
     const int first = bounds[static_cast<std::size_t>(part)];
     const int last = bounds[static_cast<std::size_t>(part) + 1];
     std::optional<SharedSettling::Writer> writer;
     if (settling != nullptr) writer.emplace(*settling, part);
     SharedSettling::Writer* settle = writer ? &*writer : nullptr;
     if (errors) {
-      giving_detail::GiveDirectRange<true>(population, state, seed, pools, first, last, settle,
-                                           views, own);
+      giving_detail::GiveDirectRange<true>(population, state, seed, reputation, first, last, settle,
+                                           own);
     } else {
-      giving_detail::GiveDirectRange<false>(population, state, seed, pools, first, last, settle,
-                                            views, own);
+      giving_detail::GiveDirectRange<false>(population, state, seed, reputation, first, last,
+                                            settle, own);
     }
   });
 }
+
+// Direct sampling: what thinning leaves of a giver's candidates is a uniformly random set of
+// eight of them, so each giver draws that set at once, with eight numbers from a counter-based
+// source of its own; the givers of an iteration share out among threads, with the same bits on
+// any number of them. The run's sequential source serves the round ends only.
+class DirectSampling {
+ public:
+  static constexpr std::string_view Name = "direct";
+  static constexpr int MaxAgents = zantrel::MaxAgents;
+  static constexpr std::string_view Limit = "as it holds a row of gifts for every agent";
+  // The shared candidate lists of public reputations take their room when first built, so that
+  // a large population holds only those of the strategies in play.
+  static constexpr bool EveryPool = false;
+
+  // Threads settle from lists of the gifts rather than from the rows of the gift matrix (128
+  // bytes an agent) from `listsFromAgents` agents on, as the rows then outgrow the caches:
+  // measured 4 % slower at 10,000 agents, as fast at 100,000 and 10 % faster at 300,000.
+  static constexpr int ListsFromAgents = 150000;
+
+  DirectSampling(int agents, int threads, int listsFromAgents = ListsFromAgents)
+      : team_(threads), lists_(threads > 1 || agents >= listsFromAgents) {}
+
+  WorkerTeam* Team() { return &team_; }
+  // Each row is cleared where its giver writes it, on the giver's thread.
+  void BeginIteration(RunState&) {}
+
+  template <RandomSource Random, class Reputation>
+  void GiveAndSettle(const Population& population, RunState& state, Random& /*random*/,
+                     Reputation& reputation, std::uint64_t seed) {
+    if (!lists_) {
+      GiveAllDirect(population, state, seed, reputation, team_, bounds_, columnBounds_);
+      SettleIteration(state);
+    } else {
+      GiveAllDirect(population, state, seed, reputation, team_, bounds_, columnBounds_, &settling_);
+      settling_.SettleReceivers(state, team_);
+    }
+  }
+
+ private:
+  WorkerTeam team_;
+  bool lists_;                     // settling from the lists of gifts
+  SharedSettling settling_;        // working space of the shared settling
+  std::vector<int> bounds_;        // where each thread's givers start
+  std::vector<int> columnBounds_;  // and where the columns it adds up start
+};
 
 }  // namespace zantrel
