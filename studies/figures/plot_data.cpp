@@ -33,7 +33,8 @@ figure::StudyFigure FigureOf(const StudyReading& reading) {
       !reading.Request().HeatMapGroup) {
     std::vector<PointSummary> summaries;
     for (const PointData* point : points) {
-      summaries.push_back({point->Point, point->Study->Settings, point->Statistics});
+      summaries.push_back(
+          {point->Point, point->Study->Settings, point->Statistics, point->IndependentFrom});
     }
     if (auto invasion = InvasionFigureOf(summaries)) return std::move(*invasion);
   }

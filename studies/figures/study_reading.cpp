@@ -120,6 +120,7 @@ void StudyReading::Add(const std::string& file, const StudyRow& row, TrajectoryW
       points_.push_back({});
       points_.back().Study = row.Study;
       points_.back().Point = row.Point;
+      points_.back().IndependentFrom = row.IndependentFrom;
     }
     PointData& point = points_[entry->second];
     point.Point = std::min(point.Point, row.Point);

@@ -174,7 +174,7 @@ void StudySession::SpoolSorted() {
     if (!point || point->Point != index) {
       if (point) spool_->Add(*point);
       SpoolBefore(index);
-      point = PointSummary{index, grid_.At(index), {}};
+      point = PointSummary{index, grid_.At(index), {}, IndependentFrom()};
       spooledUpTo_ = index + 1;
     }
     point->Statistics.Add(TakeOutcome(bytes));
