@@ -20,6 +20,7 @@
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "provenance.hpp"
 #include "scratch_files.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
@@ -171,12 +172,15 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   // A large sweep's closing table is kept in scratch files as its points finish, rather than
   // every point's statistics in memory until the end; set before the outputs resume, so that the
   // runs resumed go the same way.
-  if (request.Kind == KindOfStudy::Sweep &&
-      session.Grid().Count() >= studies::SpooledTablePoints) {
+  if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= studies::SpooledTablePoints) {
     session.SpoolSweepTable(ScratchFiles());
   }
-  setup.Outputs =
-      std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
+  setup.Outputs = std::make_unique<StudyOutputs>(
+      OutputNamesOf(request), session, request.Resume, study.Seed,
+      StudyDescriber{&request, &study, ProvenanceOf("zantrel-cli", Version(), options.Words)});
+  if (!setup.Outputs->Note().empty()) {
+    std::cerr << "zantrel-cli: warning: " << MessageText(setup.Outputs->Note()) << '\n';
+  }
   const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
   session.SetSeed(seed ? *seed : FirstSeedThatFits(session.SeedSpan(), [] {
     return SeedFromSystem(SeedRemedy);

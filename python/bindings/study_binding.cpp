@@ -19,6 +19,7 @@
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
 #include "outcome_reader.hpp"
+#include "provenance.hpp"
 #include "python_signals.hpp"
 #include "round_fields.hpp"
 #include "round_view.hpp"
@@ -30,6 +31,7 @@
 #include "study_request.hpp"
 #include "study_session.hpp"
 #include "summary_table.hpp"
+#include "version.hpp"
 #include "sweep_table.hpp"
 #include "system_seed.hpp"
 #include "text_fields.hpp"
@@ -201,6 +203,7 @@ StudyOptionNames PythonNames() {
 struct PythonStudy {
   StudyRequest Request;
   int Jobs = 1;
+  std::string Call;  // the call as its description names it
 };
 
 // The first `size` bytes of a file, as a resumed study kept them.
@@ -300,8 +303,11 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudySpec& study = requested.Spec;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
-  outputs::StudyOutputs outputs(outputs::OutputNamesOf(request), session, request.Resume,
-                                requested.Seed);
+  outputs::StudyOutputs outputs(
+      outputs::OutputNamesOf(request), session, request.Resume, requested.Seed,
+      outputs::StudyDescriber{&request, &requested,
+                              outputs::ProvenanceOf("zantrel (Python)", Version(), {},
+                                                    python.Call)});
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
@@ -504,7 +510,7 @@ void AddStudyFunctions(py::module_& module) {
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
          std::optional<std::string> strategies, std::optional<std::string> mutants,
-         std::optional<std::string> seeds) {
+         std::optional<std::string> seeds, std::string call) {
         PythonStudy study;
         StudyRequest& request = study.Request;
         request.Kind = kind == "batch"   ? KindOfStudy::Batch
@@ -529,6 +535,7 @@ void AddStudyFunctions(py::module_& module) {
         request.Yes = yes;
         request.Names = PythonNames();
         study.Jobs = jobs;
+        study.Call = std::move(call);
         return RunStudyFromPython(study, onRound, progress);
       },
       py::arg("kind"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
@@ -537,7 +544,7 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
-      py::arg("mutants") = py::none(), py::arg("seeds") = py::none(),
+      py::arg("mutants") = py::none(), py::arg("seeds") = py::none(), py::arg("call") = "",
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -317,6 +317,16 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
     trajectories_path = _path(trajectories_output, "trajectories_output")
     update, close = _progress.progress_for(function, progress)
     text, name = experiment if experiment else (None, "")
+    # The call as the study's description names it: what was given, in the module's words.
+    given = [("experiment", name or None), ("vary", varied or None), ("runs", runs),
+             ("seed", seed_text), ("design", design), ("design_seed", design_seed),
+             ("order", order), ("seeds", seeds), ("strategies", strategies),
+             ("mutants", mutants), ("settings", fixed or None),
+             ("output", os.fsdecode(rows_path) if rows_path else None),
+             ("trajectories_output", os.fsdecode(trajectories_path) if trajectories_path else None)]
+    given += [(flag, True) for flag, on in flags.items() if on]
+    call = f"zantrel.{function}(" + ", ".join(
+        f"{key}={value!r}" for key, value in given if value is not None) + ")"
     try:
         result = _zantrel.run_study(function, fixed, varied, text, name, runs_text, seed_text,
                                     _jobs(jobs), flags["trajectories"], flags["measures"],
@@ -324,7 +334,7 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), flags["yes"], strategies,
-                                    mutants_text, _text_option(seeds, "seeds"))
+                                    mutants_text, _text_option(seeds, "seeds"), call)
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):

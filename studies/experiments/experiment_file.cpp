@@ -7,6 +7,7 @@
 
 #include "batch_runner.hpp"
 #include "decimal_range.hpp"
+#include "description_reader.hpp"
 #include "first_seed.hpp"
 #include "invasion_design.hpp"
 #include "study_error.hpp"
@@ -202,6 +203,14 @@ class ExperimentReader {
 }  // namespace
 
 Experiment ParseExperiment(const std::string& text, const std::string& name) {
+  // A study's description holds the experiment file that makes the study again.
+  if (IsStudyDescription(text)) {
+    Experiment experiment = ParseExperiment(ReadStudyDescription(text, name).Experiment,
+                                            name + " (the experiment it describes)");
+    experiment.Name = name;
+    experiment.Described = true;
+    return experiment;
+  }
   toml::table document;
   try {
     document = toml::parse(text, name);
@@ -211,6 +220,7 @@ Experiment ParseExperiment(const std::string& text, const std::string& name) {
   }
   Experiment experiment;
   experiment.Name = name;
+  experiment.Text = text;
   ExperimentReader(name).Read(document, experiment);
   return experiment;
 }

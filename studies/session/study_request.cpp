@@ -24,7 +24,7 @@ const char* PointOfKind(KindOfStudy kind) {
 
 // The invasion study's pairs over the design so far: the strategies and mutants given, else the
 // file's.
-StudyDesign InvasionOf(const StudyRequest& request, const StudyDesign& design) {
+InvasionSetup InvasionSetupOf(const StudyRequest& request) {
   const StudyOptionNames& names = request.Names;
   const std::optional<Experiment>& file = request.File;
   InvasionSetup setup;
@@ -41,7 +41,7 @@ StudyDesign InvasionOf(const StudyRequest& request, const StudyDesign& design) {
   } else if (file && file->InvasionMutants) {
     setup.Mutants = ParsePositive(*file->InvasionMutants, "mutants");
   }
-  return InvasionDesign(design, setup);
+  return setup;
 }
 
 }  // namespace
@@ -116,7 +116,10 @@ RequestedStudy StudyOf(const StudyRequest& request) {
       throw StudyError(*name + " adds columns to the trajectories: give " + names.KeepTrajectories);
     }
   }
-  if (request.Kind == KindOfStudy::Invasion) spec.Design = InvasionOf(request, spec.Design);
+  if (request.Kind == KindOfStudy::Invasion) {
+    study.Invasion = InvasionSetupOf(request);
+    spec.Design = InvasionDesign(spec.Design, *study.Invasion);
+  }
   if (request.Resume && request.Output.empty()) {
     throw StudyError(names.Resume + " continues the rows of " + names.OutputFile + ": give " +
                      names.Output);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "invasion_design.hpp"
 #include "study_session.hpp"
 
 namespace zantrel::studies {
@@ -45,6 +46,8 @@ struct StudyOptionNames {
 // the file's reader with its line (ParseExperiment). The options of a request override it.
 struct Experiment {
   std::string Name;  // the file, as messages name it
+  std::string Text;  // as it was read
+  bool Described = false;  // read from a study's description, whose experiment it holds
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
   std::optional<std::string> Order;  // "by-point" or "interleaved"
@@ -93,6 +96,7 @@ struct StudyRequest {
 // The study that a request asks for.
 struct RequestedStudy {
   StudySpec Spec;
+  std::optional<InvasionSetup> Invasion;  // an invasion study's strategies and mutants
   std::optional<std::uint64_t> Seed;  // the request's or its file's
   std::optional<StudyShard> Part;
   StudyOptionNames Names;
