@@ -275,7 +275,20 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
                 " + 2) for the " + std::to_string(k) + " settings varied, N >= 2");
   }
   const std::vector<std::size_t> order = DesignOrder(points, varied);
-  for (const std::size_t m : order) result.Settings.push_back(columns[varied[m]]);
+  for (const std::size_t m : order) {
+    result.Settings.push_back(columns[varied[m]]);
+    double least = 0, largest = 0;
+    bool seen = false;
+    for (const PointData& point : points) {
+      if (!point.Seen) continue;
+      const double value = point.Values[varied[m]];
+      least = seen ? std::min(least, value) : value;
+      largest = seen ? std::max(largest, value) : value;
+      seen = true;
+    }
+    result.Ranges += (result.Ranges.empty() ? "varied: " : "; ") + columns[varied[m]] + " " +
+                     DecimalText(least) + " to " + DecimalText(largest);
+  }
   // What the points share: the settings but those varied.
   result.Description = StudyDescription(*first, result.Settings);
   result.Points = static_cast<std::int64_t>(points.size());

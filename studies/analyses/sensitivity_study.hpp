@@ -34,6 +34,7 @@ struct OutcomeSensitivity {
 
 struct SensitivityResult {
   std::string Description;            // the study's fixed settings
+  std::string Ranges;                 // "varied: benefit 1.02 to 2.98; ...", over its points
   std::vector<std::string> Settings;  // the varied ones, in the design's order
   std::int64_t BasePoints = 0;
   std::int64_t Points = 0;

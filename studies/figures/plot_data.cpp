@@ -114,12 +114,44 @@ int ParseGroup(const std::string& text) {
   throw StudyError("--group: unknown group \"" + text + "\": use " + names + " or g1..g9");
 }
 
+std::string VariedRanges(const std::vector<const ModelSettings*>& points,
+                         const std::vector<std::string>& varied) {
+  std::string text;
+  for (const std::string& name : varied) {
+    std::vector<std::string> values;
+    for (const ModelSettings* point : points) {
+      const std::string value = VariableText(*point, name);
+      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    }
+    // Numbers from the least to the largest; names as they come, the first few.
+    std::string range;
+    const auto number = [](const std::string& value) { return ParseDecimal(value); };
+    if (std::all_of(values.begin(), values.end(), [&](const auto& v) { return number(v); })) {
+      const auto [least, largest] = std::minmax_element(
+          values.begin(), values.end(),
+          [&](const std::string& a, const std::string& b) { return *number(a) < *number(b); });
+      range = values.size() == 1 ? *least : *least + " to " + *largest;
+    } else {
+      for (std::size_t k = 0; k < values.size() && k < 3; ++k) range += (k ? ", " : "") + values[k];
+      if (values.size() > 3) range += ", ...";
+    }
+    text += (text.empty() ? "" : "; ") + name + " " + range + " (" +
+            Plural(static_cast<std::int64_t>(values.size()), "value") + ")";
+  }
+  return text;
+}
+
 figure::StudyFigure StudyFigureOf(const PlotRequest& request, StudyInputs& inputs,
                                   std::vector<std::string>* coverageProblems) {
   StudyReading reading(request, inputs);
   reading.Read();
   if (coverageProblems) *coverageProblems = reading.CoverageProblems();
-  return FigureOf(reading);
+  figure::StudyFigure figure = FigureOf(reading);
+  std::vector<const ModelSettings*> points;
+  for (const PointData* point : reading.Points()) points.push_back(&point->Study->Settings);
+  const std::vector<std::string> varied = DifferingSettings(points);
+  if (!varied.empty()) figure.Ranges = "varied: " + VariedRanges(points, varied);
+  return figure;
 }
 
 }  // namespace zantrel::studies

@@ -54,6 +54,11 @@ int ParseGroup(const std::string& text);
 // the order of the study CSVs as given, and each run's rounds must match its row. Throws
 // StudyError (CsvError with file and line) for input that does not fit. Parts of a study that are
 // missing or given twice (see StudyCoverage) are added to `coverageProblems` when it is given.
+// "benefit 1 to 1.6 (7 values); update truncation, moran (2 values)": the values that the points
+// hold of each of `varied`.
+std::string VariedRanges(const std::vector<const ModelSettings*>& points,
+                         const std::vector<std::string>& varied);
+
 figure::StudyFigure StudyFigureOf(const PlotRequest& request, StudyInputs& inputs,
                                   std::vector<std::string>* coverageProblems = nullptr);
 

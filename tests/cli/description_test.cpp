@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_process.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli::testing {
 namespace {
@@ -121,6 +122,26 @@ TEST(DescriptionTest, AResumeChecksTheDescriptionBesideTheRows) {
   ASSERT_EQ(RunCli(dir, "batch --runs 2 --seed 1 --rounds 2 --output /dev/null").exitCode, 0);
   EXPECT_FALSE(fs::exists("/dev/null.json"));
 }
+
+#ifdef ZANTREL_CLI_HAS_PNG
+// A figure shows what its points vary and the release that drew it, and keeps the version with
+// its commit in its file: a PNG's text, an SVG's description.
+TEST(DescriptionTest, FiguresCarryTheVersionAndTheRangesOfWhatTheyVary) {
+  const ScratchDir dir;
+  ASSERT_EQ(RunCli(dir,
+                   "sweep --runs 2 --seed 1 --rounds 2 --set iterations=2 "
+                   "--vary benefit=1.5,1,3 --output rows.csv --plot f.svg")
+                .exitCode,
+            0);
+  ASSERT_EQ(RunCli(dir, "plot rows.csv --output f.png").exitCode, 0);
+  const std::string svg = ReadText(dir / "f.svg");
+  EXPECT_THAT(svg, HasSubstr("varied: benefit 1 to 3 (3 values); made with zantrel-cli " +
+                             std::string(VersionNumber()) + "<"));
+  EXPECT_THAT(svg, HasSubstr("Software: zantrel-cli " + std::string(Version())));
+  EXPECT_THAT(ReadText(dir / "f.png"),
+              HasSubstr("Software" + std::string(1, '\0') + "zantrel-cli " + Version()));
+}
+#endif
 
 }  // namespace
 }  // namespace zantrel::cli::testing
