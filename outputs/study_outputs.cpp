@@ -209,6 +209,16 @@ StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session,
                      names_.TrajectoriesOption + " \"" + names_.Trajectories +
                      "\" name the same file: give each its own");
   }
+  if (!names_.KeepExisting.empty() && !resume) {
+    for (const auto& [option, path] : {NamedPath{names_.RowsOption, names_.Rows},
+                                       NamedPath{names_.TrajectoriesOption, names_.Trajectories}}) {
+      struct stat status {};
+      if (!path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+          status.st_size > 0) {
+        throw UsageError(option + " \"" + path + "\" holds a file already: " + names_.KeepExisting);
+      }
+    }
+  }
   // A description beside rows that go into a file; a device or a pipe has no "beside".
   if (describer_ && !names_.Rows.empty() &&
       ResolveOutput(names_.Rows, OutputWriting::InPlace).Replace) {

@@ -25,6 +25,9 @@ struct StudyOutputNames {
   std::string ResumeOption = "--resume";
   // What the study reads (an experiment file), which no output may replace.
   std::vector<NamedPath> Inputs = {};
+  // When not empty, an output that holds something is refused unless the study resumes it, and
+  // this says what to do instead; when empty, it is replaced, as the command line replaces it.
+  std::string KeepExisting = {};
 };
 
 // The description written beside a study's CSV (StudyDescriptionText), at PATH.json for the CSV
@@ -101,7 +104,7 @@ class StudyOutputs {
   std::unique_ptr<File> rows_;
   std::unique_ptr<File> trajectories_;
   std::optional<StudyDescriber> describer_;
-  std::string descriptionPath_;  // empty: none written
+  std::string descriptionPath_;                  // empty: none written
   std::optional<std::string> foundDescription_;  // the text of an earlier start's, to resume
   std::string description_;                      // what goes beside the rows
   std::string note_;

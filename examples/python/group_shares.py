@@ -33,7 +33,7 @@ def stationary(rho):
 
 def group_shares(path):
     pairs = zantrel.read_study(path).pairs
-    names = sorted({*pairs["resident"], *pairs["mutant"]}, key=lambda s: int(s[1:]))
+    names = sorted({*pairs["resident"], *pairs["mutant"]})  # strategy ids
     index = {name: k for k, name in enumerate(names)}
     runs = np.zeros((len(names), len(names)), dtype=np.int64)
     fixed = np.zeros_like(runs)
@@ -41,8 +41,8 @@ def group_shares(path):
         runs[index[row.resident], index[row.mutant]] = row.runs
         fixed[index[row.resident], index[row.mutant]] = row.fixed
     rho = np.divide(fixed, runs, out=np.zeros(runs.shape), where=runs > 0)
-    groups = sorted({(int(name[1:]) - 1) // 5 + 1 for name in names})
-    member = np.array([[(int(name[1:]) - 1) // 5 + 1 == g for name in names] for g in groups])
+    groups = sorted({(name - 1) // 5 + 1 for name in names})
+    member = np.array([[(name - 1) // 5 + 1 == g for name in names] for g in groups])
     estimate = member @ stationary(rho)
     random = np.random.default_rng(1)
     sums = np.array([member @ stationary(random.binomial(runs, rho) / np.maximum(runs, 1))

@@ -31,13 +31,13 @@
 #include "study_request.hpp"
 #include "study_session.hpp"
 #include "summary_table.hpp"
-#include "version.hpp"
 #include "sweep_table.hpp"
 #include "system_seed.hpp"
 #include "text_fields.hpp"
 #include "thread_limits.hpp"
 #include "thread_start.hpp"
 #include "usage_error.hpp"
+#include "version.hpp"
 
 namespace zantrel::python {
 
@@ -204,6 +204,8 @@ struct PythonStudy {
   StudyRequest Request;
   int Jobs = 1;
   std::string Call;  // the call as its description names it
+  // Replace files that the outputs name, which the module otherwise keeps.
+  bool Overwrite = false;
 };
 
 // The first `size` bytes of a file, as a resumed study kept them.
@@ -303,11 +305,16 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudySpec& study = requested.Spec;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
+  outputs::StudyOutputNames names = outputs::OutputNamesOf(request);
+  if (!python.Overwrite)
+    names.KeepExisting =
+        "give resume=True to continue the study it holds, or "
+        "overwrite=True to replace it";
   outputs::StudyOutputs outputs(
-      outputs::OutputNamesOf(request), session, request.Resume, requested.Seed,
-      outputs::StudyDescriber{&request, &requested,
-                              outputs::ProvenanceOf("zantrel (Python)", Version(), {},
-                                                    python.Call)});
+      names, session, request.Resume, requested.Seed,
+      outputs::StudyDescriber{
+          &request, &requested,
+          outputs::ProvenanceOf("zantrel (Python)", Version(), {}, python.Call)});
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
@@ -510,7 +517,7 @@ void AddStudyFunctions(py::module_& module) {
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
          std::optional<std::string> strategies, std::optional<std::string> mutants,
-         std::optional<std::string> seeds, std::string call) {
+         std::optional<std::string> seeds, std::string call, bool overwrite) {
         PythonStudy study;
         StudyRequest& request = study.Request;
         request.Kind = kind == "batch"   ? KindOfStudy::Batch
@@ -536,6 +543,7 @@ void AddStudyFunctions(py::module_& module) {
         request.Names = PythonNames();
         study.Jobs = jobs;
         study.Call = std::move(call);
+        study.Overwrite = overwrite;
         return RunStudyFromPython(study, onRound, progress);
       },
       py::arg("kind"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
@@ -545,6 +553,7 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
       py::arg("mutants") = py::none(), py::arg("seeds") = py::none(), py::arg("call") = "",
+      py::arg("overwrite") = false,
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -14,14 +14,18 @@ class Invasion:
     """An invasion study that has run, or been read back with read_study().
 
     Attributes:
-        pairs: DataFrame of one row per ordered pair (resident, mutant) in the study's order:
+        pairs: DataFrame of one row per ordered pair in the study's order: resident and mutant
+            (strategy ids, int64) with resident_name and mutant_name ("s21 C_Alt 10.0 v1"),
             runs, fixed (the mutant took over), lost (the resident did), undecided (the round
-            limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho low, rho
-            high), the same over the neutral mutants/agents (rho N, rho N low, rho N high; 1 is
-            neutral), and the mean and quartiles of the rounds to fixation (NaN where none).
-        stationary: DataFrame of the small-mutation limit's stationary distribution: strategy,
-            share, low, high (its 95 % parametric-bootstrap interval); empty when the rows do
-            not hold every ordered pair or the distribution is not unique (see stationary_note).
+            limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho_low,
+            rho_high), the same over the neutral mutants/agents (rho_n, rho_n_low, rho_n_high;
+            1 is neutral), and the mean and quartiles of the rounds to fixation
+            (rounds_to_fixation_mean, rounds_to_fixation_q1..q3; NaN where none).
+        stationary: DataFrame of the small-mutation limit's stationary distribution: strategy
+            (id), name, share, low, high (its 95 % parametric-bootstrap interval, NaN for a study
+            of common seeds, see intervals); empty when the rows do not hold every ordered pair
+            or the distribution is not unique (see stationary_note).
+        intervals: whether the stationary shares have intervals (pairs of independent seeds).
         runs: DataFrame of the study CSV's rows, as read_study() gives them.
         summary_text: the table exactly as the command line prints it.
         resamples, bootstrap_seed: the bootstrap's resamples and seed, the same for every study.
@@ -35,11 +39,14 @@ class Invasion:
 
         self._rows_text = rows_text
         self.runs = study.runs if study is not None else _study._frame(rows_text)
-        self.pairs = pd.DataFrame(tables["pairs"]).astype(
-            {"rounds to fixation": float, "rounds q1": float, "rounds q2": float,
-             "rounds q3": float})
+        self.pairs = pd.DataFrame(tables["pairs"], columns=_PAIR_COLUMNS).astype(
+            {"resident": "int64", "mutant": "int64", "rounds_to_fixation_mean": float,
+             "rounds_to_fixation_q1": float, "rounds_to_fixation_q2": float,
+             "rounds_to_fixation_q3": float})
         self.stationary = pd.DataFrame(tables["stationary"],
-                                       columns=["strategy", "share", "low", "high"])
+                                       columns=["strategy", "name", "share", "low", "high"]
+                                       ).astype({"strategy": "int64", "low": float, "high": float})
+        self.intervals: bool = tables["intervals"]
         self.stationary_note: str = tables["stationary_note"]
         self.summary_text: str = tables["summary_text"]
         self.resamples: int = tables["resamples"]
@@ -58,6 +65,17 @@ class Invasion:
     def __repr__(self) -> str:
         return (f"<zantrel.Invasion: {len(self.pairs)} ordered pairs, "
                 f"{self.mutants} mutant(s) among {self.agents} agents>")
+
+
+_PAIR_COLUMNS = ["resident", "mutant", "resident_name", "mutant_name", "runs", "fixed", "lost",
+                 "undecided", "rho", "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high",
+                 "rounds_to_fixation_mean", "rounds_to_fixation_q1", "rounds_to_fixation_q2",
+                 "rounds_to_fixation_q3"]
+
+# The tables of an invasion study with no pair run yet.
+_EMPTY = {"pairs": [], "stationary": [], "stationary_note": "it needs runs of every ordered pair",
+          "intervals": False, "resamples": 0, "bootstrap_seed": 0, "agents": 0, "mutants": 0,
+          "warnings": [], "summary_text": ""}
 
 
 def _strategy_text(strategies: Union[str, Sequence[int]]) -> str:
@@ -83,7 +101,8 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
              seed: Optional[int] = None, jobs: Optional[int] = None, *,
              experiment: Union[str, os.PathLike, None] = None,
              output: Union[str, os.PathLike, None] = None, resume: bool = False,
-             progress: Any = True, seeds: Optional[str] = None, **settings: Any) -> Invasion:
+             overwrite: bool = False, progress: Any = True, seeds: Optional[str] = None,
+             **settings: Any) -> Invasion:
     """Who invades whom, as ``zantrel-cli invasion``: for every ordered pair (resident r,
     mutant m) of the strategies, runs from start=r:N-K,m:K without mutation until one strategy
     holds every agent or the round limit, with one update event a round (selection=1) unless
@@ -96,6 +115,7 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         runs: runs per ordered pair; rounds: the round limit.
         experiment: a TOML experiment file with an [invasion] table, as the command line reads
             it; the arguments override it.
+        overwrite: replace the file that output names (see batch()).
         seeds: "independent" (the default: every ordered pair its own seeds, seed + pair x
             2^32 + run, as the bootstrap of the stationary distribution takes them) or "common"
             (every pair the same seeds; then the stationary shares come without intervals).
@@ -107,9 +127,17 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
                          "mutants): leave out scenario")
     fixed = _settings.assignments("invasion", None, rounds, settings)
     loaded = _study._experiment_text(experiment) if experiment is not None else None
-    study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
-                          output, None, resume, progress, None, None, {}, fixed=fixed,
-                          strategies=None if strategies is None else _strategy_text(strategies),
-                          mutants=mutants, seeds=seeds)
+    try:
+        study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
+                              output, None, resume, progress, None, None, {}, fixed=fixed,
+                              strategies=None if strategies is None else _strategy_text(strategies),
+                              mutants=mutants, seeds=seeds, overwrite=overwrite)
+    except BaseException as error:
+        # What was done, as the Invasion it makes so far: its pairs' lines and its rows.
+        partial = getattr(error, "partial", None)
+        if isinstance(partial, _study.Study):
+            rows = partial.to_csv()
+            error.partial = Invasion(rows, _zantrel.invasion_tables(rows) or _EMPTY, partial)
+        raise
     rows = study.to_csv()
     return Invasion(rows, tables_of(rows), study)

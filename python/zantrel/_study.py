@@ -143,7 +143,13 @@ class Study:
             groups, varied, {name: f"final_{name}" for name in distribution},
             ["group", "runs", "won", "share", "share_low", "share_high", "all", *distribution,
              *won])
-        self.summary["group"] = pd.Categorical(self.summary["group"], categories=_GROUPS)
+        # The group as the CSVs name its column (g1..g9), its name beside it, both in order.
+        names = self.summary["group"]
+        self.summary["group"] = pd.Categorical(
+            [f"g{_GROUPS.index(name) + 1}" for name in names],
+            categories=[f"g{g}" for g in range(1, len(_GROUPS) + 1)])
+        self.summary.insert(self.summary.columns.get_loc("group") + 1, "group_name",
+                            pd.Categorical(names, categories=_GROUPS))
         for column in won:
             self.summary[column] = self.summary[column].astype(np.float64)
         for column in ("runs", "won", "all", "final_p5", "final_p50", "final_p95"):
@@ -298,7 +304,7 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
            fixed: Optional[list] = None, design: Optional[str] = None,
            design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
            strategies: Optional[str] = None, mutants: Optional[int] = None,
-           seeds: Optional[str] = None) -> Study:
+           seeds: Optional[str] = None, overwrite: bool = False) -> Study:
     """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
@@ -311,10 +317,12 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
     # for True.
     flags = {name: _settings.flag(value, name) for name, value in [
         ("trajectories", trajectories), ("measures", measures),
-        ("strategy_counts", strategy_counts), ("resume", resume), ("yes", yes)]}
+        ("strategy_counts", strategy_counts), ("resume", resume), ("yes", yes),
+        ("overwrite", overwrite)]}
     _run.check_on_round(on_round)
     rows_path = _path(output, "output")
     trajectories_path = _path(trajectories_output, "trajectories_output")
+
     update, close = _progress.progress_for(function, progress)
     text, name = experiment if experiment else (None, "")
     # The call as the study's description names it: what was given, in the module's words.
@@ -334,7 +342,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), flags["yes"], strategies,
-                                    mutants_text, _text_option(seeds, "seeds"), call)
+                                    mutants_text, _text_option(seeds, "seeds"), call,
+                                    flags["overwrite"])
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):
@@ -364,7 +373,7 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, scenario: Union[str, int, None] = None,
+          overwrite: bool = False, progress: Any = True, scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Many runs of one setting, as ``zantrel-cli batch``: run i uses the seed seed + i.
 
@@ -385,6 +394,9 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
         resume: continue the study from the rows that output (and trajectories_output) already
             hold, as --resume does: the result is the whole study, the files byte for byte
             those of a study never interrupted.
+        overwrite: replace files that output and trajectories_output name. Without it (or
+            resume) a file that holds something is refused with ValueError, where the command line
+            replaces it.
         progress: True shows it where it can be seen (a widget bar in a notebook that can draw
             one, else text: a bar in a terminal, a line every 5 s elsewhere); "text" always as
             text, or a stream to write the text to; False shows none.
@@ -396,7 +408,7 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
     """
     return _study("batch", [], None, runs, seed, jobs, trajectories, measures, strategy_counts,
                   on_round, output, trajectories_output, resume, progress, scenario, rounds,
-                  settings)
+                  settings, overwrite=overwrite)
 
 
 def _variations(vary: Mapping[str, Any]) -> list:
@@ -454,7 +466,8 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, yes: bool = False, scenario: Union[str, int, None] = None,
+          overwrite: bool = False, progress: Any = True, yes: bool = False,
+          scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
     seed..seed+runs-1 (seeds="common", a grid's default), or each point its own
@@ -492,7 +505,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     return _study("sweep", texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
                   scenario, rounds, settings, design=design, design_seed=design_seed,
-                  order=order, yes=yes, seeds=seeds)
+                  order=order, yes=yes, seeds=seeds, overwrite=overwrite)
 
 
 def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):
