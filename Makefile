@@ -9,13 +9,14 @@ WEB ?= $(if $(filter build,$(BUILD_DIR)),ON,OFF)
 # The main build runs every suite: the Python module and MPI are asked for by name, so that a
 # folder configured before their packages were installed stops at configure and does not go on
 # without their tests.
-MAIN_OPTIONS = $(if $(filter build,$(BUILD_DIR)),-DZANTREL_BUILD_PYTHON=ON -DZANTREL_WITH_MPI=ON)
+MAIN_OPTIONS = $(if $(filter build,$(BUILD_DIR)),-DZANTREL_BUILD_PYTHON=ON -DZANTREL_WITH_MPI=ON \
+  -DZANTREL_DOCS=ON)
 SITE_PORT ?= 8000
 # Tests run side by side, one per core, as the portable check runs them.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run screenshot bench portable-check library-check fuzz web serve \
-  web-bench clean
+.PHONY: all deps configure build test run screenshot docs bench portable-check library-check fuzz web \
+  serve web-bench clean
 
 all: build
 
@@ -39,6 +40,11 @@ run: build
 screenshot: build
 	mkdir -p docs
 	xvfb-run -a -s "-screen 0 1024x768x24" ./$(BUILD_DIR)/ui/zantrel-screenshot docs/screenshot.png
+
+# The documentation site in build/docs/html, from docs/ and the programs just built, which it runs
+# for every example and asks for the reference.
+docs: build
+	bash scripts/docs-build.sh $(BUILD_DIR)
 
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench

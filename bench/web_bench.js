@@ -103,8 +103,8 @@ async function main() {
           const best = (work) => { let b = Infinity; for (let k = 0; k < ${count}; ++k) { const t = performance.now(); work(); b = Math.min(b, performance.now() - t); } return b / 1000; };
           const keep = () => true;
           const run = best(() => z.run(pairs, '1', keep));
-          const paced = best(() => { const s = new z.PageSession(pairs, '1', keep); while (!s.ended()) s.advance(30, false); s.closeCsv(); s.delete(); });
-          const drawn = best(() => { const s = new z.PageSession(pairs, '1', keep); while (!s.ended()) { s.advance(300, false); s.frame(); JSON.parse(s.figure()); } s.closeCsv(); s.delete(); });
+          const paced = best(() => { const s = new z.PageSession(pairs, '1', keep, 1, false); while (!s.ended()) s.advance(30, false); s.closeCsv(); s.delete(); });
+          const drawn = best(() => { const s = new z.PageSession(pairs, '1', keep, 1, false); while (!s.ended()) { s.advance(300, false); s.frame(); JSON.parse(s.figure()); } s.closeCsv(); s.delete(); });
           postMessage({ run, paced, drawn });
         });`;
       const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));

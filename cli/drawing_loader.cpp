@@ -29,7 +29,17 @@ DrawingSession::~DrawingSession() {
   plugin_.Stop();
 }
 
+namespace {
+
+// The plugin takes a font's size in points: the command line draws the surface at its own size.
+void CheckUnscaled(const Font& font) {
+  if (font.Scale != 1.0) throw std::logic_error("the command line draws letters unscaled only");
+}
+
+}  // namespace
+
 Size DrawingSession::Extent(const Font& font, std::string_view text) {
+  CheckUnscaled(font);
   Size size;
   plugin_.TextExtent(font.Face.c_str(), font.Points, font.Bold ? 1 : 0, text.data(), text.size(),
                      &size.Width, &size.Height);
@@ -37,6 +47,7 @@ Size DrawingSession::Extent(const Font& font, std::string_view text) {
 }
 
 void DrawingSession::Render(const Font& font, std::string_view text, Color ink, PixelImage& tile) {
+  CheckUnscaled(font);
   plugin_.RenderText(font.Face.c_str(), font.Points, font.Bold ? 1 : 0, text.data(), text.size(),
                      ink, tile.Data(), tile.Width(), tile.Height());
 }

@@ -9,6 +9,7 @@
 #include "drawing_loader.hpp"
 #include "input_files.hpp"
 #include "output_file.hpp"
+#include "scratch_files.hpp"
 #include "text_fields.hpp"
 
 namespace zantrel::cli {
@@ -20,7 +21,8 @@ int PlotCommand(const PlotOptions& options, OutputLock held) {
   OutputFile output(options.OutputPath, std::move(held));
   std::vector<std::string> coverageProblems;
   InputFiles inputs;
-  const figure::StudyFigure figure = StudyFigureOf(options.Request, inputs, &coverageProblems);
+  const figure::StudyFigure figure =
+      StudyFigureOf(options.Request, inputs, &coverageProblems, ScratchFiles());
 
   const DrawingSession drawing("zantrel-cli");
   Size size = drawing.FigureDefaultSize(figure);

@@ -11,6 +11,7 @@
 #include "output_file.hpp"
 #include "plot_data.hpp"
 #include "plot_data_sensitivity.hpp"
+#include "scratch_files.hpp"
 #include "text_fields.hpp"
 #ifdef ZANTREL_CLI_PNG
 #include "drawing_loader.hpp"
@@ -37,7 +38,8 @@ int SensitivityCommand(const SensitivityOptions& options) {
   if (format) picture.emplace(options.PlotPath);
 
   InputFiles inputs;
-  const studies::SensitivityResult result = studies::SensitivityOf(options.Request, inputs);
+  const studies::SensitivityResult result =
+      studies::SensitivityOf(options.Request, inputs, ScratchFiles());
   // Both are written before either is put in place, so that a figure that fails leaves no table
   // behind, as a table that fails leaves no figure.
   if (table) {

@@ -158,7 +158,8 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
          (study.Part ? ", shard " + std::to_string(study.Part->Index) + "/" +
                            std::to_string(study.Part->Count)
                      : std::string()) +
-         (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "");
+         (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "") +
+         (study.Spec.SampledRounds ? ", sampled rounds" : "");
 }
 
 Setup Prepare(const StudyOptions& options, bool leader) {
@@ -241,18 +242,27 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   const StudyRequest& request = options.Request;
   const std::int64_t runs = options.Study.Spec.Runs;
   const bool invasion = request.Kind == KindOfStudy::Invasion;
-  const auto lastOffset = static_cast<std::uint64_t>(runs - 1);
+  const bool sampled = options.Study.Spec.SampledRounds;
+  const char* const unit = sampled ? "round" : "run";
+  const auto lastOffset = static_cast<std::uint64_t>(SeedCount(options.Study) - 1);
   const JobSequence remaining = session.Remaining();
   const std::string jobs =
       std::to_string(options.Jobs) +
       (cluster.Shared() ? " on each of " + std::to_string(cluster.Size()) + " ranks" : "");
   std::cerr << "seed: " << seed << '\n' << "version: zantrel-cli " << Version() << "\n";
-  if (request.Kind != KindOfStudy::Batch) {
+  if (sampled) {
+    const std::int64_t mixes = session.Grid().Count();
+    const std::int64_t perPair = session.Grid().At(0).Agents - 1;
+    std::cerr << options.CommandName() << ": " << Plural(mixes / perPair, "pair") << " x "
+              << perPair << " mixes x " << Plural(runs, "sampled round") << " (each its own seed, "
+              << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
+  } else if (request.Kind != KindOfStudy::Batch) {
     const std::string seeds =
         session.IndependentFrom()
-            ? "seeds independent: point p's from " + std::to_string(seed) + " + p x 2^32"
+            ? std::string("seeds independent: ") + (invasion ? "pair" : "point") + " p's from " +
+                  std::to_string(seed) + " + p x 2^32"
             : "seeds " + std::to_string(seed) + ".." + std::to_string(seed + lastOffset) +
-                  " at every point";
+                  (invasion ? " for every pair" : " at every point");
     std::cerr << options.CommandName() << ": "
               << Plural(session.Grid().Count(), invasion ? "ordered pair" : "point") << " x "
               << Plural(runs, "run") << " (" << seeds << "), jobs: " << jobs << '\n';
@@ -262,18 +272,18 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   }
   if (const std::optional<StudyShard>& part = options.Study.Part) {
     std::cerr << "shard: " << part->Index << "/" << part->Count << ", "
-              << Plural(session.Jobs().Count, "run") << " of the study's " << session.JobCount()
+              << Plural(session.Jobs().Count, unit) << " of the study's " << session.JobCount()
               << '\n';
   }
   if (request.Resume) {
-    std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, "run")
+    std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, unit)
               << " already in " << request.Output << ", " << remaining.Count << " to run\n";
   }
   std::cerr << std::flush;
 
   StudyOutputs& outputs = *setup.Outputs;
   Progress progress(static_cast<std::uint64_t>(remaining.Count), stderr, isatty(STDERR_FILENO) == 1,
-                    Progress::Clock::now(), options.CommandName());
+                    Progress::Clock::now(), options.CommandName(), std::string(unit) + "s");
   CancelToken cancel;
   // Under mpirun the job's launcher passes signals on to every rank; it keeps its own way.
   std::optional<InterruptsCancel> interrupts;

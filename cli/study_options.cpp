@@ -43,6 +43,8 @@ struct StudyArguments {
   // invasion only
   std::string Strategies;
   std::string Mutants = "1";
+  std::string Method;
+  std::string RoundsPerMix = std::to_string(studies::DefaultRoundsPerMix);
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
@@ -205,6 +207,8 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
                {"--seeds", arguments.Seeds, request.Seeds},
                {"--strategies", arguments.Strategies, request.Strategies},
                {"--mutants", arguments.Mutants, request.Mutants},
+               {"--method", arguments.Method, request.Method},
+               {"--rounds-per-mix", arguments.RoundsPerMix, request.RoundsPerMix},
                {"--runs", arguments.Runs, request.Runs},
                {"--seed", arguments.Seed, request.Seed}};
   for (const auto& [option, text, field] : texts) {
@@ -239,6 +243,14 @@ void AddInvasionOptions(CLI::App& command, StudyArguments& arguments) {
            "pair of them is a point, a resident and its mutants");
   AddValue(command, "--mutants", arguments.Mutants, "K",
            "Mutants at the start of each run, fewer than the residents")
+      ->capture_default_str();
+  AddValue(command, "--method", arguments.Method, "METHOD",
+           "runs (runs to fixation, --runs per ordered pair) or rounds (the first round alone "
+           "at every mix k = 1..N-1 of each pair, --rounds-per-mix each, its exact chances of "
+           "the next event giving the fixation both ways); default: runs when --runs is given "
+           "or a round is more than one event of a rule that moves one agent, else rounds");
+  AddValue(command, "--rounds-per-mix", arguments.RoundsPerMix, "R",
+           "With --method rounds: the rounds sampled at each mix, each from its own seed")
       ->capture_default_str();
 }
 

@@ -8,8 +8,11 @@
 
 namespace zantrel {
 
-Canvas::Canvas(TextRenderer& text)
-    : FontName(ProportionalGothicFace()), text_(text), image_(Width, Height, Opaque(0xFFFFFF)) {}
+Canvas::Canvas(TextRenderer& text, double scale)
+    : FontName(ProportionalGothicFace()),
+      text_(text),
+      scale_(scale),
+      image_(ToImage(Width), ToImage(Height), Opaque(0xFFFFFF)) {}
 
 std::size_t Canvas::TextKeyHash::operator()(const TextKey& key) const {
   std::size_t h = std::hash<std::string>{}(key.face);
@@ -31,6 +34,14 @@ constexpr std::size_t MaxDirtyRects = 16;
 }  // namespace
 
 void Canvas::Touch(const Rect& area) {
+  if (scale_ == 1.0) {
+    TouchImage(area);
+  } else {
+    TouchImage({ToImage(area.Left), ToImage(area.Top), ToImage(area.Right), ToImage(area.Bottom)});
+  }
+}
+
+void Canvas::TouchImage(const Rect& area) {
   for (Rect& r : dirty_) {
     const Rect joined = r.United(area);
     if (joined.Area() <= r.Area() + area.Area() + MergeSlack) {
@@ -58,8 +69,19 @@ void Canvas::FillSpan(int y, int x1, int x2, Color color) {
   x1 = std::max(x1, 0);
   x2 = std::min(x2, Width - 1);
   if (x1 > x2) return;
+  if (scale_ != 1.0) {
+    FillBlocks(y, x1, x2, color);
+    return;
+  }
   Color* row = Row(y);
   std::fill(row + x1, row + x2 + 1, color);
+}
+
+void Canvas::FillBlocks(int y, int x1, int x2, Color color) {
+  const int left = ToImage(x1), right = ToImage(x2 + 1);
+  for (int row = ToImage(y); row < ToImage(y + 1); ++row) {
+    std::fill(Row(row) + left, Row(row) + right, color);
+  }
 }
 
 void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -86,7 +108,7 @@ const PixelImage& Canvas::RenderedText(std::string_view text) {
   auto found = textCache_.find(key);
   if (found != textCache_.end()) return found->second;
 
-  const Font font{FontName, FontSize, bold};
+  const Font font{FontName, FontSize, bold, scale_};
   const Size extent = text_.Extent(font, text);
   PixelImage tile(std::max(extent.Width, 0), std::max(extent.Height, 0), key.brush);
   if (!tile.Empty()) text_.Render(font, text, key.font, tile);
@@ -94,15 +116,17 @@ const PixelImage& Canvas::RenderedText(std::string_view text) {
 }
 
 void Canvas::TextOut(int x, int y, std::string_view text) {
+  x = ToImage(x);
+  y = ToImage(y);
   const PixelImage& tile = RenderedText(text);
   const int width = tile.Width();
   const int height = tile.Height();
-  Touch(Rect::At({x, y}, {width, height}));
+  TouchImage(Rect::At({x, y}, {width, height}));
   // The part of the tile that lies on the image.
   const int firstColumn = std::max(0, -x);
-  const int lastColumn = std::min(width, Width - x);
+  const int lastColumn = std::min(width, image_.Width() - x);
   const int firstRow = std::max(0, -y);
-  const int lastRow = std::min(height, Height - y);
+  const int lastRow = std::min(height, image_.Height() - y);
   if (firstColumn >= lastColumn || firstRow >= lastRow) return;
   for (int row = firstRow; row < lastRow; ++row) {
     const Color* from = tile.Row(row);

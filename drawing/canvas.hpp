@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,13 @@ namespace zantrel {
 // a font and a current position that persist from one call to the next. Every call sets pixels
 // directly, without antialiasing, so the result is the same on every platform. Letters come from
 // the front end's TextRenderer; everything else is drawn here.
+//
+// A canvas of another scale draws the same calls on an image of 600 x scale pixels a side, so
+// that a display can show the surface at another size without blurring it: every pixel of the
+// surface is drawn as the block of image pixels it covers (its corners rounded to the nearest),
+// and letters are rendered at the scaled size, their box's corner on the block of its pixel. What
+// the calls below say of pixels holds for those blocks; the image is the surface enlarged, but
+// for its letters.
 class Canvas {
  public:
   static constexpr int Width = 600;
@@ -25,7 +33,7 @@ class Canvas {
   enum class FontStyle { Regular, Bold };
 
   // The renderer must outlive the canvas.
-  explicit Canvas(TextRenderer& text);
+  explicit Canvas(TextRenderer& text, double scale = 1.0);
 
   // Drawing state. Colours as 0xRRGGBB; they are drawn opaque.
   Color PenColor = 0x000000;
@@ -50,11 +58,13 @@ class Canvas {
 
   Point PenPos() const { return position_; }
   const PixelImage& Image() const { return image_; }
+  double Scale() const { return scale_; }
 
-  // Width and line height that TextOut gives the text in the current font.
+  // Width and line height that TextOut gives the text in the current font, in image pixels.
   Size TextExtent(std::string_view text);
 
-  // The part of the image drawn on since the last call, so that a display repaints only that.
+  // The part of the image drawn on since the last call, so that a display repaints only that;
+  // in image pixels.
   Region TakeDirty();
 
  private:
@@ -73,15 +83,27 @@ class Canvas {
 
   const PixelImage& RenderedText(std::string_view text);
   Color* Row(int y) { return image_.Row(y); }
+  // Where the pixel edge at surface coordinate v lies in the image.
+  int ToImage(int v) const { return scale_ == 1.0 ? v : static_cast<int>(std::lround(v * scale_)); }
   void SetPixel(int x, int y, Color color) {
-    if (x >= 0 && x < Width && y >= 0 && y < Height) Row(y)[x] = color;
+    if (x >= 0 && x < Width && y >= 0 && y < Height) {
+      if (scale_ == 1.0) {
+        Row(y)[x] = color;
+      } else {
+        FillBlocks(y, x, x, color);
+      }
+    }
   }
-  void FillSpan(int y, int x1, int x2, Color color);  // x1..x2 inclusive, clipped
+  void FillSpan(int y, int x1, int x2, Color color);    // x1..x2 inclusive, clipped
+  void FillBlocks(int y, int x1, int x2, Color color);  // the same, scaled, on the surface
   void Line(Point from, Point to, Color color, bool withEnd);
 
+  // An area of the surface, or (TouchImage) of the image.
   void Touch(const Rect& area);
+  void TouchImage(const Rect& area);
 
   TextRenderer& text_;
+  double scale_;
   PixelImage image_;
   Point position_{0, 0};
   // A few rectangles rather than one bounding box: the map, the counts and a chart column lie

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas.hpp"
+#include "charts.hpp"
 #include "run_observer.hpp"
 
 namespace zantrel {
@@ -10,7 +11,8 @@ namespace zantrel {
 // map once more after the last round.
 class ChartObserver : public RunObserver {
  public:
-  explicit ChartObserver(Canvas& canvas) : canvas_(canvas) {}
+  explicit ChartObserver(Canvas& canvas, const GroupPalette& palette = WindowPalette)
+      : canvas_(&canvas), palette_(palette) {}
 
   void RunBegun(const Population& population, const RunState& state) override;
   void RoundBegun(const Population& population, const RunState& state) override;
@@ -18,7 +20,8 @@ class ChartObserver : public RunObserver {
   void RunEnded(const Population& population, const RunState& state) override;
 
  protected:
-  Canvas& canvas_;
+  Canvas* canvas_;
+  GroupPalette palette_;
 };
 
 }  // namespace zantrel

@@ -32,7 +32,7 @@ void ClearSurface(Canvas& canvas, Color windowColor) {
   canvas.Rectangle(0, 0, PaintWidth, PaintHeight);
 }
 
-void InfoFrame(Canvas& canvas, const Population& population) {
+void InfoFrame(Canvas& canvas, const Population& population, const GroupPalette& palette) {
   canvas.PenColor = colors::White;
   canvas.BrushColor = colors::White;
   canvas.Rectangle(InfoBox.Left - 30, InfoBox.Top - 30, InfoBox.Right + 30, InfoBox.Bottom + 30);
@@ -46,8 +46,8 @@ void InfoFrame(Canvas& canvas, const Population& population) {
     const GroupCell cell = GroupPosition(group);
     const int x = InfoBox.Left + 5 + 60 * (cell.Column - 1);
     const int y = InfoBox.Top + 40 + 70 * (cell.Row - 1);
-    canvas.BrushColor = GroupBrushColor[group];
-    canvas.FontColor = GroupFontColor[group];
+    canvas.BrushColor = palette.Brush[group];
+    canvas.FontColor = palette.Font[group];
     canvas.TextOut(x, y, GroupLabel[group]);
     canvas.BrushColor = colors::White;
     canvas.FontColor = CountColor(population, group);
@@ -80,7 +80,7 @@ void ProcessFrame(Canvas& canvas) {
   canvas.TextOut(ProcessBox.Right - 50, ProcessBox.Bottom + 5, "iteration");
 }
 
-void DrawMap(Canvas& canvas, const Population& population) {
+void DrawMap(Canvas& canvas, const Population& population, const GroupPalette& palette) {
   canvas.PenColor = colors::White;
   canvas.BrushColor = colors::White;
   canvas.FontSize = 10;
@@ -94,24 +94,26 @@ void DrawMap(Canvas& canvas, const Population& population) {
     canvas.TextOut(x, y, Number(population.GroupCount[group]));
   }
   for (int agent = 1; agent <= population.Agents(); ++agent)
-    DrawAgentCell(canvas, population, agent);
+    DrawAgentCell(canvas, population, agent, palette);
 }
 
-void DrawAgentCell(Canvas& canvas, const Population& population, int agent) {
+void DrawAgentCell(Canvas& canvas, const Population& population, int agent,
+                   const GroupPalette& palette) {
   const int column = agent % 10 == 0 ? 10 : agent % 10;
   const int row = (agent - 1) / 10 + 1;
   const int x0 = MapBox.Left + 20 * (column - 1);
   const int y0 = MapBox.Top + 20 * (row - 1);
   const StrategyParts parts = GetStrategyId(population.AgentStrategy[agent]);
   canvas.PenColor = colors::Navy;
-  canvas.FontColor = GroupFontColor[parts.group];
+  canvas.FontColor = palette.Font[parts.group];
   canvas.FontSize = 8;
-  canvas.BrushColor = GroupBrushColor[parts.group];
+  canvas.BrushColor = palette.Brush[parts.group];
   canvas.Rectangle(x0, y0, x0 + 20, y0 + 20);
   canvas.TextOut(x0 + 5, y0 + 2, VariantLabel[parts.variant]);
 }
 
-void DrawProcess(Canvas& canvas, const Population& population, int round) {
+void DrawProcess(Canvas& canvas, const Population& population, int round,
+                 const GroupPalette& palette) {
   const int column = round % 50 == 0 ? 50 : round % 50;
   if (column == 1) {
     canvas.PenColor = colors::White;
@@ -132,7 +134,7 @@ void DrawProcess(Canvas& canvas, const Population& population, int round) {
     previous += population.PrevStrategyCount[id];
     const Point p3{xRight, ProcessBox.Top + 2 * current};
     const Point p4{xLeft, ProcessBox.Top + 2 * previous};
-    const Color color = GroupBrushColor[GetStrategyId(id).group];
+    const Color color = palette.Brush[GetStrategyId(id).group];
     canvas.PenColor = color;
     canvas.BrushColor = color;
     const Point band[] = {p1, p2, p3, p4};
@@ -140,11 +142,11 @@ void DrawProcess(Canvas& canvas, const Population& population, int round) {
   }
 }
 
-void DrawAll(Canvas& canvas, const Population& population) {
-  InfoFrame(canvas, population);
+void DrawAll(Canvas& canvas, const Population& population, const GroupPalette& palette) {
+  InfoFrame(canvas, population, palette);
   StrategyMap(canvas);
   ProcessFrame(canvas);
-  DrawMap(canvas, population);
+  DrawMap(canvas, population, palette);
 }
 
 }  // namespace zantrel

@@ -59,6 +59,21 @@ inline constexpr OneBased<Color, GroupTotal> GroupFontColor = {0,
                                                                colors::White,
                                                                colors::White};
 
+// The colours of the groups on the surface: the patch behind a group's label, its map cells and
+// its band of the evolution chart, and the letters on the patch and the cells.
+struct GroupPalette {
+  OneBased<Color, GroupTotal> Brush;
+  OneBased<Color, GroupTotal> Font;
+};
+inline constexpr GroupPalette WindowPalette{GroupBrushColor, GroupFontColor};
+// Okabe and Ito's colours, which readers of any colour vision tell apart, with grey for NonCoop
+// and black for the last group; each letter colour is the one of black and white that stands out
+// more from its patch.
+inline constexpr GroupPalette ColourBlindPalette{
+    {0, 0x777777, 0xE69F00, 0x56B4E9, 0x009E73, 0x0072B2, 0xF0E442, 0xD55E00, 0xCC79A7, 0x000000},
+    {0, colors::Black, colors::Black, colors::Black, colors::Black, colors::White, colors::Black,
+     colors::Black, colors::Black, colors::White}};
+
 // Where a group's box lies: row 1 NonCoop, row 2 the C_Alt groups, row 3 the I_Alt groups, with
 // the gift amounts rising to the right.
 struct GroupCell {
@@ -74,20 +89,25 @@ constexpr GroupCell GroupPosition(int group) {
 void ClearSurface(Canvas& canvas, Color windowColor);
 
 // The distribution panel with the counts right after set-up.
-void InfoFrame(Canvas& canvas, const Population& population);
+void InfoFrame(Canvas& canvas, const Population& population,
+               const GroupPalette& palette = WindowPalette);
 // The frame of the strategy map.
 void StrategyMap(Canvas& canvas);
 // The frame, axes and labels of the empty evolution chart.
 void ProcessFrame(Canvas& canvas);
 // The current group counts and the 10 x 10 map.
-void DrawMap(Canvas& canvas, const Population& population);
+void DrawMap(Canvas& canvas, const Population& population,
+             const GroupPalette& palette = WindowPalette);
 // The map cell of one agent, 1..100.
-void DrawAgentCell(Canvas& canvas, const Population& population, int agent);
+void DrawAgentCell(Canvas& canvas, const Population& population, int agent,
+                   const GroupPalette& palette = WindowPalette);
 // The column of a round (1 or more) of the evolution chart, from the counts at the round's start
 // (PrevStrategyCount) to those at its end (StrategyCount).
-void DrawProcess(Canvas& canvas, const Population& population, int round);
+void DrawProcess(Canvas& canvas, const Population& population, int round,
+                 const GroupPalette& palette = WindowPalette);
 
 // The whole starting picture: panel, map frame, empty chart and map, in that order.
-void DrawAll(Canvas& canvas, const Population& population);
+void DrawAll(Canvas& canvas, const Population& population,
+             const GroupPalette& palette = WindowPalette);
 
 }  // namespace zantrel

@@ -16,7 +16,7 @@ QString FromUtf8(std::string_view text) {
 QFont MakeFont(const Font& wanted) {
   const FontFace face = ResolveFace(wanted.Face, wanted.Bold);
   QFont font(face.family);
-  font.setPixelSize(PixelHeightOfPoints(wanted.Points));
+  font.setPixelSize(FontPixels(wanted));
   font.setWeight(static_cast<QFont::Weight>(face.weight));
   // One colour per pixel: the charts are compared to the pixel.
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ struct Font {
   std::string Face;
   int Points = 9;
   bool Bold = false;
+  // Drawn this many times its size, on a canvas of that scale (see Canvas).
+  double Scale = 1.0;
   bool operator==(const Font&) const = default;
 };
 
@@ -36,6 +39,12 @@ constexpr std::string_view FixedGothicFace() {
 // 8 -> 11, 9 -> 12.
 constexpr int PixelHeightOfPoints(int points) {
   return (points * 96 + 36) / 72;
+}
+
+// The pixel height of a font's characters at its scale.
+inline int FontPixels(const Font& font) {
+  const int pixels = PixelHeightOfPoints(font.Points);
+  return font.Scale == 1.0 ? pixels : static_cast<int>(std::lround(pixels * font.Scale));
 }
 
 // Where the canvas gets its letters: a front end draws them with the fonts of its platform. Texts

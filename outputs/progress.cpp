@@ -24,9 +24,10 @@ std::string DurationText(double seconds) {
 }
 
 Progress::Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start,
-                   std::string label)
+                   std::string label, std::string unit)
     : total_(total),
       label_(std::move(label)),
+      unit_(std::move(unit)),
       out_(out),
       terminal_(terminal),
       start_(start),
@@ -36,11 +37,12 @@ Progress::~Progress() {
   if (lineOpen_) std::fputc('\n', out_);
 }
 
-std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsed) {
+std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsed,
+                         const std::string& unit) {
   const double rate = elapsed > 0 ? done / elapsed : 0.0;
-  std::string text = std::to_string(done) + "/" + std::to_string(total) + " runs";
+  std::string text = std::to_string(done) + "/" + std::to_string(total) + " " + unit;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, ", %.2f runs/s", rate);
+  std::snprintf(buffer, sizeof buffer, ", %.2f %s/s", rate, unit.c_str());
   text += buffer;
   if (done >= total) {
     text += ", took " + DurationText(elapsed);
@@ -50,10 +52,11 @@ std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsed
   return text;
 }
 
-std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsed) {
+std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsed,
+                        const std::string& unit) {
   const auto filled = total ? static_cast<int>(BarWidth * done / total) : BarWidth;
   return "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "] " +
-         ProgressText(total, done, elapsed);
+         ProgressText(total, done, elapsed, unit);
 }
 
 void Progress::Update(std::uint64_t done, Clock::time_point now) {
@@ -62,10 +65,11 @@ void Progress::Update(std::uint64_t done, Clock::time_point now) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   if (terminal_) {
     // \033[K clears what a longer earlier line left behind.
-    std::fprintf(out_, "\r%s\033[K", ProgressBar(total_, done, elapsed).c_str());
+    std::fprintf(out_, "\r%s\033[K", ProgressBar(total_, done, elapsed, unit_).c_str());
     lineOpen_ = true;
   } else {
-    std::fprintf(out_, "%s: %s\n", label_.c_str(), ProgressText(total_, done, elapsed).c_str());
+    std::fprintf(out_, "%s: %s\n", label_.c_str(),
+                 ProgressText(total_, done, elapsed, unit_).c_str());
   }
   std::fflush(out_);
 }

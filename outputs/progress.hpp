@@ -11,9 +11,12 @@ namespace zantrel::outputs {
 std::string DurationText(double seconds);
 
 // "10/100 runs, 2.00 runs/s, about 45s left" ("took 50s" once done), as every report says it.
-std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsedSeconds);
+// `unit` names what is counted.
+std::string ProgressText(std::uint64_t total, std::uint64_t done, double elapsedSeconds,
+                         const std::string& unit = "runs");
 // The same after a bar of '#' for the runs done: "[#########.....................] 10/100 ...".
-std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsedSeconds);
+std::string ProgressBar(std::uint64_t total, std::uint64_t done, double elapsedSeconds,
+                        const std::string& unit = "runs");
 
 // Shows how far a batch has got on a stream meant for people (stderr): on a terminal a bar
 // redrawn in place with the runs done, the rate and the time left; elsewhere, such as a log
@@ -27,7 +30,7 @@ class Progress {
 
   // `label` opens each plain line ("batch: 10/100 runs, ...").
   Progress(std::uint64_t total, std::FILE* out, bool terminal, Clock::time_point start,
-           std::string label = "batch");
+           std::string label = "batch", std::string unit = "runs");
   // Ends a bar left half-way by an error, so that the error's message starts a line of its own.
   ~Progress();
   Progress(const Progress&) = delete;
@@ -41,6 +44,7 @@ class Progress {
  private:
   std::uint64_t total_;
   std::string label_;
+  std::string unit_;
   std::FILE* out_;
   bool terminal_;
   Clock::time_point start_;

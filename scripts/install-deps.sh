@@ -23,6 +23,8 @@ packages=(
   # The example notebook executed headless (nbconvert, a kernel, the widgets a notebook may
   # have), and the type checker that the stubs are tested with.
   jupyter-nbconvert python3-ipykernel python3-ipywidgets python3-mypy
+  # The documentation site: Sphinx, Markdown pages through MyST, the furo theme.
+  python3-sphinx python3-myst-parser furo
   # The page: its WebAssembly build, Node for its checks and headless Chromium for its tests.
   emscripten nodejs chromium
   "$@"

@@ -49,15 +49,17 @@ class Xoshiro256Draws {
     return result;
   }
 
-  // Uniform integer in 0..n-1 for n >= 1.
-  constexpr int UniformInt(int n) {
+  // Uniform integer in 0..n-1 for n >= 1. Inlined into the giving loops, which draw most of a
+  // run's numbers: a call per draw costs WebAssembly a third of its run time.
+  [[gnu::always_inline]] constexpr int UniformInt(int n) {
     // The 128-bit product x * n: its high word is the result, its low word decides whether x
     // must be drawn again.
     const auto range = static_cast<std::uint64_t>(n);
-    Uint128 m = MultiplyWide<Uint128>(Next(), range);
+    Uint128 m = MultiplyNarrow<Uint128>(Next(), static_cast<std::uint32_t>(n));
     if (LowWord(m) < range) {
       const std::uint64_t threshold = (0 - range) % range;
-      while (LowWord(m) < threshold) m = MultiplyWide<Uint128>(Next(), range);
+      while (LowWord(m) < threshold)
+        m = MultiplyNarrow<Uint128>(Next(), static_cast<std::uint32_t>(n));
     }
     return static_cast<int>(HighWord(m));
   }

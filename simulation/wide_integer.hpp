@@ -104,6 +104,27 @@ constexpr W MultiplyWide(std::uint64_t a, std::uint64_t b) {
   }
 }
 
+// WebAssembly has no 64 x 64 -> 128-bit multiply: the builtin's product is a library call that
+// forms all four partial products. A factor below 2^32 needs two of them, inline.
+#if defined(__wasm__)
+inline constexpr bool NarrowProductByHalves = true;
+#else
+inline constexpr bool NarrowProductByHalves = false;
+#endif
+
+// The full product of a 64-bit and a 32-bit integer, the same bits as MultiplyWide's.
+template <class W, bool ByHalves = NarrowProductByHalves>
+constexpr W MultiplyNarrow(std::uint64_t a, std::uint32_t b) {
+  if constexpr (ByHalves) {
+    const std::uint64_t low = (a & 0xffffffffULL) * b;
+    const std::uint64_t high = (a >> 32) * b;
+    const std::uint64_t sum = low + (high << 32);
+    return MakeWide<W>((high >> 32) + (sum < low ? 1u : 0u), sum);
+  } else {
+    return MultiplyWide<W>(a, b);
+  }
+}
+
 template <class W>
 constexpr int CountLeadingZeros(W x) {
   const std::uint64_t high = HighWord(x);

@@ -1,5 +1,6 @@
 // What the page's scripts call: settings and seeds checked with the runner's messages, a run
-// with its CSV and pictures, and the runs and table of "Many runs".
+// with its CSV, its pictures and its iterations, and the runs, table, CSV and figure of "Many
+// runs".
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -13,7 +14,6 @@
 #include "page_run.hpp"
 #include "page_settings.hpp"
 #include "page_study.hpp"
-#include "page_sweep.hpp"
 #include "population.hpp"
 #include "run_summary.hpp"
 #include "stop_rules.hpp"
@@ -27,6 +27,18 @@ namespace {
 using emscripten::val;
 using namespace zantrel;
 using namespace zantrel::web;
+
+// A C++ exception that reached the page's scripts would be a bare number there: the calls that
+// can throw hand their message over as a JavaScript Error instead, escaped and cut as every
+// message is.
+template <class Call>
+auto Guarded(const Call& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const std::exception& error) {
+    val::global("Error").new_(studies::MessageText(error.what())).throw_();
+  }
+}
 
 // [[name, value], ...] from the page.
 std::vector<SettingAssignment> Assignments(const val& pairs) {
@@ -58,7 +70,7 @@ std::string SettingsMessageOf(const val& pairs) {
 
 // The settings in effect, as the form shows them: every setting by name with its text.
 val SettingTexts(const val& pairs) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
   val texts = val::object();
   for (const std::string_view name : SettingNames) {
     texts.set(std::string(name), SettingText(settings, name));
@@ -94,13 +106,16 @@ val SettingChoices() {
   return choices;
 }
 
-// The groups' colours of the charts, as CSS colours, index 1..9 (0: black).
-val GroupColors() {
+// The groups' colours of the surface, as CSS colours, index 1..9 (0: black): the window's or the
+// colour-blind-safe ones; `letters` the colours of the letters on them.
+val GroupColors(bool colourBlind, bool letters) {
+  const GroupPalette& palette = colourBlind ? ColourBlindPalette : WindowPalette;
   val colors = val::array();
   colors.call<void>("push", std::string("#000000"));
   for (int g = 1; g <= GroupTotal; ++g) {
     char text[8];
-    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(GroupBrushColor[g] & 0xFFFFFF));
+    std::snprintf(text, sizeof text, "#%06x",
+                  static_cast<unsigned>((letters ? palette.Font[g] : palette.Brush[g]) & 0xFFFFFF));
     colors.call<void>("push", std::string(text));
   }
   return colors;
@@ -131,7 +146,7 @@ CsvSink SinkOf(val csv) {
 
 // A whole run, undrawn: {csvBytes, summary}, or {error} when its CSV could not be kept whole.
 val Run(const val& pairs, const std::string& seed, const val& csv) {
-  const ModelSettings settings = PageSettings(Assignments(pairs));
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
   val out = val::object();
   try {
     const PageRunResult result =
@@ -144,18 +159,27 @@ val Run(const val& pairs, const std::string& seed, const val& csv) {
   return out;
 }
 
-PageSession* NewSession(const val& pairs, const std::string& seed, const val& csv) {
-  return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
-                         SinkOf(csv));
+SurfaceView ViewOf(double scale, bool colourBlind) {
+  return {scale, colourBlind};
+}
+
+PageSession* NewSession(const val& pairs, const std::string& seed, const val& csv, double scale,
+                        bool colourBlind) {
+  return Guarded([&] {
+    return new PageSession(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed"),
+                           SinkOf(csv), ViewOf(scale, colourBlind));
+  });
 }
 
 // The iterations played, or -1 when the browser would not keep the CSV (csvRefused says why).
 int AdvanceOf(PageSession& session, int iterations, bool toRoundEnd) {
-  try {
-    return session.Advance(iterations, toRoundEnd);
-  } catch (const CsvWriteError&) {
-    return -1;
-  }
+  return Guarded([&] {
+    try {
+      return session.Advance(iterations, toRoundEnd);
+    } catch (const CsvWriteError&) {
+      return -1;
+    }
+  });
 }
 
 // The CSV's size once its last bytes are handed over, or -1 as for AdvanceOf.
@@ -167,16 +191,30 @@ double CloseCsvOf(PageSession& session) {
   }
 }
 
-// {rects: Int32Array, pixels: Uint8Array}, copies the page can keep.
-val FrameOf(PageSession& session) {
-  const PageSession::Frame& frame = session.TakeFrame();
+// {size, rects: Int32Array, pixels: Uint8Array}, copies the page can keep.
+val FrameValue(const SurfaceFrame& frame) {
   val out = val::object();
+  out.set("size", frame.Size);
   out.set("rects", val::global("Int32Array")
                        .new_(emscripten::typed_memory_view(frame.Rects.size(), frame.Rects.data()))
                        .call<val>("slice"));
   out.set("pixels", val::global("Uint8Array")
                         .new_(emscripten::typed_memory_view(frame.Rgba.size(), frame.Rgba.data()))
                         .call<val>("slice"));
+  return out;
+}
+
+val FrameOf(PageSession& session) {
+  return FrameValue(session.TakeFrame());
+}
+
+// The starting picture of the settings' population, with `drawn` false where the settings do
+// not have the window's 100 agents.
+val StartingFrameOf(const val& pairs, double scale, bool colourBlind) {
+  bool drawn = false;
+  const ModelSettings settings = Guarded([&] { return PageSettings(Assignments(pairs)); });
+  val out = FrameValue(StartingFrame(settings, ViewOf(scale, colourBlind), drawn));
+  out.set("drawn", drawn);
   return out;
 }
 
@@ -190,50 +228,36 @@ val CountsOf(const PageSession& session) {
 std::string StopWordsOf(const val& pairs, const std::string& rules) {
   const std::optional<unsigned> bits = ParseStopRules(rules);
   if (!bits) return rules;
-  return studies::StopRulesInWords(PageSettings(Assignments(pairs)), *bits);
+  return studies::StopRulesInWords(Guarded([&] { return PageSettings(Assignments(pairs)); }),
+                                   *bits);
 }
 
-val OutcomeOf(const val& pairs, const std::string& seed) {
-  return Bytes(RunOutcomeBytes(PageSettings(Assignments(pairs)), studies::ParseSeed(seed, "seed")));
+PageStudy* NewStudy(const val& pairs, const std::string& vary, const std::string& runs,
+                    const std::string& seed) {
+  return Guarded([&] { return new PageStudy(Assignments(pairs), vary, runs, seed); });
 }
 
-PageBatch* NewBatch(const val& pairs) {
-  return new PageBatch(PageSettings(Assignments(pairs)));
+// The command's message for "Many runs" that `batch` or `sweep` refuses, or the page's for more
+// runs than it keeps; empty for what it takes.
+std::string StudyMessage(const val& pairs, const std::string& vary, const std::string& runs,
+                         const std::string& seed) {
+  try {
+    PageStudy(Assignments(pairs), vary, runs, seed);
+    return {};
+  } catch (const std::exception& error) {
+    return studies::MessageText(error.what());
+  }
 }
 
-void AddOutcome(PageBatch& batch, const val& bytes) {
-  batch.Add(BytesText(bytes));
-}
-
-val RunsWonOf(const PageBatch& batch) {
+val RunsWonOf(const PageStudy& study) {
   val won = val::array();
-  for (const std::uint64_t runs : batch.RunsWon())
+  for (const std::uint64_t runs : study.RunsWon())
     won.call<void>("push", static_cast<double>(runs));
   return won;
 }
 
 std::string GroupNameOf(int group) {
   return studies::GroupName(group);
-}
-
-PageSweep* NewSweep(const val& pairs, const std::string& vary, const std::string& runs,
-                    const std::string& seed) {
-  return new PageSweep(Assignments(pairs), vary, runs, seed);
-}
-
-// The runner's message for a sweep that `sweep` refuses, empty for one it takes.
-std::string SweepMessage(const val& pairs, const std::string& vary, const std::string& runs,
-                         const std::string& seed) {
-  try {
-    PageSweep(Assignments(pairs), vary, runs, seed);
-    return {};
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
-
-void RunSweep(PageSweep& sweep, const val& progress) {
-  sweep.Run([&progress](std::int64_t done) { progress(static_cast<double>(done)); });
 }
 
 }  // namespace
@@ -243,51 +267,63 @@ EMSCRIPTEN_BINDINGS(zantrel) {
       "version", emscripten::optional_override([] { return std::string(zantrel::Version()); }));
   emscripten::function("settingsMessage", &SettingsMessageOf);
   emscripten::function("seedMessage", &SeedMessage);
-  emscripten::function("manyRunsMessage", &ManyRunsMessage);
   emscripten::function("settingTexts", &SettingTexts);
   emscripten::function("settingRanges", &SettingRanges);
   emscripten::function("settingNames", &SettingNamesOf);
   emscripten::function("settingChoices", &SettingChoices);
   emscripten::function("groupColors", &GroupColors);
   emscripten::function("run", &Run);
-  emscripten::function("outcomeOf", &OutcomeOf);
   emscripten::function("groupName", &GroupNameOf);
   emscripten::function("stopWords", &StopWordsOf);
   emscripten::function("csvRefused",
                        emscripten::optional_override([] { return std::string(CsvRefused); }));
+  emscripten::function("startingFrame", &StartingFrameOf);
   emscripten::class_<PageSession>("PageSession")
       .constructor(&NewSession, emscripten::allow_raw_pointers())
       .function("advance", &AdvanceOf)
+      .function("end", &PageSession::End)
       .function("ended", &PageSession::Ended)
+      .function("endedEarly", &PageSession::EndedEarly)
       .function("round", &PageSession::Round)
       .function("iteration", &PageSession::Iteration)
       .function("roundsCompleted", &PageSession::RoundsCompleted)
       .function("drawn", &PageSession::Drawn)
       .function("frame", &FrameOf)
+      .function("nativeFrame", emscripten::optional_override([](const PageSession& session) {
+                  return FrameValue(session.NativeFrame());
+                }))
+      .function("setView", emscripten::optional_override(
+                               [](PageSession& session, double scale, bool colourBlind) {
+                                 session.SetView(ViewOf(scale, colourBlind));
+                               }))
+      .function("watchIterations", &PageSession::WatchIterations)
       .function("closeCsv", &CloseCsvOf)
       .function("summary", &PageSession::Summary)
       .function("counts", &CountsOf)
-      .function("figure", &PageSession::FigureJson);
-  emscripten::function("sweepMessage", &SweepMessage);
+      .function("figure", &PageSession::FigureJson)
+      .function("iterationView", &PageSession::IterationJson);
+  emscripten::function("studyMessage", &StudyMessage);
   emscripten::function("studyVariableNames", emscripten::optional_override([] {
                          return NameList(studies::StudyVariableNames());
                        }));
-  emscripten::class_<PageSweep>("PageSweep")
-      .constructor(&NewSweep, emscripten::allow_raw_pointers())
-      .function("jobs", emscripten::optional_override([](const PageSweep& sweep) {
-                  return static_cast<double>(sweep.JobCount());
+  emscripten::class_<PageStudy>("PageStudy")
+      .constructor(&NewStudy, emscripten::allow_raw_pointers())
+      .function("sweep", &PageStudy::Sweep)
+      .function("jobs", emscripten::optional_override([](const PageStudy& study) {
+                  return static_cast<double>(study.JobCount());
                 }))
-      .function("run", &RunSweep)
+      .function("outcome", emscripten::optional_override([](const PageStudy& study, double at) {
+                  return Bytes(
+                      Guarded([&] { return study.OutcomeBytes(static_cast<std::int64_t>(at)); }));
+                }))
+      .function("add",
+                emscripten::optional_override([](PageStudy& study, double at, const val& bytes) {
+                  return static_cast<double>(Guarded(
+                      [&] { return study.Add(static_cast<std::int64_t>(at), BytesText(bytes)); }));
+                }))
       .function("csv",
-                emscripten::optional_override([](const PageSweep& sweep) { return sweep.Csv(); }))
-      .function("table", &PageSweep::Table)
-      .function("figure", &PageSweep::FigureJson);
-  emscripten::class_<PageBatch>("PageBatch")
-      .constructor(&NewBatch)
-      .function("add", &AddOutcome)
-      .function("runs", emscripten::optional_override([](const PageBatch& batch) {
-                  return static_cast<double>(batch.Runs());
-                }))
-      .function("tableText", &PageBatch::TableText)
+                emscripten::optional_override([](const PageStudy& study) { return study.Csv(); }))
+      .function("table", &PageStudy::Table)
+      .function("figure", &PageStudy::FigureJson)
       .function("runsWon", &RunsWonOf);
 }

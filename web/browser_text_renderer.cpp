@@ -22,7 +22,7 @@ namespace zantrel::web {
 
 Size BrowserTextRenderer::Extent(const Font& font, std::string_view text) {
   const std::string face(font.Face), letters(text);
-  const int pixels = PixelHeightOfPoints(font.Points);
+  const int pixels = FontPixels(font);
   return {zantrel_text_width(face.c_str(), pixels, font.Bold, letters.c_str()),
           zantrel_text_height(face.c_str(), pixels, font.Bold)};
 }
@@ -31,7 +31,7 @@ void BrowserTextRenderer::Render(const Font& font, std::string_view text, Color 
                                  PixelImage& tile) {
   if (tile.Empty()) return;
   const std::string face(font.Face), letters(text);
-  zantrel_text_render(face.c_str(), PixelHeightOfPoints(font.Points), font.Bold, letters.c_str(),
+  zantrel_text_render(face.c_str(), FontPixels(font), font.Bold, letters.c_str(),
                       static_cast<int>(ink), tile.Data(), tile.Width(), tile.Height());
 }
 

@@ -6,73 +6,11 @@
 
 #include "charts.hpp"
 #include "figure_layout.hpp"
+#include "json_text.hpp"
 
 namespace zantrel::web {
 
 namespace {
-
-class Json {
- public:
-  std::string Take() { return std::move(text_); }
-
-  Json& Key(const char* name) {
-    Comma();
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
-    fresh_ = true;
-    return *this;
-  }
-  Json& Open(char bracket) {
-    Comma();
-    text_ += bracket;
-    fresh_ = true;
-    return *this;
-  }
-  Json& Close(char bracket) {
-    text_ += bracket;
-    fresh_ = false;
-    return *this;
-  }
-  Json& Number(double value) {
-    Comma();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.10g", value);
-    text_ += buffer;
-    return *this;
-  }
-  Json& Text(const std::string& value) {
-    Comma();
-    text_ += '"';
-    for (const char c : value) {
-      if (c == '"' || c == '\\') {
-        text_ += '\\';
-        text_ += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-        text_ += buffer;
-      } else {
-        text_ += c;
-      }
-    }
-    text_ += '"';
-    return *this;
-  }
-  Json& Numbers(const std::vector<double>& values) {
-    Open('[');
-    for (const double value : values) Number(value);
-    return Close(']');
-  }
-
- private:
-  void Comma() {
-    if (!fresh_) text_ += ',';
-    fresh_ = false;
-  }
-  std::string text_;
-  bool fresh_ = true;
-};
 
 // An axis from `low` to `high` with ticks every NiceStep, reaching AxisEnd with `headroom`.
 void Axis(Json& json, const char* name, double low, double high, int ticks, bool headroom) {
@@ -134,7 +72,7 @@ void SweepJson(Json& json, const figure::StudyFigure& figure) {
 
 }  // namespace
 
-std::string FigureJsonText(const figure::StudyFigure& figure) {
+std::string FigureJsonText(const figure::StudyFigure& figure, int step) {
   const figure::RunFigure& run = figure.Run;
   Json json;
   json.Open('{');
@@ -150,6 +88,7 @@ std::string FigureJsonText(const figure::StudyFigure& figure) {
     return json.Take();
   }
   json.Key("kind").Text("run");
+  json.Key("step").Number(step);
   const double last = run.Counts.Rounds.empty() ? 1 : std::max(1.0, run.Counts.Rounds.back());
   json.Key("counts").Open('{');
   json.Key("title").Text("Agents per group over the rounds");

@@ -18,7 +18,8 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
   for (const auto& [name, value] : given) {
     // As the runner's --scenario and --rounds read them, so that the messages name the values.
     if (name == "scenario") {
-      fixed.emplace_back(name, std::to_string(ParseScenario(value)));
+      ParseScenario(value);
+      fixed.emplace_back(name, value);
     } else if (name == "rounds") {
       fixed.emplace_back(name, std::to_string(ParsePositive(value, "rounds")));
     } else {
@@ -53,6 +54,23 @@ ModelSettings PageSettings(const std::vector<SettingAssignment>& given) {
                      " agents, as it keeps every agent of every round in the browser's "
                      "memory; run larger populations with zantrel-cli");
   }
+  const std::string rounds = std::to_string(settings.RoundLimit);
+  if (settings.RoundLimit > MaxPageRounds) {
+    throw StudyError("setting rounds=" + rounds + ": the page runs at most " +
+                     std::to_string(MaxPageRounds) +
+                     " rounds, as it keeps every round of the run (its CSV rows and the whole-run "
+                     "view) in the browser's memory; run longer runs with zantrel-cli");
+  }
+  const long long agentRounds = static_cast<long long>(settings.Agents) * settings.RoundLimit;
+  if (agentRounds > MaxPageAgentRounds) {
+    throw StudyError("setting rounds=" + rounds + " with " + std::to_string(settings.Agents) +
+                     " agents: the page keeps every agent of every round in the browser's "
+                     "memory, at most " +
+                     std::to_string(MaxPageAgentRounds) + " agents times rounds (here " +
+                     std::to_string(agentRounds) + "), so " + std::to_string(settings.Agents) +
+                     " agents run at most " + std::to_string(MaxPageAgentRounds / settings.Agents) +
+                     " rounds; run larger runs with zantrel-cli");
+  }
   return settings;
 }
 
@@ -79,20 +97,6 @@ StudyOptionNames PageStudyNames() {
   names.Runs = "runs";
   names.Seed = "seed";
   return names;
-}
-
-std::string ManyRunsMessage(const std::string& runs, const std::string& firstSeed) {
-  try {
-    StudyRequest request;
-    request.Runs = runs;
-    request.Seed = firstSeed;
-    request.Names = PageStudyNames();
-    const RequestedStudy study = StudyOf(request);
-    CheckFirstSeed(study, *study.Seed);
-    return {};
-  } catch (const std::exception& error) {
-    return MessageText(error.what());
-  }
 }
 
 }  // namespace zantrel::web

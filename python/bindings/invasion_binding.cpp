@@ -25,6 +25,7 @@ py::object InvasionTables(const std::string& rowsText) {
   const auto table = InvasionTableIfAny(summaries.SortedPoints());
   if (!table) return py::none();
   py::list pairs;
+  const py::object none = py::none();
   for (const InvasionRow& row : table->Rows) {
     py::dict pair;
     // Strategies by their ids, which sort and select as numbers, and by their names.
@@ -32,6 +33,19 @@ py::object InvasionTables(const std::string& rowsText) {
     pair["mutant"] = row.Mutant;
     pair["resident_name"] = StrategyLabel(row.Resident);
     pair["mutant_name"] = StrategyLabel(row.Mutant);
+    if (table->Sampled) {
+      // The pair's rounds, shared by both directions; NaN where a mix has none.
+      const bool estimated = row.MixesMissing == 0;
+      pair["rounds"] = row.Rounds;
+      pair["rho"] = estimated ? py::cast(row.Fixation.Share) : none;
+      pair["rho_low"] = estimated ? py::cast(row.Fixation.Low) : none;
+      pair["rho_high"] = estimated ? py::cast(row.Fixation.High) : none;
+      pair["rho_n"] = estimated ? py::cast(row.Relative) : none;
+      pair["rho_n_low"] = estimated ? py::cast(row.RelativeLow) : none;
+      pair["rho_n_high"] = estimated ? py::cast(row.RelativeHigh) : none;
+      pairs.append(pair);
+      continue;
+    }
     pair["runs"] = row.Runs;
     pair["fixed"] = row.Fixed;
     pair["lost"] = row.Lost;
@@ -43,7 +57,6 @@ py::object InvasionTables(const std::string& rowsText) {
     pair["rho_n_low"] = row.RelativeLow;
     pair["rho_n_high"] = row.RelativeHigh;
     const RoundsWonSummary& rounds = row.RoundsToFixation;
-    const py::object none = py::none();
     pair["rounds_to_fixation_mean"] = rounds.Runs ? py::cast(rounds.Mean) : none;
     pair["rounds_to_fixation_q1"] = rounds.Runs ? py::cast(rounds.Q1) : none;
     pair["rounds_to_fixation_q2"] = rounds.Runs ? py::cast(rounds.Q2) : none;
@@ -63,7 +76,10 @@ py::object InvasionTables(const std::string& rowsText) {
   py::dict result;
   result["pairs"] = pairs;
   result["stationary"] = stationary;
-  result["stationary_note"] = !table->Complete ? "it needs runs of every ordered pair"
+  result["method"] = table->Sampled ? "rounds" : "runs";
+  result["stationary_note"] = !table->Complete
+                                  ? (table->Sampled ? "it needs rounds at every mix of every pair"
+                                                    : "it needs runs of every ordered pair")
                               : !table->Unique ? "no unique distribution"
                                                : "";
   result["intervals"] = table->Intervals;

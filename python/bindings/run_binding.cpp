@@ -278,9 +278,11 @@ void AddRunFunctions(py::module_& module) {
   for (const std::string_view name : UpdateRuleNames()) updates.append(std::string(name));
   module.attr("UPDATE_RULE_NAMES") = updates;
   module.def("progress_text", &outputs::ProgressText, py::arg("total"), py::arg("done"),
-             py::arg("elapsed"), "A study's progress in the command line's words.");
+             py::arg("elapsed"), py::arg("unit") = "runs",
+             "A study's progress in the command line's words.");
   module.def("progress_bar", &outputs::ProgressBar, py::arg("total"), py::arg("done"),
-             py::arg("elapsed"), "The same after the command line's bar.");
+             py::arg("elapsed"), py::arg("unit") = "runs",
+             "The same after the command line's bar.");
   module.attr("PROGRESS_INTERVALS") =
       py::make_tuple(std::chrono::duration<double>(outputs::Progress::TerminalInterval).count(),
                      std::chrono::duration<double>(outputs::Progress::PlainInterval).count());

@@ -180,6 +180,7 @@ StudyOptionNames PythonNames() {
   StudyOptionNames names;
   names.Runs = "runs";
   names.Seed = "seed";
+  names.Vary = "vary";
   names.Design = "design=";
   names.DesignSeed = "design_seed";
   names.Order = "order";
@@ -187,6 +188,10 @@ StudyOptionNames PythonNames() {
   names.Strategies = "strategies";
   names.StrategiesExample = "[1, 6, 21, 41]";
   names.Mutants = "mutants";
+  names.Method = "method";
+  names.RoundsMethod = "method=\"rounds\"";
+  names.RunsMethod = "method=\"runs\"";
+  names.RoundsPerMix = "rounds_per_mix";
   names.Measures = "measures=True";
   names.StrategyCounts = "strategy_counts=True";
   names.KeepTrajectories = "trajectories=True or trajectories_output=FILE";
@@ -338,7 +343,13 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudyPlan plan = session.Plan();
   const JobSequence remaining = session.Remaining();
   const std::int64_t total = remaining.Count;
-  if (!progress.is_none()) progress(total, 0);
+  if (!progress.is_none()) {
+    if (study.SampledRounds) {
+      progress(total, 0, "rounds");
+    } else {
+      progress(total, 0);
+    }
+  }
   std::int64_t shown = 0;
   std::optional<std::pair<std::string, std::string>> failure;  // an exception of C++: kind, text
   {
@@ -396,10 +407,13 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   result["points"] = session.Grid().Count();
   result["resumed"] = session.Done();
   result["summary_text"] = session.SummaryText();
-  const std::vector<PointSummary> summaries = session.Summaries();
+  // Sampled rounds end no run: what they tell is the invasion's tables alone.
+  const std::vector<PointSummary> summaries =
+      study.SampledRounds ? std::vector<PointSummary>() : session.Summaries();
   result["summary"] = LongSummary(summaries);
   result["summary_wide"] =
       study.Sweep ? SweepSummary(summaries) : BatchSummary(summaries.front().Statistics);
+  result["sampled_rounds"] = study.SampledRounds;
   result["measures"] =
       rounds ? py::object(rounds->Delivered(plan, remaining, delivered)) : py::none();
   if (rounds) rounds->Release();
@@ -444,8 +458,20 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
+    std::optional<std::string> firstPath;
     ReadStudyFiles(paths, [&](const std::string& path, const StudyRow& row) {
       kind.Check(path, row, "read_study");
+      // Rows of sampled rounds have columns of their own.
+      const bool sampled = row.Outcome.Sampled.has_value();
+      if (!firstPath) {
+        firstPath = path;
+        columns.SampledRounds = sampled;
+        text = columns.Header() + '\n';
+      } else if (sampled != columns.SampledRounds) {
+        throw StudyError("\"" + path + "\" holds " + (sampled ? "sampled rounds" : "runs") +
+                         " but \"" + *firstPath + "\" " + (sampled ? "runs" : "sampled rounds") +
+                         ": read_study the CSVs of each apart");
+      }
       coverage.Add(path, row);
       ++rows;
       const std::pair<std::int64_t, std::int64_t> at{row.Point, row.Run};
@@ -517,6 +543,7 @@ void AddStudyFunctions(py::module_& module) {
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
          std::optional<std::string> strategies, std::optional<std::string> mutants,
+         std::optional<std::string> method, std::optional<std::string> roundsPerMix,
          std::optional<std::string> seeds, std::string call, bool overwrite) {
         PythonStudy study;
         StudyRequest& request = study.Request;
@@ -532,6 +559,8 @@ void AddStudyFunctions(py::module_& module) {
         request.Seeds = std::move(seeds);
         request.Strategies = std::move(strategies);
         request.Mutants = std::move(mutants);
+        request.Method = std::move(method);
+        request.RoundsPerMix = std::move(roundsPerMix);
         request.Runs = std::move(runs);
         request.Seed = std::move(seed);
         request.Trajectories = trajectories;
@@ -552,8 +581,9 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("trajectories_output"), py::arg("resume"), py::arg("on_round"), py::arg("progress"),
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
-      py::arg("mutants") = py::none(), py::arg("seeds") = py::none(), py::arg("call") = "",
-      py::arg("overwrite") = false,
+      py::arg("mutants") = py::none(), py::arg("method") = py::none(),
+      py::arg("rounds_per_mix") = py::none(), py::arg("seeds") = py::none(),
+      py::arg("call") = "", py::arg("overwrite") = false,
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -14,18 +14,24 @@ class Invasion:
     """An invasion study that has run, or been read back with read_study().
 
     Attributes:
+        method: "runs" (runs to fixation) or "rounds" (sampled rounds at every mix of each pair).
         pairs: DataFrame of one row per ordered pair in the study's order: resident and mutant
-            (strategy ids, int64) with resident_name and mutant_name ("s21 C_Alt 10.0 v1"),
-            runs, fixed (the mutant took over), lost (the resident did), undecided (the round
-            limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho_low,
+            (strategy ids, int64) with resident_name and mutant_name ("s21 C_Alt 10.0 v1").
+            Of runs: runs, fixed (the mutant took over), lost (the resident did), undecided (the
+            round limit came first), rho (fixed of runs) with its 95 % Wilson interval (rho_low,
             rho_high), the same over the neutral mutants/agents (rho_n, rho_n_low, rho_n_high;
             1 is neutral), and the mean and quartiles of the rounds to fixation
             (rounds_to_fixation_mean, rounds_to_fixation_q1..q3; NaN where none).
+            Of sampled rounds: rounds (the pair's, shared by its two directions), rho from the
+            chain's formula with its 95 % bootstrap interval, and rho_n as above (NaN where a
+            mix of the pair has no rounds).
         stationary: DataFrame of the small-mutation limit's stationary distribution: strategy
-            (id), name, share, low, high (its 95 % parametric-bootstrap interval, NaN for a study
-            of common seeds, see intervals); empty when the rows do not hold every ordered pair
-            or the distribution is not unique (see stationary_note).
-        intervals: whether the stationary shares have intervals (pairs of independent seeds).
+            (id), name, share, low, high (its 95 % interval: a parametric bootstrap of the runs,
+            NaN for runs of common seeds, see intervals; or the resamples of the rounds); empty
+            when the rows do not hold every pair or the distribution is not unique (see
+            stationary_note).
+        intervals: whether the stationary shares have intervals (pairs of independent seeds,
+            or sampled rounds).
         runs: DataFrame of the study CSV's rows, as read_study() gives them.
         summary_text: the table exactly as the command line prints it.
         resamples, bootstrap_seed: the bootstrap's resamples and seed, the same for every study.
@@ -39,10 +45,13 @@ class Invasion:
 
         self._rows_text = rows_text
         self.runs = study.runs if study is not None else _study._frame(rows_text)
-        self.pairs = pd.DataFrame(tables["pairs"], columns=_PAIR_COLUMNS).astype(
-            {"resident": "int64", "mutant": "int64", "rounds_to_fixation_mean": float,
-             "rounds_to_fixation_q1": float, "rounds_to_fixation_q2": float,
-             "rounds_to_fixation_q3": float})
+        self.method: str = tables["method"]
+        columns = _PAIR_COLUMNS if self.method == "runs" else _SAMPLED_PAIR_COLUMNS
+        floats = (["rounds_to_fixation_mean", "rounds_to_fixation_q1", "rounds_to_fixation_q2",
+                   "rounds_to_fixation_q3"] if self.method == "runs" else
+                  ["rho", "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high"])
+        self.pairs = pd.DataFrame(tables["pairs"], columns=columns).astype(
+            {"resident": "int64", "mutant": "int64", **{name: float for name in floats}})
         self.stationary = pd.DataFrame(tables["stationary"],
                                        columns=["strategy", "name", "share", "low", "high"]
                                        ).astype({"strategy": "int64", "low": float, "high": float})
@@ -71,10 +80,12 @@ _PAIR_COLUMNS = ["resident", "mutant", "resident_name", "mutant_name", "runs", "
                  "undecided", "rho", "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high",
                  "rounds_to_fixation_mean", "rounds_to_fixation_q1", "rounds_to_fixation_q2",
                  "rounds_to_fixation_q3"]
+_SAMPLED_PAIR_COLUMNS = ["resident", "mutant", "resident_name", "mutant_name", "rounds", "rho",
+                         "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high"]
 
 # The tables of an invasion study with no pair run yet.
 _EMPTY = {"pairs": [], "stationary": [], "stationary_note": "it needs runs of every ordered pair",
-          "intervals": False, "resamples": 0, "bootstrap_seed": 0, "agents": 0, "mutants": 0,
+          "method": "runs", "intervals": False, "resamples": 0, "bootstrap_seed": 0, "agents": 0, "mutants": 0,
           "warnings": [], "summary_text": ""}
 
 
@@ -99,6 +110,7 @@ def tables_of(rows_text: str) -> Optional[dict]:
 def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Optional[int] = None,
              runs: Optional[int] = None, rounds: Optional[int] = None,
              seed: Optional[int] = None, jobs: Optional[int] = None, *,
+             method: Optional[str] = None, rounds_per_mix: Optional[int] = None,
              experiment: Union[str, os.PathLike, None] = None,
              output: Union[str, os.PathLike, None] = None, resume: bool = False,
              overwrite: bool = False, progress: Any = True, seeds: Optional[str] = None,
@@ -113,6 +125,12 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         strategies: two to 45 strategy ids, [1, 6, 21, 41] or "1,6,21,41".
         mutants: K, the mutants at the start, fewer than the residents (default 1).
         runs: runs per ordered pair; rounds: the round limit.
+        method: "runs" (runs to fixation) or "rounds": for every pair a < b and every count
+            k = 1..N-1 of b, rounds_per_mix first rounds alone (default 200), each from its own
+            seed, whose exact chances of the next event give T+(k) and T-(k) and so the
+            fixation both ways. Default: runs when runs= is given or a round is more than one
+            event of a rule that moves one agent (selection= above 1, update="imitation"),
+            else rounds. Rounds need one event a round and one mutant.
         experiment: a TOML experiment file with an [invasion] table, as the command line reads
             it; the arguments override it.
         overwrite: replace the file that output names (see batch()).
@@ -131,7 +149,9 @@ def invasion(strategies: Union[str, Sequence[int], None] = None, mutants: Option
         study = _study._study("invasion", [], loaded, runs, seed, jobs, False, False, False, None,
                               output, None, resume, progress, None, None, {}, fixed=fixed,
                               strategies=None if strategies is None else _strategy_text(strategies),
-                              mutants=mutants, seeds=seeds, overwrite=overwrite)
+                              mutants=mutants, method=_study._text_option(method, "method"),
+                              rounds_per_mix=_study._whole_text(rounds_per_mix, "rounds_per_mix"),
+                              seeds=seeds, overwrite=overwrite)
     except BaseException as error:
         # What was done, as the Invasion it makes so far: its pairs' lines and its rows.
         partial = getattr(error, "partial", None)

@@ -28,7 +28,7 @@ def _in_kernel() -> bool:
     return ip is not None and type(ip).__name__ == "ZMQInteractiveShell"
 
 
-def _widget_bar(total: int, label: str):
+def _widget_bar(total: int, label: str, unit: str = "runs"):
     """A widget bar, or None where none can be drawn: outside a kernel, without ipywidgets 7 or
     later (Debian's 6.0 is older than what notebook front ends draw), or when making it fails."""
     if not _in_kernel():
@@ -40,7 +40,7 @@ def _widget_bar(total: int, label: str):
         if int(ipywidgets.__version__.split(".")[0]) < 7:
             return None
         bar = ipywidgets.IntProgress(min=0, max=max(total, 1), value=0, description=label)
-        text = ipywidgets.Label(value=_zantrel.progress_text(total, 0, 0.0))
+        text = ipywidgets.Label(value=_zantrel.progress_text(total, 0, 0.0, unit))
         box = ipywidgets.HBox([bar, text])
         display(box)
         return bar, text
@@ -53,8 +53,9 @@ class Progress:
     end. `mode`: True (the best that works here), "text" (lines in the command line's words),
     or a stream to write the text to."""
 
-    def __init__(self, label: str, mode: Any = True) -> None:
+    def __init__(self, label: str, mode: Any = True, unit: str = "runs") -> None:
         self._label = label
+        self._unit = unit
         self._stream = mode if hasattr(mode, "write") else None
         self._widgets_allowed = mode is True
         self._begun: Optional[float] = None
@@ -69,7 +70,7 @@ class Progress:
         self._begun = self._last = time.monotonic()
         self._total = total
         if self._widgets_allowed:
-            self._widgets = _widget_bar(total, self._label)
+            self._widgets = _widget_bar(total, self._label, self._unit)
         if self._widgets is None:
             if self._stream is None:
                 self._stream = sys.stderr
@@ -79,7 +80,10 @@ class Progress:
             except Exception:
                 self._terminal = False
 
-    def update(self, total: int, finished: int) -> None:
+    def update(self, total: int, finished: int, unit: Optional[str] = None) -> None:
+        """`unit`, given with the first call, names what is counted when not runs."""
+        if unit is not None:
+            self._unit = unit
         if self._begun is None:
             self._begin(total)
         self._done = finished
@@ -95,16 +99,16 @@ class Progress:
             bar, text = self._widgets
             try:
                 bar.value = self._done
-                text.value = _zantrel.progress_text(self._total, self._done, elapsed)
+                text.value = _zantrel.progress_text(self._total, self._done, elapsed, self._unit)
             except Exception:
                 self._widgets = None
         elif self._terminal:
-            self._write("\r" + _zantrel.progress_bar(self._total, self._done, elapsed) +
+            self._write("\r" + _zantrel.progress_bar(self._total, self._done, elapsed, self._unit) +
                         "\033[K")
             self._line_open = True
         else:
             self._write(f"{self._label}: "
-                        f"{_zantrel.progress_text(self._total, self._done, elapsed)}\n")
+                        f"{_zantrel.progress_text(self._total, self._done, elapsed, self._unit)}\n")
 
     def _write(self, text: str) -> None:
         if self._stream is None:
@@ -127,7 +131,7 @@ class Progress:
         self._begun = None
 
 
-def progress_for(label: str, mode: Any) -> Tuple[Optional[Callable[[int, int], None]],
+def progress_for(label: str, mode: Any) -> Tuple[Optional[Callable[..., None]],
                                                    Callable[[], None]]:
     """The study's progress callback (None without progress) and its closer."""
     if isinstance(mode, np.bool_):

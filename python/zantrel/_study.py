@@ -16,6 +16,8 @@ _GROUPS = tuple(_zantrel.GROUP_NAMES)
 _MEASURES = ("given_noncoop", "given_calt", "given_ialt", "given_total",
              *[f"payoff_g{g}" for g in range(1, 10)], *[f"standing_{k}" for k in range(1, 5)])
 _TEXT_COLUMNS = ("scenario", "stopped_by", "seeds")
+# A sampled round's chances of the next event.
+_CHANCES = ("p_plus", "p_minus")
 
 
 def _dtype(column: str):
@@ -24,7 +26,7 @@ def _dtype(column: str):
     every count and number int64, names strings."""
     if column in ("seed", "first_seed"):
         return np.uint64
-    if column in _MEASURES:
+    if column in _MEASURES or column in _CHANCES:
         return np.float64
     if column in _TEXT_COLUMNS:
         return "string"
@@ -304,6 +306,7 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
            fixed: Optional[list] = None, design: Optional[str] = None,
            design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
            strategies: Optional[str] = None, mutants: Optional[int] = None,
+           method: Optional[str] = None, rounds_per_mix: Optional[str] = None,
            seeds: Optional[str] = None, overwrite: bool = False) -> Study:
     """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
@@ -342,8 +345,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), flags["yes"], strategies,
-                                    mutants_text, _text_option(seeds, "seeds"), call,
-                                    flags["overwrite"])
+                                    mutants_text, method, rounds_per_mix,
+                                    _text_option(seeds, "seeds"), call, flags["overwrite"])
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):
@@ -473,6 +476,10 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     seed..seed+runs-1 (seeds="common", a grid's default), or each point its own
     (seeds="independent", a design's default).
 
+    The arguments that batch() takes too (seed, jobs, trajectories, measures, strategy_counts,
+    on_round, output, trajectories_output, resume, overwrite, progress, scenario, rounds and the
+    settings) are as for batch(), and override what an experiment file says.
+
     Args:
         vary: {name: values}, values a list ([1.5, 2, 2.5]) or the command line's text
             ("1:0.5:3" for FROM:STEP:TO, "1.5,2,2.5"); the grid is the product, the last name
@@ -489,9 +496,6 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
         seeds: "common" (run i of every point with seed + i, so that points compare run by run)
             or "independent" (run i of point p with seed + p x 2^32 + i, the base point's in a
             saltelli design); default: independent for a design, common for a grid.
-        seed, jobs, trajectories, measures, strategy_counts, on_round, output,
-        trajectories_output, resume, progress, scenario, rounds, **settings: as for batch();
-            they override what an experiment file says.
     """
     if isinstance(vary, (str, bytes, os.PathLike)):
         if experiment is not None:

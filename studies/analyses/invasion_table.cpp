@@ -5,6 +5,7 @@
 #include <map>
 
 #include "formatted_text.hpp"
+#include "sampled_invasion.hpp"
 #include "small_mutation_limit.hpp"
 #include "text_fields.hpp"
 
@@ -36,13 +37,9 @@ std::string InvasionEventsText(const ModelSettings& settings) {
          "birth-death chain";
 }
 
-InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
-                                  const std::vector<InvasionPair>& pairs) {
-  InvasionTableData table;
-  if (points.empty()) return table;
-  const ModelSettings& first = points.front().Settings;
+void DescribeInvasion(const ModelSettings& first, int mutants, InvasionTableData& table) {
   table.Agents = first.Agents;
-  table.Mutants = std::min(first.Start.Blocks[0].Count, first.Start.Blocks[1].Count);
+  table.Mutants = mutants;
   table.Neutral = static_cast<double>(table.Mutants) / table.Agents;
   ModelSettings shared = first;
   shared.Start = {};
@@ -54,7 +51,16 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
     table.Study.erase(at, scenario.size());
   }
   table.Events = InvasionEventsText(first);
-  table.Seeds = SeedsLine(points.front());
+}
+
+InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
+                                  const std::vector<InvasionPair>& pairs) {
+  InvasionTableData table;
+  if (points.empty()) return table;
+  const ModelSettings& first = points.front().Settings;
+  DescribeInvasion(first, std::min(first.Start.Blocks[0].Count, first.Start.Blocks[1].Count),
+                   table);
+  table.Seeds = SeedsLine(points.front(), true);
   for (const InvasionPair& pair : pairs) {
     for (const int s : {pair.Resident, pair.Mutant}) {
       if (std::find(table.Strategies.begin(), table.Strategies.end(), s) ==
@@ -144,6 +150,7 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
 }
 
 std::optional<InvasionTableData> InvasionTableIfAny(const std::vector<PointSummary>& points) {
+  if (const auto mixes = SampledMixesOf(points)) return SampledInvasionTableOf(points, *mixes);
   std::vector<const ModelSettings*> settings;
   for (const PointSummary& point : points) settings.push_back(&point.Settings);
   const auto pairs = InvasionPairsOf(settings);
@@ -151,15 +158,51 @@ std::optional<InvasionTableData> InvasionTableIfAny(const std::vector<PointSumma
   return InvasionTableOf(points, *pairs);
 }
 
-std::string InvasionTableText(const InvasionTableData& table) {
-  std::string text = "invasion study of " + std::to_string(table.Strategies.size()) +
-                     " strategies, " + Plural(static_cast<std::uint64_t>(table.Mutants), "mutant") +
-                     " among " + std::to_string(table.Agents) + " agents: " + table.Study + "\n";
-  if (!table.Events.empty()) text += table.Events + "\n";
-  if (!table.Seeds.empty()) text += table.Seeds + "\n";
-  for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
+namespace {
+
+// A fixation probability in ten characters: four decimals, or where those would show little of
+// it, three significant digits and the power of ten.
+std::string ChanceText(double chance) {
+  return chance == 0.0 || chance >= 0.001 ? FormattedText("%.4f", chance)
+                                          : FormattedText("%.2e", chance);
+}
+
+std::string SampledRowsText(const InvasionTableData& table) {
+  const std::string neutral = "1/" + std::to_string(table.Agents);
+  std::string text =
+      "\nfixation from sampled rounds: the mean chances T+(k) and T-(k) of the rounds at each "
+      "count k = 1.." +
+      std::to_string(table.Agents - 1) +
+      " of\nthe pair's higher id give rho = 1 / (1 + sum_j prod_{i<=j} T-(i) / T+(i)) for one "
+      "mutant, both ways from the same rounds;\n95 % interval from a bootstrap of " +
+      std::to_string(SampledResamples) + " resamples (seed " +
+      std::to_string(SampledBootstrapSeed) + ") over each count's rounds; rho over the neutral " +
+      neutral + "\n(1 is neutral, above 1 favoured)\n";
+  text += FormattedText("%-8s %-8s %8s %10s %21s %9s %19s\n", "resident", "mutant", "rounds", "rho",
+                        "rho interval", "x neut", "interval");
+  for (const InvasionRow& row : table.Rows) {
+    const std::string pair = FormattedText(
+        "%-8s %-8s %8llu ", ("s" + std::to_string(row.Resident)).c_str(),
+        ("s" + std::to_string(row.Mutant)).c_str(), static_cast<unsigned long long>(row.Rounds));
+    if (row.MixesMissing > 0) {
+      text += pair +
+              "(not estimated: " + Plural(static_cast<std::uint64_t>(row.MixesMissing), "count") +
+              " of mutants without rounds)\n";
+      continue;
+    }
+    const std::string interval =
+        ChanceText(row.Fixation.Low) + ".." + ChanceText(row.Fixation.High);
+    const std::string relative = ChanceText(row.RelativeLow) + ".." + ChanceText(row.RelativeHigh);
+    text +=
+        pair + FormattedText("%10s %21s %9s %19s\n", ChanceText(row.Fixation.Share).c_str(),
+                             interval.c_str(), ChanceText(row.Relative).c_str(), relative.c_str());
+  }
+  return text;
+}
+
+std::string RunRowsText(const InvasionTableData& table) {
   const std::string neutral = std::to_string(table.Mutants) + "/" + std::to_string(table.Agents);
-  text +=
+  std::string text =
       "\nfixation: the runs in which the mutant took over every agent, its share rho with the "
       "95 % Wilson interval,\nand rho over the neutral " +
       neutral +
@@ -182,13 +225,30 @@ std::string InvasionTableText(const InvasionTableData& table) {
                              : FormattedText("%9.1f %5d %5d %5d\n", rounds.Mean, rounds.Q1,
                                              rounds.Q2, rounds.Q3);
   }
+  return text;
+}
+
+}  // namespace
+
+std::string InvasionTableText(const InvasionTableData& table) {
+  std::string text = "invasion study of " + std::to_string(table.Strategies.size()) +
+                     " strategies, " + Plural(static_cast<std::uint64_t>(table.Mutants), "mutant") +
+                     " among " + std::to_string(table.Agents) + " agents" +
+                     (table.Sampled ? " from sampled rounds" : "") + ": " + table.Study + "\n";
+  if (!table.Events.empty()) text += table.Events + "\n";
+  if (!table.Seeds.empty()) text += table.Seeds + "\n";
+  for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
+  text += table.Sampled ? SampledRowsText(table) : RunRowsText(table);
   text += "\nsmall-mutation limit: where a population spends its time when mutations are rare\n";
   if (!table.Complete) {
-    text +=
-        "(not computed: it needs runs of every ordered pair of the strategies, and these "
-        "rows hold " +
-        std::to_string(table.Rows.size()) + " of " +
-        std::to_string(table.Strategies.size() * (table.Strategies.size() - 1)) + ")\n";
+    text += table.Sampled
+                ? "(not computed: it needs rounds at every count of mutants of every pair of the "
+                  "strategies)\n"
+                : "(not computed: it needs runs of every ordered pair of the strategies, and these "
+                  "rows hold " +
+                      std::to_string(table.Rows.size()) + " of " +
+                      std::to_string(table.Strategies.size() * (table.Strategies.size() - 1)) +
+                      ")\n";
   } else if (!table.Unique) {
     text +=
         "(no unique distribution: the strategies that no mutant took over fall into more than "
@@ -204,10 +264,12 @@ std::string InvasionTableText(const InvasionTableData& table) {
                             100.0 * share.Share, "-");
     }
   } else {
-    text += FormattedText(
-        "stationary share (%%) with its 95 %% interval from a parametric bootstrap of %d "
-        "resamples (seed %llu)",
-        table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
+    text += FormattedText(table.Sampled
+                              ? "stationary share (%%) with its 95 %% interval from the same %d "
+                                "resamples (seed %llu)"
+                              : "stationary share (%%) with its 95 %% interval from a parametric "
+                                "bootstrap of %d resamples (seed %llu)",
+                          table.Resamples, static_cast<unsigned long long>(table.BootstrapSeed));
     if (table.UsableResamples < table.Resamples) {
       text += FormattedText(",\nof which the %d with a unique distribution", table.UsableResamples);
     }

@@ -22,6 +22,10 @@ struct InvasionRow {
   // Fixation and its interval over the neutral chance mutants / agents: 1 is neutral.
   double Relative = 0, RelativeLow = 0, RelativeHigh = 0;
   RoundsWonSummary RoundsToFixation;  // of the runs the mutant took over
+  // From sampled rounds: the rounds of the pair's mixes, shared by its two directions, and the
+  // mixes with none (then nothing is estimated).
+  std::uint64_t Rounds = 0;
+  int MixesMissing = 0;
 };
 
 // A strategy's share of the small-mutation limit's stationary distribution, with its interval.
@@ -38,6 +42,8 @@ inline constexpr std::uint64_t StationarySeed = 1;
 // The table of an invasion study: its pairs in the order of its points, and, once every ordered
 // pair has runs, the stationary distribution of the small-mutation limit.
 struct InvasionTableData {
+  // Estimated from sampled rounds at every mix of each pair rather than from runs to fixation.
+  bool Sampled = false;
   std::string Study;   // the settings all pairs share, as StudyDescription writes them
   std::string Events;  // what a round of the update rule is, with its selection
   std::string Seeds;   // how the pairs took their seeds (SeedsLine)
@@ -61,6 +67,10 @@ struct InvasionTableData {
 // The table of these points, which must be those of InvasionPairsOf, each with its pair.
 InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
                                   const std::vector<InvasionPair>& pairs);
+
+// What the tables of both methods share: the settings the points share and what a round is,
+// from the first point's settings; the number of agents and the neutral chance.
+void DescribeInvasion(const ModelSettings& first, int mutants, InvasionTableData& table);
 
 // The text that `invasion` and `summarize` print.
 std::string InvasionTableText(const InvasionTableData& table);

@@ -166,7 +166,8 @@ std::string Number(double value) {
 
 }  // namespace
 
-SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs) {
+SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs,
+                                const ScratchStreams& scratch) {
   const bool measures = !request.TrajectoriesPath.empty();
   // Checked before any file is read.
   const std::vector<Outcome> outcomes = ChosenOutcomes(request.Outcomes, measures, request.Names);
@@ -174,7 +175,7 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
   std::vector<PointData> points;
   std::optional<std::string> restKey;
   std::optional<ModelSettings> first;
-  StudyCoverage coverage;
+  StudyCoverage coverage(scratch);
   SensitivityResult result;
   bool anyCommon = false;
   for (const std::string& path : request.StudyPaths) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "record_sorter.hpp"
 #include "sobol_indices.hpp"
 #include "study_inputs.hpp"
 
@@ -53,7 +54,9 @@ struct SensitivityResult {
 // (EstimateSobolIndices). What is kept grows with the points, not the runs. Throws StudyError
 // (CsvError with file and line) for rows that are not of one Saltelli design, or an unknown
 // outcome.
-SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs);
+// The check for runs missing or doubled keeps the rows beyond what memory holds in `scratch`.
+SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& inputs,
+                                const ScratchStreams& scratch = {});
 
 // The indices as a table to print, and as a CSV: outcome,setting,first,first_low,first_high,
 // total,total_low,total_high,variance.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "fixation_chain.hpp"
 #include "random.hpp"
 
 namespace zantrel::studies {
@@ -163,11 +164,7 @@ StationaryBootstrap BootstrapStationary(const FixationCounts& counts, int resamp
     }
   }
   Xoshiro256 random(seed);
-  std::vector<std::vector<double>> samples(strategies);
-  Matrix rho(strategies, std::vector<double>(strategies, 0.0));
-  StationaryBootstrap result;
-  result.Resamples = resamples;
-  for (int sample = 0; sample < resamples; ++sample) {
+  return BootstrapStationaryOf(strategies, resamples, [&](int, Matrix& rho) {
     for (std::size_t r = 0; r < strategies; ++r) {
       for (std::size_t m = 0; m < strategies; ++m) {
         if (cdf[r][m].empty()) continue;
@@ -178,6 +175,17 @@ StationaryBootstrap BootstrapStationary(const FixationCounts& counts, int resamp
         rho[r][m] = static_cast<double>(fixed) / static_cast<double>(counts.Runs[r][m]);
       }
     }
+  });
+}
+
+StationaryBootstrap BootstrapStationaryOf(std::size_t strategies, int resamples,
+                                          const std::function<void(int, Matrix&)>& resample) {
+  std::vector<std::vector<double>> samples(strategies);
+  Matrix rho(strategies, std::vector<double>(strategies, 0.0));
+  StationaryBootstrap result;
+  result.Resamples = resamples;
+  for (int sample = 0; sample < resamples; ++sample) {
+    resample(sample, rho);
     const auto shares = StationaryDistribution(rho);
     if (!shares) continue;
     ++result.Usable;
@@ -186,16 +194,10 @@ StationaryBootstrap BootstrapStationary(const FixationCounts& counts, int resamp
   result.Low.assign(strategies, 0.0);
   result.High.assign(strategies, 0.0);
   if (result.Usable == 0) return result;
-  const auto rank = [&](int percent10) {  // nearest rank of percent10 / 10 %
-    const auto usable = static_cast<std::uint64_t>(result.Usable);
-    return static_cast<std::size_t>(
-        std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(percent10) * usable + 999) / 1000) -
-        1);
-  };
   for (std::size_t s = 0; s < strategies; ++s) {
-    std::sort(samples[s].begin(), samples[s].end());
-    result.Low[s] = samples[s][rank(25)];
-    result.High[s] = samples[s][rank(975)];
+    const PercentileInterval interval = NearestRankInterval(samples[s]);
+    result.Low[s] = interval.Low;
+    result.High[s] = interval.High;
   }
   return result;
 }

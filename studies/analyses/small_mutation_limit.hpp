@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,5 +38,11 @@ struct StationaryBootstrap {
 };
 StationaryBootstrap BootstrapStationary(const FixationCounts& counts, int resamples,
                                         std::uint64_t seed);
+
+// The same intervals over any resampled chains: `resample(b, rho)` puts resample b's rho[r][m]
+// into rho (S x S, the diagonal not read), for b = 0, 1, ... in order.
+StationaryBootstrap BootstrapStationaryOf(
+    std::size_t strategies, int resamples,
+    const std::function<void(int, std::vector<std::vector<double>>&)>& resample);
 
 }  // namespace zantrel::studies

@@ -74,6 +74,9 @@ void AppendOutcome(std::string& bytes, const RunOutcome& outcome, bool rounds) {
   Append(bytes, static_cast<std::uint32_t>(outcome.Agents));
   AppendCounts(bytes, outcome.GroupCount);
   AppendCounts(bytes, outcome.StrategyCount);
+  // A sampled round's chances, which its summary reads too.
+  AppendMeasure(bytes, outcome.Sampled ? std::optional(outcome.Sampled->Gain) : std::nullopt);
+  if (outcome.Sampled) Append(bytes, BitCast<std::uint64_t>(outcome.Sampled->Loss));
   if (!rounds) {
     for (int part = 0; part < 3; ++part) Append(bytes, std::uint64_t{0});
     return;
@@ -96,6 +99,9 @@ RunOutcome TakeOutcome(std::string_view& bytes) {
   outcome.Agents = static_cast<int>(Take<std::uint32_t>(bytes));
   TakeCounts(bytes, outcome.GroupCount);
   TakeCounts(bytes, outcome.StrategyCount);
+  if (const std::optional<double> gain = TakeMeasure(bytes)) {
+    outcome.Sampled = StepChances{*gain, BitCast<double>(Take<std::uint64_t>(bytes))};
+  }
   outcome.Trajectory.resize(TakeRowCount(bytes, sizeof(AgentTally) * GroupTotal));
   for (auto& counts : outcome.Trajectory) TakeCounts(bytes, counts);
   outcome.Measures.resize(TakeRowCount(bytes, MeasureTotal));

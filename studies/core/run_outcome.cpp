@@ -5,6 +5,7 @@
 #include "observer_pair.hpp"
 #include "round_view.hpp"
 #include "run.hpp"
+#include "sampled_round.hpp"
 
 namespace zantrel::studies {
 
@@ -76,6 +77,20 @@ RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObser
   return outcome;
 }
 
+RunOutcome SampleRoundSeeded(const ModelSettings& settings, std::uint64_t seed) {
+  RunOutcome outcome;
+  RoundSampler sampler(settings);
+  outcome.Sampled = sampler.Sample(seed);
+  Population start;
+  start.DefaultValues(settings);
+  outcome.Seed = seed;
+  outcome.Agents = start.Agents();
+  outcome.Rounds = 1;
+  outcome.GroupCount = start.GroupCount;
+  outcome.StrategyCount = start.StrategyCount;
+  return outcome;
+}
+
 struct SteppedRun::Parts {
   Parts(const ModelSettings& given, std::uint64_t seedValue, RunObserver* observer, bool trajectory,
         TrajectoryExtras extras)
@@ -139,6 +154,10 @@ const RunOutcome& SteppedRun::Outcome() {
 
 const Population& SteppedRun::Agents() const {
   return parts_->population;
+}
+
+const RunState& SteppedRun::State() const {
+  return parts_->run.State();
 }
 
 }  // namespace zantrel::studies

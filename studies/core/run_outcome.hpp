@@ -10,6 +10,7 @@
 #include "population.hpp"
 #include "round_measures.hpp"
 #include "run_observer.hpp"
+#include "update_rules/update_rule.hpp"
 
 namespace zantrel::studies {
 
@@ -27,6 +28,9 @@ struct RunOutcome {
   // counts, each indexed by round like Trajectory.
   std::vector<std::array<std::optional<double>, MeasureTotal>> Measures;
   std::vector<OneBased<AgentTally, StrategyTotal>> StrategyTrajectory;
+  // A sampled round's (SampleRoundSeeded) in place of a run's end: the chances of the update
+  // rule's next event; the counts are then those of the start.
+  std::optional<StepChances> Sampled;
 };
 
 // What a trajectory holds beside the group counts.
@@ -41,6 +45,11 @@ struct TrajectoryExtras {
 // iterations among `threads` threads, with the same result for any number.
 RunOutcome RunSeeded(const ModelSettings& settings, std::uint64_t seed, RunObserver* observer,
                      bool trajectory = false, TrajectoryExtras extras = {}, int threads = 1);
+
+// The first round of the run of `settings` (two strategies, a rule with chances) from `seed`,
+// played to its payoffs; the chances that the rule's next event then adds an agent to the start's
+// second strategy or takes one away (RoundSampler), as the outcome's Sampled.
+RunOutcome SampleRoundSeeded(const ModelSettings& settings, std::uint64_t seed);
 
 // The same run as RunSeeded, played at the pace of its caller: a page that pauses, steps and
 // slows it keeps it here and plays it on, so that nothing is computed twice and its outcome and
@@ -65,6 +74,9 @@ class SteppedRun {
   // The run so far: the rounds completed with their trajectory, the stop rules once it has ended.
   const RunOutcome& Outcome();
   const Population& Agents() const;
+  // The run's variables as the last step left them: the last iteration's gifts, totals and
+  // standing until the next iteration begins.
+  const RunState& State() const;
 
  private:
   struct Parts;

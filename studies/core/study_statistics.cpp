@@ -42,6 +42,11 @@ int Distribution::Percentile(int percent) const {
 void StudyStatistics::Add(const RunOutcome& outcome) {
   ++runs_;
   agents_ = outcome.Agents;
+  seeds_.Add(outcome.Seed);
+  if (outcome.Sampled) {
+    samples_.push_back({outcome.Seed, outcome.Sampled->Gain, outcome.Sampled->Loss});
+    return;
+  }
   for (unsigned bit = 0; bit < stoppedBy_.size(); ++bit) {
     if (outcome.StopRules & (1u << bit)) ++stoppedBy_[bit];
   }
@@ -65,7 +70,6 @@ void StudyStatistics::Add(const RunOutcome& outcome) {
     }
   }
   rounds_.Add(outcome.Rounds);
-  seeds_.Add(outcome.Seed);
 }
 
 }  // namespace zantrel::studies

@@ -20,6 +20,11 @@ class Distribution {
     ++counts_[value];
     ++count_;
   }
+  // Every value of `other` too: the distribution of both together.
+  void Merge(const Distribution& other) {
+    for (const auto& [value, times] : other.counts_) counts_[value] += times;
+    count_ += other.count_;
+  }
   std::uint64_t Count() const { return count_; }
   double Mean() const;
   // The sample standard deviation (divisor n - 1); 0 for fewer than two values.
@@ -35,9 +40,17 @@ class Distribution {
   std::uint64_t count_ = 0;
 };
 
+// One sampled round of a point: its seed and the chances of the update rule's next event.
+struct SampledChances {
+  std::uint64_t Seed = 0;
+  double Plus = 0.0;
+  double Minus = 0.0;
+};
+
 // The outcome statistics of the runs of a study or of one point of a sweep: what the summary
 // tables and the figures are both made from. Kept as counts per value and seed ranges, so it
-// grows with the distinct values and the gaps between seeds, not with the runs.
+// grows with the distinct values and the gaps between seeds, not with the runs; sampled rounds
+// are kept whole.
 class StudyStatistics {
  public:
   void Add(const RunOutcome& outcome);
@@ -63,6 +76,9 @@ class StudyStatistics {
   // and how fast a strategy took over, as invasion studies ask.
   std::uint64_t AllStrategy(int strategy) const { return allStrategy_[strategy]; }
   const Distribution& RoundsAllStrategy(int strategy) const { return roundsAll_[strategy]; }
+  // The sampled rounds among them (SampleRoundSeeded), which count only here and in Runs and
+  // Seeds, in the order added: every one, as their analysis resamples them.
+  const std::vector<SampledChances>& Samples() const { return samples_; }
 
  private:
   std::uint64_t runs_ = 0;
@@ -77,6 +93,7 @@ class StudyStatistics {
   SeedSet seeds_;
   OneBased<std::uint64_t, StrategyTotal> allStrategy_{};
   OneBased<Distribution, StrategyTotal> roundsAll_{};
+  std::vector<SampledChances> samples_;
 };
 
 // Whether the tables show a stop rule: the model's own always, the later ones only where they

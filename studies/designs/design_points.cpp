@@ -120,29 +120,34 @@ std::string IntervalNames() {
 }
 
 void CheckInterval(std::string_view name, std::string_view from, std::string_view to) {
-  const std::string written = std::string(name) + "=" + std::string(from) + ":" + std::string(to);
-  if (!IsIntervalName(name)) {
-    throw StudyError("--vary " + written + ": a design varies numbers over an interval, and " +
-                     std::string(name) + " is not one: vary one of " + IntervalNames() +
-                     " (give the others a value with --set or the options)");
+  // Each end is a value the setting takes on its own, so that no point of the interval, however
+  // many are drawn, is one the setting refuses.
+  for (const std::string_view end : {from, to}) {
+    try {
+      if (name == "rounds") {
+        ParsePositive(std::string(end), "rounds");
+      } else {
+        ModelSettings settings;
+        SetSetting(settings, name, end);
+      }
+    } catch (const SettingError& error) {
+      throw StudyError(error.what());
+    }
   }
   if (IsWholeName(name)) {
     std::int64_t low = 0, high = 0;
     if (!ParseWhole(from, low) || !ParseWhole(to, high)) {
-      throw StudyError("--vary " + written + ": " + std::string(name) +
-                       " takes whole numbers: give FROM:TO as two of them");
+      throw StudyError(std::string(name) + " takes whole numbers: give FROM:TO as two of them");
     }
-    if (low >= high) {
-      throw StudyError("--vary " + written + ": FROM must be below TO");
-    }
+    if (low >= high) throw StudyError("FROM must be below TO");
     return;
   }
   const auto low = ParseDecimal(from);
   const auto high = ParseDecimal(to);
   if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high)) {
-    throw StudyError("--vary " + written + ": FROM and TO must be decimal numbers");
+    throw StudyError("FROM and TO must be decimal numbers");
   }
-  if (!(*low < *high)) throw StudyError("--vary " + written + ": FROM must be below TO");
+  if (!(*low < *high)) throw StudyError("FROM must be below TO");
 }
 
 std::string IntervalValue(std::string_view name, std::string_view from, std::string_view to,

@@ -35,8 +35,9 @@ bool IsWholeName(std::string_view name);
 // What those names are, for messages.
 std::string IntervalNames();
 
-// Checks `NAME=FROM:TO` as an interval of a design: a setting that takes one, two numbers (whole
-// for a whole-number setting) with FROM < TO. Throws StudyError.
+// Checks FROM:TO as the interval of a design over the setting `name`, one of IsIntervalName: two
+// values the setting takes on its own (whole numbers for a whole-number setting), FROM < TO.
+// Throws StudyError saying what is wrong, for the caller to name the interval.
 void CheckInterval(std::string_view name, std::string_view from, std::string_view to);
 
 // The value of setting `name` at `unit` (in [0, 1)) of its interval, as a decimal text that the

@@ -25,7 +25,67 @@ ModelSettings WithSetting(const std::string& name, const std::string& value) {
   return settings;
 }
 
+// The update rule and selection that the settings fix, invasion's selection 1 unless given.
+ModelSettings RuleOf(const std::vector<SettingAssignment>& fixed) {
+  ModelSettings settings;
+  settings.Selection = 1;
+  for (const auto& [name, value] : fixed) {
+    if (name == "update" || name == "selection") {
+      try {
+        SetSetting(settings, name, value);
+      } catch (const SettingError& error) {
+        throw StudyError(error.what());
+      }
+    }
+  }
+  return settings;
+}
+
+// Refuses what makes the sampled rounds no steps of a birth-death chain.
+void CheckSampledChain(const std::vector<SettingAssignment>& fixed, const InvasionSetup& setup) {
+  const ModelSettings settings = RuleOf(fixed);
+  const std::string rule = SettingText(settings, "update");
+  if (!UpdateRuleHasSteps(settings.Update)) {
+    throw StudyError(setup.RoundsMethod + ": update=" + rule +
+                     " moves every agent at a round end, so the mutants' count is no "
+                     "birth-death chain: use update=moran, moran-bd, fermi or truncation, or " +
+                     setup.RunsMethod);
+  }
+  if (settings.Selection != 1) {
+    throw StudyError(setup.RoundsMethod + ": selection=" + std::to_string(settings.Selection) +
+                     " plays several events a round from the same payoffs, so the mutants' "
+                     "count is no birth-death chain: leave selection out (1), or use " +
+                     setup.RunsMethod);
+  }
+  if (setup.Mutants != 1) {
+    throw StudyError(setup.MutantsOption + " " + std::to_string(setup.Mutants) + " is for " +
+                     setup.RunsMethod + ": " + setup.RoundsMethod +
+                     " samples every count of mutants from 1 to N-1, from which the fixation "
+                     "of one mutant follows; leave " +
+                     setup.MutantsOption + " out");
+  }
+}
+
+// The starts of the sampled rounds: every unordered pair a < b and count k = 1..N-1 of b.
+Variation SampledMixes(const std::vector<int>& strategies, int agents) {
+  Variation start{"start", {}};
+  for (std::size_t i = 0; i < strategies.size(); ++i) {
+    for (std::size_t j = i + 1; j < strategies.size(); ++j) {
+      for (int k = 1; k < agents; ++k) {
+        start.Values.push_back(std::to_string(strategies[i]) + ":" + std::to_string(agents - k) +
+                               "+" + std::to_string(strategies[j]) + ":" + std::to_string(k));
+      }
+    }
+  }
+  return start;
+}
+
 }  // namespace
+
+bool IsOneEventChain(const std::vector<SettingAssignment>& fixed) {
+  const ModelSettings settings = RuleOf(fixed);
+  return UpdateRuleHasSteps(settings.Update) && settings.Selection == 1;
+}
 
 std::vector<int> ParseStrategyList(std::string_view text, std::string_view what) {
   std::vector<int> ids;
@@ -104,6 +164,11 @@ StudyDesign InvasionDesign(const StudyDesign& base, const InvasionSetup& setup) 
   if (!selectionGiven) design.Fixed.emplace_back("selection", "1");
   design.Fixed.emplace_back("stop", "uniform-strategy");
   design.Fixed.emplace_back("mutation", "0");
+  if (setup.SampledRounds) {
+    CheckSampledChain(design.Fixed, setup);
+    design.Varied.push_back(SampledMixes(setup.Strategies, agents));
+    return design;
+  }
   const int mutants = setup.Mutants;
   if (mutants < 1 || 2 * mutants >= agents) {
     throw StudyError("--mutants " + std::to_string(mutants) +
@@ -135,6 +200,14 @@ std::optional<InvasionPair> InvasionPairOf(const ModelSettings& settings) {
   const auto& [a, b] = std::pair{start.Blocks[0], start.Blocks[1]};
   if (a.Count == b.Count) return std::nullopt;
   return a.Count > b.Count ? InvasionPair{a.Id, b.Id} : InvasionPair{b.Id, a.Id};
+}
+
+std::optional<InvasionMix> InvasionMixOf(const ModelSettings& settings) {
+  const StartPopulation& start = settings.Start;
+  if (!start.Explicit() || start.Blocks.size() != 2) return std::nullopt;
+  if ((settings.StopRules & OptionalStopRules) != StopUniformStrategy) return std::nullopt;
+  if (settings.MutationRate() != 0.0) return std::nullopt;
+  return InvasionMix{start.Blocks[0].Id, start.Blocks[1].Id, start.Blocks[1].Count};
 }
 
 std::optional<std::vector<InvasionPair>> InvasionPairsOf(

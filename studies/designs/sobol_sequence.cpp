@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "sobol_table.hpp"
-
 namespace zantrel::studies {
 
 namespace {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "sobol_sequence.hpp"
-
 namespace zantrel::studies {
+
+// The dimensions of the Sobol sequence: the first, the van der Corput sequence in base 2, and one
+// for each row of the table below.
+inline constexpr int SobolDimensions = 21;
 
 // One row of Joe and Kuo's table: the degree s of the primitive polynomial, its inner
 // coefficients a as bits, and the initial direction numbers m_1 .. m_s.

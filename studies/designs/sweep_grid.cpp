@@ -90,22 +90,30 @@ void RefuseRepeatedValues(const Variation& variation) {
 
 }  // namespace
 
-Variation ParseVariation(std::string_view text) {
+std::string VariationName(const Variation& variation) {
+  if (!variation.Source.empty()) return variation.Source;
+  return "--vary " + variation.Name + "=" +
+         (variation.Interval && variation.Values.size() == 2
+              ? variation.Values[0] + ":" + variation.Values[1]
+              : Joined(variation.Values));
+}
+
+Variation ParseVariation(std::string_view text, const std::string& option) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0) {
-    throw StudyError("--vary \"" + std::string(text) +
+    throw StudyError(option + " \"" + std::string(text) +
                      "\": write NAME=V1,V2,... or NAME=FROM:STEP:TO, with NAME one of " +
                      VariableNamesText());
   }
   Variation variation;
   variation.Name = std::string(text.substr(0, equals));
   if (!IsVariableName(variation.Name)) {
-    throw StudyError("--vary: unknown setting \"" + variation.Name + "\": use one of " +
+    throw StudyError(option + ": unknown setting \"" + variation.Name + "\": use one of " +
                      VariableNamesText());
   }
   const std::string_view values = text.substr(equals + 1);
   if (values.empty()) {
-    throw StudyError("--vary " + variation.Name +
+    throw StudyError(option + " " + variation.Name +
                      "= has no values: list them (V1,V2,...) or "
                      "give a range FROM:STEP:TO");
   }
@@ -113,21 +121,26 @@ Variation ParseVariation(std::string_view text) {
   const bool listOnly = CanonicalName(variation.Name) == "start" || variation.Name == "stop";
   const auto range = SplitOn(values, ':');
   if (range.size() == 3 && !listOnly) {
-    variation.Values = DecimalRange(range[0], range[1], range[2], MaxGridPoints);
+    try {
+      variation.Values = DecimalRange(range[0], range[1], range[2], MaxGridPoints);
+    } catch (const StudyError& error) {
+      throw StudyError(option + " " + std::string(text) + ": " + error.what());
+    }
   } else if (range.size() == 2 && !listOnly) {
     variation.Values = {std::string(range[0]), std::string(range[1])};
     variation.Interval = true;
   } else if (range.size() == 1 || listOnly) {
     for (const std::string_view value : SplitOn(values, ',')) {
       if (value.empty()) {
-        throw StudyError("--vary " + std::string(text) + ": an empty value in the list");
+        throw StudyError(option + " " + std::string(text) + ": an empty value in the list");
       }
       variation.Values.emplace_back(value);
     }
   } else {
-    throw StudyError("--vary " + std::string(text) +
+    throw StudyError(option + " " + std::string(text) +
                      ": a range is FROM:STEP:TO, three numbers, and an interval FROM:TO");
   }
+  variation.Source = option + " " + std::string(text);
   return variation;
 }
 
@@ -177,31 +190,33 @@ std::int64_t GridPointCount(const StudyDesign& design) {
   std::size_t points = 1;
   for (std::size_t k = 0; k < design.Varied.size(); ++k) {
     const Variation& variation = design.Varied[k];
-    if (variation.Values.empty()) {
-      throw StudyError("--vary " + variation.Name + " has no values");
-    }
+    const std::string given = VariationName(variation);
+    if (variation.Values.empty()) throw StudyError(given + " has no values");
     for (std::size_t j = 0; j < k; ++j) {
       if (CanonicalName(design.Varied[j].Name) == CanonicalName(variation.Name)) {
-        throw StudyError(variation.Name + " is varied twice: give all its values in one --vary");
+        throw StudyError(given + ": " + variation.Name +
+                         " is varied twice: give all its values in one --vary");
       }
     }
-    const std::string written =
-        variation.Name + "=" +
-        (variation.Interval ? variation.Values[0] + ":" + variation.Values[1]
-                            : Joined(variation.Values));
     if (sampled && !IsIntervalName(variation.Name)) {
-      CheckInterval(variation.Name, "", "");  // names the settings a design can vary
+      throw StudyError(given + ": a design varies numbers over an interval, and " + variation.Name +
+                       " is not one: vary one of " + IntervalNames() +
+                       " (give the others a value with --set or the options)");
     }
     if (sampled && !variation.Interval) {
-      throw StudyError("--vary " + written + ": a design samples intervals: give FROM:TO");
+      throw StudyError(given + ": a design samples intervals: give FROM:TO");
     }
     if (!sampled && variation.Interval) {
-      throw StudyError("--vary " + written +
+      throw StudyError(given +
                        " is an interval, which only a design samples: give --design lhs:N, "
                        "sobol:N or saltelli:N, or a range FROM:STEP:TO");
     }
     if (variation.Interval) {
-      CheckInterval(variation.Name, variation.Values[0], variation.Values[1]);
+      try {
+        CheckInterval(variation.Name, variation.Values[0], variation.Values[1]);
+      } catch (const StudyError& error) {
+        throw StudyError(given + ": " + error.what());
+      }
     } else {
       RefuseRepeatedValues(variation);
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "design_points.hpp"
@@ -16,15 +17,30 @@ namespace zantrel::studies {
 // One varied setting and its values, as texts that SetSetting reads; or, for a design, the
 // interval it samples.
 struct Variation {
+  Variation() = default;
+  Variation(std::string name, std::vector<std::string> values, bool interval = false,
+            std::string source = {})
+      : Name(std::move(name)),
+        Values(std::move(values)),
+        Interval(interval),
+        Source(std::move(source)) {}
+
   std::string Name;
   std::vector<std::string> Values;  // of an interval: FROM and TO
   bool Interval = false;
+  // Where it was given, as messages name it: "--vary benefit=1:3", "sweep.toml:7: [[vary]]
+  // benefit"; empty: the option's words.
+  std::string Source;
 };
+
+// What messages call a variation: its Source, or "--vary NAME=VALUES".
+std::string VariationName(const Variation& variation);
 
 // `NAME=V1,V2,...`, `NAME=FROM:STEP:TO`, or the interval `NAME=FROM:TO` that a design samples. In
 // a list, a value of `stop` or `start` that holds several parts joins them with '+'
-// (stop=steady+uniform-group,none). Throws StudyError.
-Variation ParseVariation(std::string_view text);
+// (stop=steady+uniform-group,none). `option` names what gave it in messages ("--vary").
+// Throws StudyError.
+Variation ParseVariation(std::string_view text, const std::string& option = "--vary");
 
 // What a study fixes and what it varies.
 struct StudyDesign {

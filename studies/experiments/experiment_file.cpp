@@ -124,9 +124,19 @@ class ExperimentReader {
       } else if (k == "mutants") {
         experiment.InvasionMutants = Text(value, "mutants");
         Checked(value, [&] { ParsePositive(*experiment.InvasionMutants, "mutants"); });
+      } else if (k == "method") {
+        experiment.InvasionMethod = Text(value, "method");
+        if (*experiment.InvasionMethod != "runs" && *experiment.InvasionMethod != "rounds") {
+          Fail(value,
+               "method must be \"runs\" (runs to fixation) or \"rounds\" (sampled rounds "
+               "at every mix of each pair)");
+        }
+      } else if (k == "rounds_per_mix") {
+        experiment.InvasionRoundsPerMix = Text(value, "rounds_per_mix");
+        Checked(value, [&] { ParsePositive(*experiment.InvasionRoundsPerMix, "rounds_per_mix"); });
       } else {
-        Fail(value,
-             "unknown key \"" + std::string(k) + "\" in [invasion]: use strategies and mutants");
+        Fail(value, "unknown key \"" + std::string(k) +
+                        "\" in [invasion]: use strategies, mutants, method and rounds_per_mix");
       }
     }
     if (!experiment.InvasionStrategies) Fail(node, "[invasion] needs strategies = [...]");
@@ -181,6 +191,9 @@ class ExperimentReader {
         // An interval, which a design samples.
         variation.Values = {Text(*from, "from"), Text(*to, "to")};
         variation.Interval = true;
+        variation.Source = name_ + ":" + std::to_string(entry.source().begin.line) + ": [[vary]] " +
+                           variation.Name + " from " + variation.Values[0] + " to " +
+                           variation.Values[1];
       } else if (!values && from && step && to) {
         try {
           variation.Values = DecimalRange(Text(*from, "from"), Text(*step, "step"), Text(*to, "to"),
@@ -192,6 +205,10 @@ class ExperimentReader {
         Fail(entry, "[[vary]] " + variation.Name +
                         " needs either values = [...], all of from, step and to, or from and to "
                         "alone for the interval of a design");
+      }
+      if (variation.Source.empty()) {
+        variation.Source = name_ + ":" + std::to_string(entry.source().begin.line) + ": [[vary]] " +
+                           variation.Name;
       }
       experiment.Design.Varied.push_back(std::move(variation));
     }

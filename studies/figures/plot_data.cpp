@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "batch_figure.hpp"
+#include "invasion_design.hpp"
 #include "plot_data_invasion.hpp"
 #include "study_error.hpp"
 #include "study_reading.hpp"
@@ -17,58 +18,32 @@ namespace zantrel::studies {
 namespace {
 
 // The figure of what was read: an invasion study's, a batch's or a sweep's.
-figure::StudyFigure FigureOf(const StudyReading& reading) {
-  const std::vector<const PointData*> points = reading.Points();
-  if (!reading.Sweep() && points.size() > 1) {
+figure::StudyFigure FigureOfPoints(const StudyReading& reading, const PointsSurvey& survey) {
+  if (!reading.Sweep() && survey.Points > 1) {
     std::string names;
-    for (std::size_t k = 0; k < points.size() && k < 3; ++k) {
-      names += (k ? "; " : "") + PointDescription(*points[k]);
+    for (std::size_t k = 0; k < survey.Descriptions.size(); ++k) {
+      names += (k ? "; " : "") + survey.Descriptions[k];
     }
-    throw StudyError("the CSVs hold runs of " + std::to_string(points.size()) +
+    throw StudyError("the CSVs hold runs of " + std::to_string(survey.Points) +
                      " studies with different settings (" + names +
-                     (points.size() > 3 ? "; ..." : "") + "): plot one study at a time");
+                     (survey.Points > 3 ? "; ..." : "") + "): plot one study at a time");
   }
 
   if (reading.Sweep() && reading.Request().TrajectoriesPath.empty() &&
-      !reading.Request().HeatMapGroup) {
-    std::vector<PointSummary> summaries;
-    for (const PointData* point : points) {
-      summaries.push_back(
-          {point->Point, point->Study->Settings, point->Statistics, point->IndependentFrom});
-    }
-    if (auto invasion = InvasionFigureOf(summaries)) return std::move(*invasion);
+      !reading.Request().HeatMapGroup && survey.Few.size() <= MostInvasionPoints) {
+    if (auto invasion = InvasionFigureOf(survey.Few)) return std::move(*invasion);
   }
 
-  std::vector<const ModelSettings*> settings;
-  for (const PointData* point : points) settings.push_back(&point->Study->Settings);
-  std::vector<std::string> varied = DifferingSettings(settings);
-  if (reading.Sweep()) {
-    // In the order the sweep varies them: the slowest along the points first, as --vary gave
-    // them. With two, the first goes on the x axis, the second across the panels.
-    const auto changes = [&](const std::string& name) {
-      int count = 0;
-      for (std::size_t k = 1; k < points.size(); ++k) {
-        count += VariableText(points[k - 1]->Study->Settings, name) !=
-                 VariableText(points[k]->Study->Settings, name);
-      }
-      return count;
-    };
-    std::vector<std::pair<int, std::string>> ordered;
-    for (std::string& name : varied) ordered.emplace_back(changes(name), std::move(name));
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t k = 0; k < varied.size(); ++k) varied[k] = std::move(ordered[k].second);
-  }
+  const std::vector<std::string>& varied = survey.Varied;
   if (varied.size() > 2) {
     std::string list;
     for (const std::string& name : varied) {
-      list += (list.empty() ? "" : ", ") + name + " (" +
-              Plural(AxisOf(name, points).Values.size(), "value") + ")";
+      list += (list.empty() ? "" : ", ") + name + " (" + survey.Settings.at(name).CountText() + ")";
     }
     throw StudyError("the sweep varies " + std::to_string(varied.size()) + " settings: " + list +
                      "; a figure shows at most two: fix all but two with "
                      "--where NAME=VALUE, such as --where " +
-                     varied.front() + "=" + AxisOf(varied.front(), points).Values.front());
+                     varied.front() + "=" + survey.Settings.at(varied.front()).Values.front());
   }
   if (reading.Request().HeatMapGroup && varied.size() != 2) {
     throw StudyError("--group draws the heat map of a sweep of two varied settings, but " +
@@ -82,16 +57,44 @@ figure::StudyFigure FigureOf(const StudyReading& reading) {
   }
 
   figure::StudyFigure result;
-  result.Agents = points.front()->Study->Settings.Agents;
-  for (const PointData* point : points) {
-    result.Agents = std::max(result.Agents, point->Study->Settings.Agents);
-  }
+  result.Agents = survey.Agents;
   if (varied.empty()) {
-    BatchFigureOf(reading, *points.front(), result);
+    BatchFigureOf(reading, *survey.First, result);
   } else {
-    SweepFigureOf(reading, points, varied, result);
+    SweepFigureOf(reading, survey, result);
   }
   return result;
+}
+
+// "varied: benefit 1 to 1.6 (7 values); update truncation, moran (2 values)": the values that
+// the points hold of each setting they vary, numbers from the least to the largest, names as
+// they come, the first few.
+std::string VariedRanges(const PointsSurvey& survey) {
+  std::string text;
+  for (const std::string& name : survey.Varied) {
+    const SettingSurvey& setting = survey.Settings.at(name);
+    std::string range;
+    if (setting.Numbers) {
+      range = setting.LowText + " to " + setting.HighText;
+    } else {
+      for (std::size_t k = 0; k < setting.Values.size() && k < 3; ++k) {
+        range += (k ? ", " : "") + setting.Values[k];
+      }
+      if (setting.Values.size() > 3 || setting.Many) range += ", ...";
+    }
+    text += (text.empty() ? "varied: " : "; ") + name + " " + range + " (" +
+            setting.CountText() + ")";
+  }
+  return text;
+}
+
+// The figure of what was read, with the ranges of what it varies.
+figure::StudyFigure FigureOf(const StudyReading& reading) {
+  reading.CheckRead();
+  const PointsSurvey survey = SurveyPoints(reading);
+  figure::StudyFigure figure = FigureOfPoints(reading, survey);
+  figure.Ranges = VariedRanges(survey);
+  return figure;
 }
 
 }  // namespace
@@ -114,44 +117,13 @@ int ParseGroup(const std::string& text) {
   throw StudyError("--group: unknown group \"" + text + "\": use " + names + " or g1..g9");
 }
 
-std::string VariedRanges(const std::vector<const ModelSettings*>& points,
-                         const std::vector<std::string>& varied) {
-  std::string text;
-  for (const std::string& name : varied) {
-    std::vector<std::string> values;
-    for (const ModelSettings* point : points) {
-      const std::string value = VariableText(*point, name);
-      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-    }
-    // Numbers from the least to the largest; names as they come, the first few.
-    std::string range;
-    const auto number = [](const std::string& value) { return ParseDecimal(value); };
-    if (std::all_of(values.begin(), values.end(), [&](const auto& v) { return number(v); })) {
-      const auto [least, largest] = std::minmax_element(
-          values.begin(), values.end(),
-          [&](const std::string& a, const std::string& b) { return *number(a) < *number(b); });
-      range = values.size() == 1 ? *least : *least + " to " + *largest;
-    } else {
-      for (std::size_t k = 0; k < values.size() && k < 3; ++k) range += (k ? ", " : "") + values[k];
-      if (values.size() > 3) range += ", ...";
-    }
-    text += (text.empty() ? "" : "; ") + name + " " + range + " (" +
-            Plural(static_cast<std::int64_t>(values.size()), "value") + ")";
-  }
-  return text;
-}
-
 figure::StudyFigure StudyFigureOf(const PlotRequest& request, StudyInputs& inputs,
-                                  std::vector<std::string>* coverageProblems) {
-  StudyReading reading(request, inputs);
+                                  std::vector<std::string>* coverageProblems,
+                                  const ScratchStreams& scratch) {
+  StudyReading reading(request, inputs, scratch);
   reading.Read();
   if (coverageProblems) *coverageProblems = reading.CoverageProblems();
-  figure::StudyFigure figure = FigureOf(reading);
-  std::vector<const ModelSettings*> points;
-  for (const PointData* point : reading.Points()) points.push_back(&point->Study->Settings);
-  const std::vector<std::string> varied = DifferingSettings(points);
-  if (!varied.empty()) figure.Ranges = "varied: " + VariedRanges(points, varied);
-  return figure;
+  return FigureOf(reading);
 }
 
 }  // namespace zantrel::studies

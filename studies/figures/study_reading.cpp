@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outcome_row.hpp"
 #include "study_error.hpp"
 #include "summary_table.hpp"
 #include "sweep_grid.hpp"
@@ -29,8 +30,8 @@ bool HasValue(const ModelSettings& settings, const SettingAssignment& where) {
 
 }  // namespace
 
-StudyReading::StudyReading(const PlotRequest& request, StudyInputs& inputs)
-    : request_(request), inputs_(inputs) {
+StudyReading::StudyReading(const PlotRequest& request, StudyInputs& inputs, ScratchStreams scratch)
+    : request_(request), inputs_(inputs), points_(scratch), coverage_(scratch) {
   whereMatched_.assign(request.Where.size(), false);
 }
 
@@ -60,26 +61,36 @@ void StudyReading::Read() {
   if (walk) walk->Finish();
 }
 
-std::vector<const PointData*> StudyReading::Points() const {
-  if (points_.empty() && runsRead_ == 0) {
+void StudyReading::CheckRead() const {
+  if (points_.Rows() == 0 && runsRead_ == 0) {
     throw StudyError("no runs to plot: the CSVs hold only their header");
   }
   for (std::size_t k = 0; k < request_.Where.size(); ++k) {
     if (!whereMatched_[k]) {
       const auto& [name, value] = request_.Where[k];
-      throw StudyError(
-          "--where " + name + "=" + value + ": no run of the study has it; " + name + " is " +
-          CommaList({whereSeen_.at(name).begin(), whereSeen_.at(name).end()}) + " in the CSVs");
+      const std::set<std::string>& seen = whereSeen_.at(name);
+      std::vector<std::string> shown(seen.begin(), seen.end());
+      if (shown.size() > WhereValuesShown) {
+        shown.resize(WhereValuesShown);
+        shown.emplace_back("...");
+      }
+      throw StudyError("--where " + name + "=" + value + ": no run of the study has it; " + name +
+                       " is " + CommaList(shown) + " in the CSVs");
     }
   }
-  if (points_.empty()) {
+  if (points_.Rows() == 0) {
     throw StudyError("--where: no point of the sweep has all the settings given together");
   }
-  std::vector<const PointData*> points;
-  for (const PointData& point : points_) points.push_back(&point);
-  std::sort(points.begin(), points.end(),
-            [](const PointData* a, const PointData* b) { return a->Point < b->Point; });
-  return points;
+}
+
+void StudyReading::VisitPoints(const std::function<void(const PointData&)>& visit) const {
+  points_.Visit([&](const PointSummary& summary, bool named, std::uint64_t) {
+    auto study = std::make_shared<StudyIdentity>();
+    study->Settings = summary.Settings;
+    study->Key = named ? StudyKey(summary.Settings) : std::string("unnamed");
+    study->Named = named;
+    visit(PointData{std::move(study), summary.Point, summary.Statistics, summary.IndependentFrom});
+  });
 }
 
 std::vector<int> StudyReading::ShownGroups(const std::vector<bool>& alsoPresent) const {
@@ -93,17 +104,21 @@ std::vector<int> StudyReading::ShownGroups(const std::vector<bool>& alsoPresent)
 }
 
 bool StudyReading::Selected(const StudyRow& row) {
-  auto [entry, added] = selected_.try_emplace(row.Study->Key, true);
-  if (added) {
-    for (std::size_t k = 0; k < request_.Where.size(); ++k) {
-      const auto& where = request_.Where[k];
-      whereSeen_[where.first].insert(VariableText(row.Study->Settings, where.first));
-      const bool has = HasValue(row.Study->Settings, where);
-      whereMatched_[k] = whereMatched_[k] || has;
-      entry->second = entry->second && has;
+  if (runsRead_ > 1 && row.Study->Key == selectedKey_) return selected_;
+  selectedKey_ = row.Study->Key;
+  selected_ = true;
+  for (std::size_t k = 0; k < request_.Where.size(); ++k) {
+    const auto& where = request_.Where[k];
+    std::set<std::string>& seen = whereSeen_[where.first];
+    // One more than is shown, so that the message can say there are more.
+    if (seen.size() <= WhereValuesShown) {
+      seen.insert(VariableText(row.Study->Settings, where.first));
     }
+    const bool has = HasValue(row.Study->Settings, where);
+    whereMatched_[k] = whereMatched_[k] || has;
+    selected_ = selected_ && has;
   }
-  return entry->second;
+  return selected_;
 }
 
 void StudyReading::Add(const std::string& file, const StudyRow& row, TrajectoryWalk* walk) {
@@ -115,16 +130,7 @@ void StudyReading::Add(const std::string& file, const StudyRow& row, TrajectoryW
   const bool selected = Selected(row);
   RoundHistograms* histograms = nullptr;
   if (selected) {
-    auto [entry, added] = byKey_.try_emplace(PointKey(row), points_.size());
-    if (added) {
-      points_.push_back({});
-      points_.back().Study = row.Study;
-      points_.back().Point = row.Point;
-      points_.back().IndependentFrom = row.IndependentFrom;
-    }
-    PointData& point = points_[entry->second];
-    point.Point = std::min(point.Point, row.Point);
-    point.Statistics.Add(row.Outcome);
+    points_.Add(row);
     for (int g = 1; g <= GroupTotal; ++g) present_[g] = present_[g] || row.Outcome.GroupCount[g];
     if (walk) {
       if (!histograms_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "outcome_reader.hpp"
-#include "plot_data.hpp"
+#include "plot_request.hpp"
+#include "point_rows.hpp"
 #include "round_histograms.hpp"
 #include "study_coverage.hpp"
+#include "study_inputs.hpp"
 #include "study_statistics.hpp"
 #include "trajectory_measure.hpp"
 
@@ -29,10 +32,11 @@ struct PointData {
 class TrajectoryWalk;
 
 // The CSVs that a figure is drawn from, read: the points that pass every --where, and the rounds
-// of the one point a batch figure shows.
+// of the one point a batch figure shows. The rows are kept by point (PointRows), beyond what
+// memory holds in `scratch`, so that memory stays the same whatever the number of points.
 class StudyReading {
  public:
-  StudyReading(const PlotRequest& request, StudyInputs& inputs);
+  StudyReading(const PlotRequest& request, StudyInputs& inputs, ScratchStreams scratch = {});
   ~StudyReading();
 
   void Read();
@@ -40,9 +44,11 @@ class StudyReading {
   const PlotRequest& Request() const { return request_; }
   bool Sweep() const { return kind_.Sweep(); }
   std::vector<std::string> CoverageProblems() const { return coverage_.Problems(); }
-  // The points read, by their number. Throws StudyError when there are none, or when a --where
-  // matched no run.
-  std::vector<const PointData*> Points() const;
+  // Throws StudyError when no point was read, or when a --where matched no run.
+  void CheckRead() const;
+  // Hands out the points read in the order of their number, one at a time: as often as asked,
+  // none held after it is handed out.
+  void VisitPoints(const std::function<void(const PointData&)>& visit) const;
   // The rounds of the point drawn, when there are trajectories; and the measure drawn over them.
   const RoundHistograms* Histograms() const { return histograms_.get(); }
   const std::optional<TrajectoryMeasure>& Measure() const { return measure_; }
@@ -59,11 +65,15 @@ class StudyReading {
   StudyInputs& inputs_;
   StudyKind kind_;
   std::uint64_t runsRead_ = 0;
-  std::map<std::string, bool> selected_;  // by study key: passes every --where
+  // Whether the study of the latest key seen passes every --where: rows of a study come
+  // together, so that the question is asked about once a study, and nothing is kept per point.
+  std::string selectedKey_;
+  bool selected_ = false;
   std::vector<bool> whereMatched_;
+  // The values each --where setting took, the first few of them, for the message that none is
+  // the one asked for.
   std::map<std::string, std::set<std::string>> whereSeen_;
-  std::map<std::string, std::size_t> byKey_;
-  std::vector<PointData> points_;  // in the order first seen
+  PointRows points_;
   OneBased<bool, GroupTotal> present_{};
   std::unique_ptr<RoundHistograms> histograms_;
   std::optional<TrajectoryMeasure> measure_;
@@ -71,6 +81,9 @@ class StudyReading {
   std::string trajectoryKey_;
   StudyCoverage coverage_;
 };
+
+// The most values of each --where setting that a message lists.
+inline constexpr std::size_t WhereValuesShown = 20;
 
 // The study a point's rows name, as a figure's title gives it.
 std::string PointDescription(const PointData& point);

@@ -1,6 +1,6 @@
 #include "trajectory_walk.hpp"
 
-#include "plot_data.hpp"
+#include "plot_request.hpp"
 
 namespace zantrel::studies {
 

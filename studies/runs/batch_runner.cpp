@@ -24,6 +24,9 @@ StudyOrder ParseStudyOrder(std::string_view text, std::string_view what) {
 }
 
 RunOutcome RunJob(const StudyPlan& plan, std::int64_t job) {
+  if (plan.SampledRounds) {
+    return SampleRoundSeeded(plan.Points.At(plan.PointOf(job)), plan.SeedOf(job));
+  }
   return RunSeeded(plan.Points.At(plan.PointOf(job)), plan.SeedOf(job), nullptr, plan.Trajectories,
                    plan.Extras);
 }

@@ -45,9 +45,25 @@ inline JobPlace PlaceOfJob(std::int64_t job, std::int64_t points, std::int64_t r
   return {job / runs, job % runs};
 }
 
-// The runs of a study: run i of each point of its grid (one for a batch) with the seed that
-// `Seeds` gives it from FirstSeed: FirstSeed + i at every point (common), or the point's own
-// (independent, see SeedRule); the jobs go through them in `Order`.
+// How far past the first seed the seed of run `run` of point `point` lies. Runs take theirs by
+// the study's seeds rule (SeedOfRun: run i FirstSeed + i at every point under common seeds);
+// sampled rounds have each their own, point x runs + i, whatever the rule, as their analysis takes
+// the rounds of every point for independent of the others'.
+inline std::uint64_t SeedOffsetOf(const SweepGrid& points, SeedRule rule, std::int64_t point,
+                                  std::int64_t run, std::int64_t runs, bool sampledRounds) {
+  if (sampledRounds) return static_cast<std::uint64_t>(point * runs + run);
+  return SeedOfRun(rule, 0, points.SeedGroupOf(point), run);
+}
+
+// What a row calls run `run` of point `point`: the run, or a sampled round's place in the study.
+inline std::int64_t RowIndexOf(std::int64_t point, std::int64_t run, std::int64_t runs,
+                               bool sampledRounds) {
+  return sampledRounds ? point * runs + run : run;
+}
+
+// The runs of a study: every point of its grid (one for a batch) runs its seeds (SeedOffsetOf);
+// the jobs go through them in `Order`. A study of sampled rounds plays the first round of each
+// run alone (SampleRoundSeeded).
 struct StudyPlan {
   SweepGrid Points;
   std::uint64_t FirstSeed = 0;
@@ -56,6 +72,7 @@ struct StudyPlan {
   TrajectoryExtras Extras{};
   StudyOrder Order = StudyOrder::ByPoint;
   SeedRule Seeds = SeedRule::Common;
+  bool SampledRounds = false;
 
   std::int64_t JobCount() const { return Points.Count() * Runs; }
   std::int64_t PointOf(std::int64_t job) const {
@@ -66,7 +83,7 @@ struct StudyPlan {
   }
   std::uint64_t SeedOf(std::int64_t job) const {
     const JobPlace place = PlaceOfJob(job, Points.Count(), Runs, Order);
-    return SeedOfRun(Seeds, FirstSeed, Points.SeedGroupOf(place.Point), place.Run);
+    return FirstSeed + SeedOffsetOf(Points, Seeds, place.Point, place.Run, Runs, SampledRounds);
   }
 };
 

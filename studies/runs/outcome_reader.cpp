@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "first_seed.hpp"
@@ -24,6 +25,7 @@ const std::string HeaderOutline =
     "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation][,assessment_"
     "error][,seeds,first_seed],run,seed,rounds,stopped_by,g1,...,g9,"
     "s1,...,s45 "
+    "(a sampled round's ...,resident,mutant,mutants,sample,seed,p_plus,p_minus) "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's UTF-8 mark
@@ -34,6 +36,7 @@ struct Layout {
   bool Common = false;       // scenario,round_limit,point,every setting: batches and sweeps alike
   bool Legacy = false;       // run,seed,... with nothing naming the study
   bool Independent = false;  // common layout: seeds,first_seed before the run
+  bool Sampled = false;      // the common layout with a sampled round's columns
   std::vector<std::string> Settings;
   std::size_t Fields = 0;
   std::string Header;
@@ -93,10 +96,19 @@ std::optional<Layout> ParseHeader(std::string_view line) {
       ++next;
     }
   }
-  if (fields.size() - at != outcome.size()) return std::nullopt;
-  for (std::size_t k = 0; k < outcome.size(); ++k) {
-    if (fields[at + k] != outcome[k]) return std::nullopt;
+  const auto endsWith = [&](const std::vector<std::string>& names) {
+    if (fields.size() - at != names.size()) return false;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (fields[at + k] != names[k]) return false;
+    }
+    return true;
+  };
+  // Sampled rounds take their seeds from their samples, and name no seeds rule.
+  if (layout.Common && !layout.Independent && endsWith(SampledRoundColumnNames())) {
+    layout.Sampled = true;
+    return layout;
   }
+  if (!endsWith(outcome)) return std::nullopt;
   return layout;
 }
 
@@ -209,6 +221,45 @@ class RowReader : public FieldReader {
              " add up to " + std::to_string(sum));
       }
     }
+    return outcome;
+  }
+
+  // The columns, from `at` on, of a sampled round of a point of `settings`: its start's
+  // strategies and count as the start says them, and chances from 0 to 1.
+  RunOutcome ParseSampledRound(const std::vector<std::string_view>& fields, std::size_t at,
+                               const ModelSettings& settings, std::int64_t& run) const {
+    const auto& blocks = settings.Start.Blocks;
+    if (!settings.Start.Explicit() || blocks.size() != 2) {
+      Fail("a sampled round starts from two strategies, not from " + settings.Start.Text('+'));
+    }
+    const int given[] = {blocks.front().Id, blocks.back().Id, blocks.back().Count};
+    const char* const names[] = {"resident", "mutant", "mutants"};
+    for (int k = 0; k < 3; ++k) {
+      if (Whole<int>(fields[at + k], names[k], 0, MaxAgents) != given[k]) {
+        Fail(std::string(names[k]) + " " + std::string(fields[at + k]) + " is not the start's " +
+             std::to_string(given[k]) + " (" + settings.Start.Text('+') + ")");
+      }
+    }
+    RunOutcome outcome;
+    run = Whole<std::int64_t>(fields[at + 3], "sample", 0, LargestRun);
+    outcome.Seed =
+        Whole<std::uint64_t>(fields[at + 4], "seed", 0, std::numeric_limits<std::uint64_t>::max());
+    StepChances chances;
+    for (const auto& [index, name, value] : {std::tuple{at + 5, "p_plus", &chances.Gain},
+                                             std::tuple{at + 6, "p_minus", &chances.Loss}}) {
+      const std::optional<double> number = ParseDecimal(fields[index]);
+      if (!number || !(*number >= 0.0 && *number <= 1.0)) {
+        Fail(std::string(name) + " must be a chance from 0 to 1, not " + Quoted(fields[index]));
+      }
+      *value = *number;
+    }
+    outcome.Sampled = chances;
+    Population start;
+    start.DefaultValues(settings);
+    outcome.Agents = start.Agents();
+    outcome.Rounds = 1;
+    outcome.GroupCount = start.GroupCount;
+    outcome.StrategyCount = start.StrategyCount;
     return outcome;
   }
 
@@ -351,6 +402,15 @@ const StudyRow* StudyLineReader::Read(std::string_view whole, long long number, 
                                                         std::numeric_limits<std::uint64_t>::max());
       at += 2;
     }
+  }
+  if (layout->Sampled) {
+    row.Outcome = reader.ParseSampledRound(fields, at, row.Study->Settings, row.Run);
+    if (row.Outcome.Seed < static_cast<std::uint64_t>(row.Run)) {
+      reader.Fail("sample " + std::to_string(row.Run) + " has seed " +
+                  std::to_string(row.Outcome.Seed) +
+                  ", so its study's first seed would be below 0: not a round of a study");
+    }
+    return &row;
   }
   row.Outcome = reader.ParseOutcome(fields, at, row.Study->Settings.Agents, row.Run);
   reader.CheckRun(row);

@@ -42,6 +42,10 @@ std::vector<std::string> OutcomeColumnNames() {
   return names;
 }
 
+std::vector<std::string> SampledRoundColumnNames() {
+  return {"resident", "mutant", "mutants", "sample", "seed", "p_plus", "p_minus"};
+}
+
 namespace {
 
 bool IsOptional(std::string_view name) {
@@ -121,7 +125,9 @@ std::string StudyColumns::Header() const {
     for (const std::string& name : Optional) header += ',' + name;
     if (IndependentFrom) header += ",seeds,first_seed";
   }
-  for (const std::string& name : OutcomeColumnNames()) header += ',' + name;
+  for (const std::string& name : SampledRounds ? SampledRoundColumnNames() : OutcomeColumnNames()) {
+    header += ',' + name;
+  }
   return header;
 }
 
@@ -140,6 +146,14 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
     }
     for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
     if (IndependentFrom) row += ",independent," + std::to_string(*IndependentFrom);
+  }
+  if (SampledRounds) {
+    const auto& blocks = settings.Start.Blocks;
+    row += ',' + std::to_string(blocks.front().Id) + ',' + std::to_string(blocks.back().Id) + ',' +
+           std::to_string(blocks.back().Count) + ',' + std::to_string(run) + ',' +
+           std::to_string(outcome.Seed) + ',' + DecimalText(outcome.Sampled->Gain) + ',' +
+           DecimalText(outcome.Sampled->Loss) + '\n';
+    return row;
   }
   row += ',' + std::to_string(run) + ',' + std::to_string(outcome.Seed) + ',' +
          std::to_string(outcome.Rounds) + ',' + StopRulesText(outcome.StopRules);

@@ -32,7 +32,19 @@ namespace zantrel::studies {
 // A study whose points take independent seeds (seeds=independent, see SeedRule) has two more
 // columns before the run, `seeds` (always "independent") and `first_seed` (the study's first
 // seed, from which each row's seed follows), so that its rows say how their seeds were made and
-// which rows are of one study; the rows of every other study have neither.
+// which rows are of one study; the rows of every other study, sampled rounds too, have neither.
+//
+// A study of sampled rounds (SampleRoundSeeded) has the same columns up to the settings, then
+// the round's in place of a run's:
+//
+//   ...,update[,beta...],resident,mutant,mutants,sample,seed,p_plus,p_minus
+//
+// the start's two strategies (the lower id first), how many agents the second holds, the
+// round's place in the study (point x rounds per point + its place among its point's: every
+// round has a seed of its own, the study's first seed + sample) and its seed, and the chances
+// that the update rule's next event adds an agent to the second strategy (p_plus) or takes one
+// away (p_minus), each the shortest decimal that reads back as the same double. The `run` that
+// Row takes is then the sample.
 //
 // Older releases wrote the older layout, [point,]scenario,round_limit[,SETTING...],run,..., where a
 // setting had a column only when varied or not at its default; a study begun by one is continued
@@ -42,6 +54,7 @@ struct StudyColumns {
   bool Sweep = false;                 // older layout: a point column in front
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
   std::vector<std::string> Optional;  // common layout: the optional setting columns it has
+  bool SampledRounds = false;         // common layout: a sampled round's columns, not a run's
   // Common layout: the first seed of a study of independent seeds, whose rows name it.
   std::optional<std::uint64_t> IndependentFrom;
 
@@ -89,6 +102,8 @@ ModelSettings SettingsOfKey(std::string_view key);
 // s1..s45.
 std::vector<std::string> OutcomeColumnNames();
 inline constexpr int OutcomeFieldCount = 4 + GroupTotal + StrategyTotal;
+// Those of a sampled round: resident,mutant,mutants,sample,seed,p_plus,p_minus.
+std::vector<std::string> SampledRoundColumnNames();
 
 // The trajectory CSV: [point,]run,round,g1..g9, one row per round from round 0 (the start), and
 // with extras the measures (MeasureNames; empty in round 0) and s1..s45 after them.

@@ -75,9 +75,10 @@ class JobProgression {
   std::int64_t reference_ = 0, low_ = 0, high_ = 0, divisor_ = 0, count_ = 0;
 };
 
-std::string RunName(std::int64_t job, std::int64_t runs, bool sweep) {
-  return sweep ? "run " + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
-               : "run " + std::to_string(job);
+std::string RunName(std::int64_t job, std::int64_t runs, bool sweep, bool sampled) {
+  const std::string run = sampled ? "sample " : "run ";
+  return sweep ? run + std::to_string(job % runs) + " of point " + std::to_string(job / runs)
+               : run + std::to_string(job);
 }
 
 }  // namespace
@@ -95,7 +96,8 @@ struct StudyCoverage::Walk {
   std::int64_t Job = -1;
   std::vector<std::pair<std::string, std::uint16_t>> Here;
   // The runs of batches' rows by their settings: the ranges from..to-1 with their file.
-  std::map<std::string, std::map<std::int64_t, std::pair<std::int64_t, std::uint16_t>>> BatchRuns;
+  std::map<std::string, std::map<std::int64_t, std::pair<std::int64_t, std::uint16_t>>, std::less<>>
+      BatchRuns;
 
   void Miss(std::int64_t from, std::int64_t to, std::int64_t runs, std::int64_t points) {
     if (from >= to) return;
@@ -113,7 +115,7 @@ struct StudyCoverage::Walk {
     LastDoubled = job;
   }
   // The file of a batch's row of run `run` of these settings, if one was seen.
-  std::optional<std::uint16_t> BatchFile(const std::string& settings, std::int64_t run) const {
+  std::optional<std::uint16_t> BatchFile(std::string_view settings, std::int64_t run) const {
     const auto found = BatchRuns.find(settings);
     if (found == BatchRuns.end()) return std::nullopt;
     auto range = found->second.upper_bound(run);
@@ -122,9 +124,9 @@ struct StudyCoverage::Walk {
     if (run >= range->second.first) return std::nullopt;
     return range->second.second;
   }
-  void AddBatchRun(const std::string& settings, std::int64_t run, std::uint16_t file) {
+  void AddBatchRun(std::string_view settings, std::int64_t run, std::uint16_t file) {
     if (BatchFile(settings, run)) return;
-    auto& ranges = BatchRuns[settings];
+    auto& ranges = BatchRuns.try_emplace(std::string(settings)).first->second;
     auto before = ranges.upper_bound(run);
     if (before != ranges.begin()) {
       --before;
@@ -159,32 +161,50 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   // The points of a sweep differ in their settings but are one study, with one first seed.
   // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
   // together, a sweep once they hold several points; those of independent seeds apart.
-  const std::string key = row.IndependentFrom ? std::string("independent seeds")
-                          : row.CommonLayout  ? std::string("common layout")
-                          : row.Sweep         ? std::string()
-                                              : row.Study->Key;
+  // Sampled rounds number themselves through the whole study, point after point, as its jobs.
+  const bool sampled = row.Outcome.Sampled.has_value();
+  const std::string key = sampled               ? std::string("sampled rounds")
+                          : row.IndependentFrom ? std::string("independent seeds")
+                          : row.CommonLayout    ? std::string("common layout")
+                          : row.Sweep           ? std::string()
+                                                : row.Study->Key;
   const auto [entry, added] =
       studyIndex_.try_emplace({key, firstSeed}, static_cast<std::uint32_t>(studies_.size()));
   if (added) {
     Study study;
+    study.Sampled = sampled;
     study.Sweep = row.Sweep;
     study.FirstSeed = firstSeed;
-    study.Description = row.Sweep          ? std::string("the sweep")
+    study.Description = sampled            ? std::string("the study of sampled rounds")
+                        : row.Sweep        ? std::string("the sweep")
                         : row.Study->Named ? "the study " + StudyDescription(row.Study->Settings)
                                            : std::string("the study of an older CSV");
     studies_.push_back(std::move(study));
   }
   Study& study = studies_[entry->second];
-  const std::int64_t point = std::max<std::int64_t>(row.Point, 0);
+  const std::int64_t point = sampled ? 0 : std::max<std::int64_t>(row.Point, 0);
   if (filePoints_.size() < files_.size()) filePoints_.resize(files_.size(), 0);
   // 1: only point 0 seen in the file; 2: some other point too.
   filePoints_[fileIndex] = std::max<std::uint8_t>(filePoints_[fileIndex], point == 0 ? 1 : 2);
   study.Points = std::max<std::int64_t>(study.Points, point + 1);
   study.Runs = std::max<std::int64_t>(study.Runs, row.Run + 1);
-  std::string record(sizeof(std::uint32_t) + sizeof(std::uint16_t), '\0');
+  // The settings by their place in the table of keys, once they have one; their text beyond the
+  // table's size. A key keeps the form it first got, so that equal settings compare equal.
+  const std::string& settingsKey = row.Study->Key;
+  auto listed = keys_.find(settingsKey);
+  if (listed == keys_.end() && keys_.size() < ListedKeys) {
+    listed = keys_.emplace(settingsKey, static_cast<std::uint32_t>(keyTexts_.size())).first;
+    keyTexts_.push_back(settingsKey);
+  }
+  std::string record(sizeof(std::uint32_t) + sizeof(std::uint16_t) + 1, '\0');
   std::memcpy(record.data(), &entry->second, sizeof(std::uint32_t));
   std::memcpy(record.data() + sizeof(std::uint32_t), &fileIndex, sizeof(std::uint16_t));
-  record += row.Study->Key;
+  if (listed != keys_.end()) {
+    record.back() = 1;
+    record.append(reinterpret_cast<const char*>(&listed->second), sizeof(std::uint32_t));
+  } else {
+    record += settingsKey;
+  }
   seen_.Add(JobKey(point, row.Run), record);
 }
 
@@ -201,21 +221,22 @@ std::string StudyCoverage::Report(const Study& original, const Walk& walk) const
   const RunSet& doubled = walk.Doubled;
   if (missing.Count() == 0 && doubled.Count() == 0) return {};
 
+  const std::string unit = study.Sampled ? " rounds" : " runs";
   const std::string extent =
-      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + " runs"
-                  : std::to_string(runs) + " runs";
+      study.Sweep ? std::to_string(points) + " points x " + std::to_string(runs) + unit
+                  : std::to_string(runs) + unit;
   std::string text = study.Description + " from seed " + std::to_string(study.FirstSeed) + " (" +
                      extent + " as far as its rows go)";
   const auto list = [&](const RunSet& set) {
     std::string names;
     for (const std::int64_t job : set.Examples()) {
-      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep);
+      names += (names.empty() ? "" : ", ") + RunName(job, runs, study.Sweep, study.Sampled);
     }
     return names + (set.Count() > static_cast<std::int64_t>(set.Examples().size()) ? ", ..." : "");
   };
   if (missing.Count() > 0) {
     text += " misses " + std::to_string(missing.Count()) + " of its " + std::to_string(jobs) +
-            " runs: " + list(missing);
+            unit + ": " + list(missing);
     if (const auto shard = missing.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
               std::to_string(shard->second) + ")";
@@ -226,7 +247,8 @@ std::string StudyCoverage::Report(const Study& original, const Walk& walk) const
   }
   if (doubled.Count() > 0) {
     text += std::string(missing.Count() > 0 ? ", and" : "") + " has " +
-            std::to_string(doubled.Count()) + (doubled.Count() == 1 ? " run" : " runs") +
+            std::to_string(doubled.Count()) +
+            (doubled.Count() == 1 ? unit.substr(0, unit.size() - 1) : unit) +
             " more than once: " + list(doubled) + ", first in \"" + walk.DoubledWhere + "\"";
     if (const auto shard = doubled.Shard(jobs)) {
       text += " (these are the runs of --shard " + std::to_string(shard->first) + "/" +
@@ -247,7 +269,11 @@ std::vector<std::string> StudyCoverage::Problems() const {
     std::uint16_t file = 0;
     std::memcpy(&index, record.data(), sizeof index);
     std::memcpy(&file, record.data() + sizeof index, sizeof file);
-    const std::string settings(record.substr(sizeof index + sizeof file));
+    const std::string_view rest = record.substr(sizeof index + sizeof file + 1);
+    std::uint32_t place = 0;
+    if (record[sizeof index + sizeof file] == 1) std::memcpy(&place, rest.data(), sizeof place);
+    const std::string_view settings =
+        record[sizeof index + sizeof file] == 1 ? std::string_view(keyTexts_[place]) : rest;
     const Study& study = studies_[index];
     Walk& walk = walks[index];
     const auto point = static_cast<std::int64_t>(key >> 31);
@@ -268,7 +294,7 @@ std::vector<std::string> StudyCoverage::Problems() const {
     if (here != walk.Here.end()) {
       walk.Double(job, files_[here->second]);
     } else {
-      walk.Here.emplace_back(settings, file);
+      walk.Here.emplace_back(std::string(settings), file);
       if (!batchRow(point, file)) {
         if (const auto batch = walk.BatchFile(settings, run)) {
           walk.Double(job, files_[std::min(*batch, file)]);

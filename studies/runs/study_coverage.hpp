@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ class StudyCoverage {
 
  private:
   struct Study {
+    bool Sampled = false;  // sampled rounds: "samples" numbered through the study
     bool Sweep = false;  // an older layout's sweep; rows of the common layout tell by their points
     std::string Description;
     std::uint64_t FirstSeed = 0;
@@ -41,6 +43,10 @@ class StudyCoverage {
   // in the study's order: rows of the common layout that share a point and run but not their
   // settings are of studies stacked together, not one run given twice.
   mutable RecordSorter seen_;
+  // Keys of settings kept once, at most so many, each named in the records by its place.
+  static constexpr std::size_t ListedKeys = 4096;
+  std::unordered_map<std::string, std::uint32_t> keys_;
+  std::vector<std::string> keyTexts_;
   std::map<std::pair<std::string, std::uint64_t>, std::uint32_t> studyIndex_;
   std::vector<Study> studies_;
   std::vector<std::string> files_;

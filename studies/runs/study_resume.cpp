@@ -73,10 +73,12 @@ std::string Shown(std::string_view text) {
   return Quoted(text, 120);
 }
 
-// The part of a row that names its study: the columns before the run.
-std::string_view StudyPart(std::string_view row) {
+// The part of a row that names its study: the columns before the run (or the sampled round).
+std::string_view StudyPart(std::string_view row, bool sampledRounds) {
+  const auto fields = static_cast<int>(sampledRounds ? SampledRoundColumnNames().size()
+                                                     : static_cast<std::size_t>(OutcomeFieldCount));
   std::size_t cut = row.size();
-  for (int k = 0; k < OutcomeFieldCount && cut != std::string_view::npos; ++k) {
+  for (int k = 0; k < fields && cut != std::string_view::npos; ++k) {
     cut = row.rfind(',', cut - 1);
   }
   return cut == std::string_view::npos ? std::string_view() : row.substr(0, cut);
@@ -232,36 +234,44 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const auto [pointIndex, run] = PlaceOfJob(job, study.Points.Count(), study.Runs, study.Order);
     const ModelSettings settings = study.Points.At(pointIndex);
     const std::int64_t rowRun = read->Run;
+    const std::int64_t index = RowIndexOf(pointIndex, run, study.Runs, study.SampledRounds);
+    const std::uint64_t offset =
+        SeedOffsetOf(study.Points, study.Seeds, pointIndex, run, study.Runs, study.SampledRounds);
     const RunOutcome& outcome = read->Outcome;
 
     if (!seed) {
-      if (rowRun != run) {
+      if (rowRun != index) {
         rows.Fail("is run " + std::to_string(rowRun) + " where this study has run " +
-                  std::to_string(run) +
+                  std::to_string(index) +
                   ": it holds another study (other --shard?), or this "
                   "study's rows in another order, which summarize reads but a study cannot "
                   "continue");
       }
-      const std::uint64_t offset =
-          SeedOfRun(study.Seeds, 0, study.Points.SeedGroupOf(pointIndex), run);
-      seed = read->IndependentFrom ? *read->IndependentFrom : outcome.Seed - offset;
+      if (read->IndependentFrom) {
+        seed = *read->IndependentFrom;
+      } else {
+        if (outcome.Seed < offset) {
+          rows.Fail("has seed " + std::to_string(outcome.Seed) +
+                    ", below what this study's first row can have: it holds another study");
+        }
+        seed = outcome.Seed - offset;
+      }
       if (columns.IndependentFrom) columns.IndependentFrom = seed;
     }
-    const std::uint64_t expectedSeed =
-        SeedOfRun(study.Seeds, *seed, study.Points.SeedGroupOf(pointIndex), run);
-    const std::string expected = columns.Row(pointIndex, settings, run, outcome);
+    const std::uint64_t expectedSeed = *seed + offset;
+    const std::string expected = columns.Row(pointIndex, settings, index, outcome);
     const std::string_view given = StudyLineReader::Stripped(line);
     if (std::string_view(expected).substr(0, expected.size() - 1) != given) {
-      const std::string_view mine = StudyPart(std::string_view(expected));
+      const std::string_view mine = StudyPart(std::string_view(expected), study.SampledRounds);
       const std::string where =
           study.Points.Count() > 1 || study.Sweep
               ? "run " + std::to_string(run) + " of point " + std::to_string(pointIndex)
               : "run " + std::to_string(run);
-      if (StudyPart(given) != mine) {
-        rows.Fail("names another study: " + Shown(StudyPart(given)) + " where this study's " +
-                  where + " has " + Shown(mine));
+      if (StudyPart(given, study.SampledRounds) != mine) {
+        rows.Fail("names another study: " + Shown(StudyPart(given, study.SampledRounds)) +
+                  " where this study's " + where + " has " + Shown(mine));
       }
-      if (rowRun != run || read->Point != pointIndex) {
+      if (rowRun != index || read->Point != pointIndex) {
         rows.Fail("is run " + std::to_string(rowRun) + " of point " + std::to_string(read->Point) +
                   " where this study has " + where +
                   ": it holds another study (other --runs, --vary or --shard?), or this study's "

@@ -45,6 +45,7 @@ struct ResumeStudy {
   TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
   StudyOrder Order = StudyOrder::ByPoint;
   SeedRule Seeds = SeedRule::Common;
+  bool SampledRounds = false;  // its seeds are those of sampled rounds (SeedOffsetOf)
 };
 
 // An earlier start's output to resume from: its stream, or none when the file does not exist;

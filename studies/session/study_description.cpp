@@ -122,7 +122,21 @@ Column ColumnOf(const std::string& name) {
   if (name == "seed") {
     return {"integer",
             "the run's seed: zantrel-cli run --seed SEED with the row's settings "
-            "makes the same run"};
+            "makes the same run (of a sampled round, the run whose first round it is)"};
+  }
+  if (name == "resident") return {"integer", "the strategy of the start's first block"};
+  if (name == "mutant") return {"integer", "the strategy of the start's second block"};
+  if (name == "mutants") return {"integer", "the agents of the mutant strategy at the start"};
+  if (name == "sample") {
+    return {"integer",
+            "the round's place in the study, point x rounds per mix + its place among its "
+            "point's; its seed is the study's first seed + sample"};
+  }
+  if (name == "p_plus" || name == "p_minus") {
+    return {"number", std::string("the chance that the update rule's next event, from the "
+                                  "round's payoffs, ") +
+                          (name == "p_plus" ? "adds an agent to" : "takes an agent from") +
+                          " the mutant strategy"};
   }
   if (name == "rounds") return {"integer", "the rounds the run ran"};
   if (name == "round") return {"integer", "the round, 0 after the set-up"};
@@ -216,9 +230,10 @@ std::string ExperimentTextOf(const RequestedStudy& study, std::uint64_t seed) {
   std::string text =
       "# Made by the program from the study's description: the same study, row "
       "for row.\n";
-  text += "runs = " + std::to_string(spec.Runs) + "\n";
+  // Sampled rounds take their seeds by their own rule and their count from rounds_per_mix.
+  if (!spec.SampledRounds) text += "runs = " + std::to_string(spec.Runs) + "\n";
   text += "seed = " + std::to_string(seed) + "\n";
-  text += "seeds = " + TomlText(SeedRuleName(spec.Seeds)) + "\n";
+  if (!spec.SampledRounds) text += "seeds = " + TomlText(SeedRuleName(spec.Seeds)) + "\n";
   text += "order = " + TomlText(OrderName(spec.Order.value_or(DefaultOrder(spec.Design)))) + "\n";
   const SamplingDesign& design = spec.Design.Sampling;
   if (design.Kind != DesignKind::Grid) {
@@ -233,6 +248,8 @@ std::string ExperimentTextOf(const RequestedStudy& study, std::uint64_t seed) {
       text += (k ? ", " : "") + std::to_string(study.Invasion->Strategies[k]);
     }
     text += "]\nmutants = " + std::to_string(study.Invasion->Mutants) + "\n";
+    text += std::string("method = ") + (spec.SampledRounds ? "\"rounds\"" : "\"runs\"") + "\n";
+    if (spec.SampledRounds) text += "rounds_per_mix = " + std::to_string(spec.Runs) + "\n";
     return text;
   }
   for (const Variation& variation : spec.Design.Varied) {
@@ -253,7 +270,8 @@ std::string ExperimentTextOf(const RequestedStudy& study, std::uint64_t seed) {
 
 std::string ResumeKeyOf(const RequestedStudy& study, std::uint64_t seed) {
   const StudySpec& spec = study.Spec;
-  std::string key = "first seed " + std::to_string(seed) + ", seeds " + SeedRuleName(spec.Seeds) +
+  std::string key = "first seed " + std::to_string(seed) + ", seeds " +
+                    (spec.SampledRounds ? "of sampled rounds" : SeedRuleName(spec.Seeds)) +
                     ", order " + OrderName(spec.Order.value_or(DefaultOrder(spec.Design))) +
                     ", design " + SamplingDesignText(spec.Design.Sampling);
   if (spec.Design.Sampling.Kind != DesignKind::Grid && spec.Design.Sampling.Seed) {
@@ -287,9 +305,10 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
 
   JsonList made(true, 6);
   made.Add("kind", Json(KindName(request.Kind)))
-      .Add("runs", std::to_string(spec.Runs))
+      .Add(spec.SampledRounds ? "rounds_per_mix" : "runs", std::to_string(spec.Runs))
       .Add("first_seed", std::to_string(seed))
-      .Add("seeds", Json(SeedRuleName(spec.Seeds)))
+      .Add("seeds", Json(spec.SampledRounds ? "of sampled rounds: first_seed + sample"
+                                            : SeedRuleName(spec.Seeds)))
       .Add("order", Json(OrderName(session.Order())))
       .Add("points", std::to_string(session.Grid().Count()));
   JsonList fixed(true, 8);
@@ -305,6 +324,7 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
     made.Add("invasion", JsonList(true, 8)
                              .Add("strategies", strategies + "]")
                              .Add("mutants", std::to_string(study.Invasion->Mutants))
+                             .Add("method", Json(spec.SampledRounds ? "rounds" : "runs"))
                              .Text());
   }
   if (study.Part) {
@@ -340,7 +360,8 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
   zantrel.Add("platform", platform.Text());
 
   JsonList resources(false, 4);
-  resources.Add(Resource("rows", files.Rows, session.Columns().Header(), "one row per run"));
+  resources.Add(Resource("rows", files.Rows, session.Columns().Header(),
+                         spec.SampledRounds ? "one row per sampled round" : "one row per run"));
   if (!files.Trajectories.empty()) {
     resources.Add(Resource("trajectories", files.Trajectories,
                            TrajectoryHeader(spec.Sweep, spec.Extras),
@@ -351,7 +372,8 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
              .Add("name", Json("zantrel-" + KindName(request.Kind)))
              .Add("title",
                   Json(KindName(request.Kind) + " of " + std::to_string(session.Grid().Count()) +
-                       " point(s) x " + std::to_string(spec.Runs) + " runs"))
+                       " point(s) x " + std::to_string(spec.Runs) +
+                       (spec.SampledRounds ? " sampled rounds" : " runs")))
              .Add("zantrel", zantrel.Text())
              .Add("resources", resources.Text())
              .Text() +

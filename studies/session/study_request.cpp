@@ -22,9 +22,27 @@ const char* PointOfKind(KindOfStudy kind) {
   return "";
 }
 
+// Whether an invasion study samples rounds: as its method says, the request's over the file's;
+// without one, when no runs are asked for and the design's rounds are steps of a birth-death
+// chain, and otherwise runs to fixation as before there were sampled rounds.
+bool SamplesRounds(const StudyRequest& request, const StudyDesign& design) {
+  const std::optional<Experiment>& file = request.File;
+  std::optional<std::string> method = request.Method;
+  if (!method && file && file->InvasionMethod) method = file->InvasionMethod;
+  if (method) {
+    if (*method == "rounds") return true;
+    if (*method == "runs") return false;
+    throw StudyError((request.Method ? request.Names.Method : std::string("method")) + " \"" +
+                     *method +
+                     "\": use runs (runs to fixation) or rounds (sampled rounds at every mix of "
+                     "each pair)");
+  }
+  return !request.Runs && !(file && file->Runs) && IsOneEventChain(design.Fixed);
+}
+
 // The invasion study's pairs over the design so far: the strategies and mutants given, else the
 // file's.
-InvasionSetup InvasionSetupOf(const StudyRequest& request) {
+InvasionSetup InvasionSetupOf(const StudyRequest& request, bool sampled) {
   const StudyOptionNames& names = request.Names;
   const std::optional<Experiment>& file = request.File;
   InvasionSetup setup;
@@ -41,6 +59,10 @@ InvasionSetup InvasionSetupOf(const StudyRequest& request) {
   } else if (file && file->InvasionMutants) {
     setup.Mutants = ParsePositive(*file->InvasionMutants, "mutants");
   }
+  setup.SampledRounds = sampled;
+  setup.RoundsMethod = names.RoundsMethod;
+  setup.RunsMethod = names.RunsMethod;
+  setup.MutantsOption = names.Mutants;
   return setup;
 }
 
@@ -56,7 +78,9 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   }
   StudyDesign given;
   given.Fixed = request.Fixed;
-  for (const std::string& text : request.Varied) given.Varied.push_back(ParseVariation(text));
+  for (const std::string& text : request.Varied) {
+    given.Varied.push_back(ParseVariation(text, names.Vary));
+  }
   if (request.Design) given.Sampling = ParseSamplingDesign(*request.Design);
   if (request.DesignSeed) given.Sampling.Seed = ParseSeed(*request.DesignSeed, names.DesignSeed);
 
@@ -70,6 +94,8 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   } else if (file && file->Order) {
     spec.Order = ParseStudyOrder(*file->Order);
   }
+  const bool sampled = request.Kind == KindOfStudy::Invasion && SamplesRounds(request, spec.Design);
+  const bool roundsGiven = request.RoundsPerMix || (file && file->InvasionRoundsPerMix);
   // Invasion studies and designs compare their points as independent (the bootstrap of the
   // stationary distribution, of the Sobol indices): their points take independent seeds unless
   // told; batches, grids and sweeps take common ones, for comparisons run by run.
@@ -81,12 +107,42 @@ RequestedStudy StudyOf(const StudyRequest& request) {
              spec.Design.Sampling.Kind != DesignKind::Grid) {
     spec.Seeds = SeedRule::Independent;
   }
+  if (sampled) {
+    // Every sampled round has a seed of its own (SeedOffsetOf), whatever the rule.
+    if (spec.Seeds == SeedRule::Common && (request.Seeds || (file && file->Seeds))) {
+      throw StudyError((request.Seeds ? names.Seeds : std::string("seeds")) + " common is for " +
+                       names.RunsMethod + ": every sampled round of " + names.RoundsMethod +
+                       " has a seed of its own, as its analysis takes them independent");
+    }
+    spec.Seeds = SeedRule::Common;
+  }
   if (request.Kind == KindOfStudy::Batch && spec.Seeds == SeedRule::Independent) {
     throw StudyError(names.Seeds +
                      " independent gives every point of a study its own seeds, and a batch has "
                      "one point: leave it out");
   }
-  if (request.Runs) {
+  if (sampled) {
+    if (request.Runs) {
+      throw StudyError(names.Runs + " is for " + names.RunsMethod + ": " + names.RoundsMethod +
+                       " samples " + names.RoundsPerMix +
+                       " rounds at every mix of each pair (default " +
+                       std::to_string(DefaultRoundsPerMix) + ")");
+    }
+    if (request.Trajectories || !request.TrajectoriesOutput.empty()) {
+      throw StudyError(names.KeepTrajectories.substr(0, names.KeepTrajectories.find(' ')) +
+                       " is for " + names.RunsMethod +
+                       ": a sampled round is the first round "
+                       "of a run alone, which has no trajectory");
+    }
+    spec.SampledRounds = true;
+    spec.Runs = request.RoundsPerMix ? ParsePositive(*request.RoundsPerMix, names.RoundsPerMix)
+                : roundsGiven        ? ParsePositive(*file->InvasionRoundsPerMix, "rounds_per_mix")
+                                     : DefaultRoundsPerMix;
+  } else if (roundsGiven) {
+    throw StudyError(names.RoundsPerMix + " is for " + names.RoundsMethod +
+                     ", which samples rounds at every mix of each pair; runs to fixation take " +
+                     names.Runs);
+  } else if (request.Runs) {
     spec.Runs = ParsePositive(*request.Runs, names.Runs);
   } else if (file && file->Runs) {
     spec.Runs = ParsePositive(*file->Runs, "runs");
@@ -117,7 +173,7 @@ RequestedStudy StudyOf(const StudyRequest& request) {
     }
   }
   if (request.Kind == KindOfStudy::Invasion) {
-    study.Invasion = InvasionSetupOf(request);
+    study.Invasion = InvasionSetupOf(request, sampled);
     spec.Design = InvasionDesign(spec.Design, *study.Invasion);
   }
   if (request.Resume && request.Output.empty()) {
@@ -127,7 +183,11 @@ RequestedStudy StudyOf(const StudyRequest& request) {
 
   // Counted before the session checks every point, so that a sweep too large is refused at once.
   const std::int64_t points = GridPointCount(spec.Design);
-  if (spec.Sweep) CheckSweepSize(points, spec.Runs, request.Yes, names.Confirm);
+  // The size of a study of sampled rounds follows from its strategies and agents alone, never
+  // from a grid given by mistake, and its rows are short.
+  if (spec.Sweep && !spec.SampledRounds) {
+    CheckSweepSize(points, spec.Runs, request.Yes, names.Confirm);
+  }
   if (request.Part) {
     const StudyShard& part = *request.Part;
     const std::int64_t jobs = points * spec.Runs;
@@ -148,7 +208,17 @@ std::unique_ptr<StudySession> SessionOf(const RequestedStudy& study) {
   return session;
 }
 
+std::int64_t SeedCount(const RequestedStudy& study) {
+  // Every sampled round has a seed of its own.
+  return study.Spec.SampledRounds ? GridPointCount(study.Spec.Design) * study.Spec.Runs
+                                  : study.Spec.Runs;
+}
+
 void CheckFirstSeed(const RequestedStudy& study, std::uint64_t seed) {
+  if (study.Spec.SampledRounds) {
+    CheckSeedRange(seed, SeedCount(study), study.Names.Seed, "rounds in all");
+    return;
+  }
   CheckSeedSpan(seed, study.Spec.Seeds, SeedGroupCount(study.Spec.Design), study.Spec.Runs,
                 study.Names.Seed, study.Names.Runs);
 }

@@ -23,6 +23,7 @@ enum class KindOfStudy {
 struct StudyOptionNames {
   std::string Runs = "--runs";
   std::string Seed = "--seed";
+  std::string Vary = "--vary";
   std::string Design = "--design";
   std::string DesignSeed = "--design-seed";
   std::string Order = "--order";
@@ -30,6 +31,10 @@ struct StudyOptionNames {
   std::string Strategies = "--strategies";
   std::string StrategiesExample = "1,6,21,41";
   std::string Mutants = "--mutants";
+  std::string Method = "--method";
+  std::string RoundsMethod = "--method rounds";
+  std::string RunsMethod = "--method runs";
+  std::string RoundsPerMix = "--rounds-per-mix";
   std::string Measures = "--measures";
   std::string StrategyCounts = "--strategy-counts";
   std::string KeepTrajectories = "--trajectories FILE too";  // what asks for the trajectories
@@ -55,6 +60,8 @@ struct Experiment {
   // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
   std::optional<std::string> InvasionStrategies;
   std::optional<std::string> InvasionMutants;
+  std::optional<std::string> InvasionMethod;        // "runs" or "rounds"
+  std::optional<std::string> InvasionRoundsPerMix;  // rounds_per_mix
   StudyDesign Design;  // scenario, rounds and [set] in Fixed; [[vary]] in Varied; the design
 };
 
@@ -81,6 +88,10 @@ struct StudyRequest {
   std::optional<std::string> Seeds;       // common or independent (SeedRule)
   std::optional<std::string> Strategies;  // an invasion study's ids, joined by ','
   std::optional<std::string> Mutants;
+  // An invasion study's method: runs to fixation, or sampled rounds at every mix of each pair,
+  // so many at each (see InvasionMethodOf).
+  std::optional<std::string> Method;
+  std::optional<std::string> RoundsPerMix;
   std::optional<std::string> Runs;  // per point
   std::optional<std::string> Seed;  // of run 0; drawn by the front end when none is given
   bool Trajectories = false;        // kept in memory, or in TrajectoriesOutput
@@ -102,6 +113,9 @@ struct RequestedStudy {
   StudyOptionNames Names;
 };
 
+// The rounds sampled at each mix of a pair unless told.
+inline constexpr std::int64_t DefaultRoundsPerMix = 200;
+
 // Checks every option of `request` and puts the study together: the options over the file, a
 // design's seed from the study's unless it has its own, an invasion study's pairs. Refuses, in
 // the words of request.Names, what no study can be: a missing or bad value, extras without
@@ -112,6 +126,9 @@ RequestedStudy StudyOf(const StudyRequest& request);
 // The session of a requested study, on its part when it has one. Throws StudyError for a point
 // whose settings fail their checks.
 std::unique_ptr<StudySession> SessionOf(const RequestedStudy& study);
+
+// How many seeds from the first the study uses: its runs per point, or every sampled round's.
+std::int64_t SeedCount(const RequestedStudy& study);
 
 // Refuses a first seed whose runs go past the largest seed, in the words of the request.
 void CheckFirstSeed(const RequestedStudy& study, std::uint64_t seed);

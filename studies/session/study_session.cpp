@@ -28,6 +28,7 @@ StudySession::StudySession(const StudySpec& study)
     columns_.Optional = OptionalColumnsOfDesign(grid_.At(0), request_.Design);
     if (study.Seeds == SeedRule::Independent) columns_.IndependentFrom = seed_;
   }
+  columns_.SampledRounds = study.SampledRounds;
 }
 
 void StudySession::SpoolBefore(std::int64_t point) {
@@ -91,11 +92,14 @@ void StudySession::Shard(std::int64_t index, std::int64_t count) {
 
 const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInput* trajectories,
                                         std::optional<std::uint64_t> seed) {
-  const StudyColumns older = OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
+  // No release wrote sampled rounds in the older layout.
+  const StudyColumns older =
+      request_.SampledRounds ? columns_
+                             : OlderColumnsFor(grid_, request_.Sweep, VariedNames(request_.Design));
   resumed_ = ReadResumePoint(
       rows, trajectories,
       {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed, request_.Extras, order_,
-       request_.Seeds},
+       request_.Seeds, request_.SampledRounds},
       [this](std::int64_t point, const RunOutcome& outcome) { Summarize(point, outcome); });
   if (resumed_.Older) columns_ = older;
   return resumed_;
@@ -109,6 +113,7 @@ void StudySession::SetSeed(std::uint64_t seed) {
 }
 
 std::uint64_t StudySession::SeedSpan() const {
+  if (request_.SampledRounds) return static_cast<std::uint64_t>(grid_.Count() * request_.Runs);
   return studies::SeedSpan(request_.Seeds, grid_.SeedGroups(), request_.Runs);
 }
 
@@ -117,8 +122,8 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_,           seed_,  request_.Runs, request_.Trajectories,
-          request_.Extras, order_, request_.Seeds};
+  return {grid_,  seed_,          request_.Runs,         request_.Trajectories, request_.Extras,
+          order_, request_.Seeds, request_.SampledRounds};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
@@ -130,7 +135,10 @@ void StudySession::Run(const Executor& execute, const Sink& sink,
     const std::int64_t point = plan.PointOf(job);
     const std::int64_t run = plan.RunOf(job);
     const ModelSettings& settings = Summarize(point, outcome);
-    if (sink.Row) sink.Row(columns_.Row(point, settings, run, outcome));
+    if (sink.Row) {
+      sink.Row(columns_.Row(point, settings, RowIndexOf(point, run, plan.Runs, plan.SampledRounds),
+                            outcome));
+    }
     if (plan.Trajectories && sink.Trajectory) {
       sink.Trajectory(TrajectoryRows(request_.Sweep, point, run, outcome, request_.Extras));
     }
@@ -194,7 +202,8 @@ void StudySession::WriteSummary(std::ostream& out) {
 }
 
 std::vector<std::string> StudySession::Warnings() const {
-  if (!request_.Sweep || spool_) return {};
+  // Sampled rounds end no run undecided: nothing to warn of, and no table to make again.
+  if (!request_.Sweep || spool_ || request_.SampledRounds) return {};
   const auto invasion = InvasionTableIfAny(Summaries());
   return invasion ? invasion->Warnings : std::vector<std::string>{};
 }

@@ -28,8 +28,12 @@ struct StudySpec {
   TrajectoryExtras Extras{};  // and beside them, in the trajectories
   // The order of the jobs; DefaultOrder(Design) when absent.
   std::optional<StudyOrder> Order;
-  // How the points take their seeds from the first (see SeedRule).
+  // How the points take their seeds from the first (see SeedRule); sampled rounds take theirs
+  // by their own rule (SeedOffsetOf) and keep Common here.
   SeedRule Seeds = SeedRule::Common;
+  // Each job the first round of its run alone, its chances in place of its end
+  // (SampleRoundSeeded); Runs is then the rounds per point.
+  bool SampledRounds = false;
 };
 
 // One study from its design to its summaries: the points of its grid, its CSV columns, the jobs

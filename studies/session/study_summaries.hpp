@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "outcome_reader.hpp"
+#include "point_rows.hpp"
 #include "record_sorter.hpp"
 #include "study_coverage.hpp"
 #include "summary_table.hpp"
@@ -16,11 +16,10 @@ namespace zantrel::studies {
 
 // The runs of the study CSVs that a summary reads, kept apart by the study that their rows name:
 // the summary table of each batch, or the table of a sweep, and the parts of a study that are
-// missing or given twice. The rows may come in any order; each is kept as its outcome (about 300
-// bytes), in memory up to `memory` bytes and beyond that in `scratch` (see RecordSorter), and
-// the points are summarized one after another in their order, a sweep's table too kept in
-// scratch (see SweepTableSpool) once it has many points. So memory stays the same whatever the
-// number of rows or points.
+// missing or given twice. The rows may come in any order; they are kept by point (PointRows) in
+// memory up to `memory` bytes and beyond that in `scratch`, and the points are summarized one
+// after another in their order, a sweep's table too kept in scratch (see SweepTableSpool) once it
+// has many points. So memory stays the same whatever the number of rows or points.
 class StudySummaries {
  public:
   explicit StudySummaries(ScratchStreams scratch = {}, std::size_t memory = DefaultSorterMemory);
@@ -39,17 +38,11 @@ class StudySummaries {
   std::vector<PointSummary> SortedPoints() const;
 
  private:
-  // Hands over the points in their order (points of one index in the order first read), each
-  // with the statistics of its runs, whether its rows named their study and when its first row
-  // was read.
-  void VisitPoints(const std::function<void(const PointSummary&, bool named,
-                                            std::uint64_t firstRead)>& visit) const;
-
   ScratchStreams scratch_;
   StudyKind kind_;
   StudyCoverage coverage_;
-  mutable RecordSorter rows_;
-  std::uint64_t read_ = 0;
+  PointRows rows_;
+  bool sampled_ = false;  // rows of sampled rounds among them
 };
 
 }  // namespace zantrel::studies

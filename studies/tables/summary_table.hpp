@@ -86,9 +86,10 @@ struct PointSummary {
 };
 
 // How a study's points took their seeds, as its tables say it: "seeds=common: seeds 1..100 at
-// every point, so that the points compare run by run" or "seeds=independent: ...". From the first
-// point's runs; empty when it has none.
-std::string SeedsLine(const PointSummary& first);
+// every point, so that the points compare run by run" or "seeds=independent: ...", of the
+// ordered pairs of an invasion study with `pairs`. From the first point's runs; empty when it has
+// none.
+std::string SeedsLine(const PointSummary& first, bool pairs = false);
 
 // The name of a strategy group 1..9: "NonCoop", "C_Alt 2.5" ... "I_Alt 10.0".
 std::string GroupName(int group);

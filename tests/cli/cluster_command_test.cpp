@@ -38,6 +38,9 @@ class ClusterCommandTest : public ::testing::Test {
 const struct {
   std::string name;
   std::string command;
+  // What each file of the study is written to, for one process and for the ranks.
+  std::string oneFiles = " --output one.csv --trajectories one-t.csv";
+  std::string sharedFiles = " --output n.csv --trajectories n-t.csv";
 } Studies[] = {
     {"batch", "batch --runs 30 --seed 12 --rounds 6 --scenario C_Alt"},
     {"sweep", "sweep --runs 7 --seed 40 --rounds 40 --scenario '5% C_Alts' --vary benefit=2,3,4"},
@@ -50,6 +53,11 @@ const struct {
     {"invasion",
      "invasion --strategies 1,21,41 --runs 4 --seed 8 --rounds 40 --set agents=12 "
      "--set iterations=5 --set update=moran"},
+    // Sampled rounds, which have no trajectories.
+    {"invasion",
+     "invasion --strategies 1,21,41 --method rounds --rounds-per-mix 3 --seed 8 --set agents=12 "
+     "--set iterations=5 --set update=moran-bd",
+     " --output one.csv", " --output n.csv"},
 };
 
 // The ranks write the rows, the trajectories and the summary that one process writes, byte for
@@ -58,19 +66,19 @@ TEST_F(ClusterCommandTest, RanksWriteWhatOneProcessWrites) {
   for (const auto& study : Studies) {
     SCOPED_TRACE(study.name);
     const ScratchDir dir;
-    const CliResult one =
-        RunCli(dir, study.command + " --jobs 1 --output one.csv --trajectories one-t.csv");
+    const CliResult one = RunCli(dir, study.command + " --jobs 1" + study.oneFiles);
     ASSERT_EQ(one.exitCode, 0) << one.err;
     for (const std::string ranks : {"2 --jobs 1", "3 --oversubscribe --jobs 1", "2 --jobs 2"}) {
       SCOPED_TRACE(ranks);
       const std::string np = ranks.substr(0, ranks.find(" --jobs"));
-      const CliResult shared = Mpirun(
-          dir, np,
-          study.command + ranks.substr(np.size()) + " --output n.csv --trajectories n-t.csv");
+      const CliResult shared =
+          Mpirun(dir, np, study.command + ranks.substr(np.size()) + study.sharedFiles);
       ASSERT_EQ(shared.exitCode, 0) << shared.err;
       EXPECT_EQ(shared.out, one.out);
       EXPECT_EQ(ReadText(dir / "n.csv"), ReadText(dir / "one.csv"));
-      EXPECT_EQ(ReadText(dir / "n-t.csv"), ReadText(dir / "one-t.csv"));
+      if (fs::exists(dir / "one-t.csv")) {
+        EXPECT_EQ(ReadText(dir / "n-t.csv"), ReadText(dir / "one-t.csv"));
+      }
       EXPECT_THAT(shared.err, HasSubstr(" on each of " + np.substr(0, 1) + " ranks\n"));
       EXPECT_THAT(shared.err, HasSubstr(study.name + ": "));  // the progress
     }

@@ -47,7 +47,7 @@ TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   EXPECT_EQ(summary.out, invasion.out);
   EXPECT_THAT(invasion.out, HasSubstr("resident mutant"));
   EXPECT_THAT(invasion.err, HasSubstr("invasion: 6 ordered pairs x 5 runs (seeds independent: "
-                                      "point p's from 9 + p x 2^32)"));
+                                      "pair p's from 9 + p x 2^32)"));
   // Every row ran until one strategy held every agent, or to its round limit.
   const std::vector<std::string> lines = TextLines(rows);
   for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -97,6 +97,67 @@ TEST(InvasionCommandTest, ShardsSummarizeToTheWholeStudy) {
   EXPECT_THAT(one.out, HasSubstr("resident mutant"));
   EXPECT_NE(one.out, whole.out);
   EXPECT_THAT(one.err, HasSubstr("warning:"));
+}
+
+const std::string Sampled =
+    "invasion --strategies 1,21,41 --rounds-per-mix 6 --set agents=12 --set iterations=5 "
+    "--set update=moran";
+
+// Without --runs a study of one event a round samples rounds: its rows are the same for any
+// jobs, its parts summarize to its table, it resumes after a cut to the same rows, and summarize
+// and plot read it back.
+TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
+  const ScratchDir dir;
+  const CliResult one = RunCli(dir, Sampled + " --seed 4 --jobs 1 --output one.csv");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_THAT(one.err, HasSubstr("invasion: 3 pairs x 11 mixes x 6 sampled rounds (each its own "
+                                 "seed, 4..201), jobs: 1\n"));
+  EXPECT_THAT(one.out, HasSubstr("among 12 agents from sampled rounds"));
+  EXPECT_THAT(one.out, HasSubstr("from the same 1000 resamples (seed 1)"));
+  const std::string rows = ReadText(dir / "one.csv");
+  EXPECT_EQ(TextLines(rows).size(), 1u + 3u * 11u * 6u);
+  const CliResult jobs = RunCli(dir, Sampled + " --seed 4 --jobs 3 --output jobs.csv");
+  ASSERT_EQ(jobs.exitCode, 0) << jobs.err;
+  EXPECT_EQ(ReadText(dir / "jobs.csv"), rows);
+  EXPECT_EQ(jobs.out, one.out);
+  // The same study written by an experiment file.
+  WriteText(dir / "rounds.toml",
+            "seed = 4\n[set]\nagents = 12\niterations = 5\nupdate = \"moran\"\n[invasion]\n"
+            "strategies = [1, 21, 41]\nmethod = \"rounds\"\nrounds_per_mix = 6\n");
+  ASSERT_EQ(RunCli(dir, "invasion rounds.toml --output file.csv").exitCode, 0);
+  EXPECT_EQ(ReadText(dir / "file.csv"), rows);
+
+  std::string parts;
+  for (const char* part : {"1/4", "2/4", "3/4", "4/4"}) {
+    const std::string name = "part" + std::string(1, part[0]) + ".csv";
+    ASSERT_EQ(RunCli(dir, Sampled + " --seed 4 --shard " + part + " --output " + name).exitCode, 0);
+    parts += " " + name;
+  }
+  const CliResult merged = RunCli(dir, "summarize" + parts);
+  ASSERT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_EQ(merged.out, one.out);
+  EXPECT_EQ(merged.err, "");
+  const CliResult missing = RunCli(dir, "summarize part1.csv part3.csv");
+  EXPECT_THAT(missing.err, HasSubstr("the study of sampled rounds from seed 4 (197 rounds as far "
+                                     "as its rows go) misses 98 of its 197 rounds: sample 1, "
+                                     "sample 3, "));
+
+  const auto lines = TextLines(rows);
+  WriteText(dir / "cut.csv",
+            lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3].substr(0, 40));
+  const CliResult resumed = RunCli(dir, Sampled + " --seed 4 --output cut.csv --resume");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_THAT(resumed.err, HasSubstr("resume: 2 of 198 rounds already in cut.csv, 196 to run\n"));
+  EXPECT_EQ(ReadText(dir / "cut.csv"), rows);
+  // Another seed is another study.
+  WriteText(dir / "other.csv", lines[0] + "\n" + lines[1] + "\n");
+  const CliResult other = RunCli(dir, Sampled + " --seed 5 --output other.csv --resume");
+  EXPECT_EQ(other.exitCode, 2);
+  EXPECT_THAT(other.err, HasSubstr("has seed 4 where this study's run 0 has seed 5"));
+
+  const CliResult plot = RunCli(dir, "plot one.csv --output one.svg");
+  ASSERT_EQ(plot.exitCode, 0) << plot.err;
+  EXPECT_THAT(ReadText(dir / "one.svg"), HasSubstr("sampled rounds"));
 }
 
 // An experiment file with an [invasion] table is the same study as the options.
@@ -163,6 +224,18 @@ TEST(InvasionCommandTest, BadInputIsRefusedWithTheValidValues) {
            {base, "--strategies is required"},
            {base + "--strategies 1,6 --vary benefit=1,2", "--vary"},
            {base + "--strategies 1,6 --design lhs:4", "--design"},
+           {base + "--strategies 1,6 --method fast", "--method \"fast\": use runs"},
+           {base + "--strategies 1,6 --method rounds", "--runs is for --method runs"},
+           {base + "--strategies 1,6 --rounds-per-mix 9",
+            "--rounds-per-mix is for --method rounds"},
+           {"invasion --strategies 1,6 --set update=imitation --method rounds",
+            "update=imitation moves every agent at a round end"},
+           {"invasion --strategies 1,6 --set selection=2 --rounds-per-mix 9",
+            "--rounds-per-mix is for --method rounds"},
+           {"invasion --strategies 1,6 --mutants 2 --method rounds",
+            "--mutants 2 is for --method runs"},
+           {"invasion --strategies 1,6 --trajectories t.csv",
+            "--trajectories is for --method runs"},
        }) {
     SCOPED_TRACE(c.arguments);
     const ScratchDir dir;

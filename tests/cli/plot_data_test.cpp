@@ -8,10 +8,12 @@
 
 #include "arguments.hpp"
 #include "cli_process.hpp"
+#include "figure_layout.hpp"
 #include "input_files.hpp"
 #include "outcome_row.hpp"
 #include "plot_data.hpp"
 #include "study_summaries.hpp"
+#include "sweep_figure.hpp"
 #include "sweep_grid.hpp"
 
 namespace zantrel::cli::testing {
@@ -343,6 +345,102 @@ TEST(PlotDataTest, SweepOfTwoSettingsGivesPanelsOrAHeatMapOfShareWon) {
   EXPECT_EQ(point.Type, figure::Kind::Batch);
   ASSERT_TRUE(point.Batch.Trajectories);
   EXPECT_THAT(SeriesOf(point.Batch.Trajectories->Groups, 1).Mean, ElementsAre(60, 50));
+}
+
+// A design's points each have values of their own: a setting of more values than a figure draws
+// one by one is drawn in ranges of equal width, so that the figure keeps its size whatever the
+// number of points (once a panel per value, a 1,900 x 102,530 pixel PNG for 800 points); points
+// of one value or range are pooled, not one of them drawn for all.
+TEST(PlotDataTest, ADesignIsDrawnInRangesAndPointsOfOnePlacePooled) {
+  const int points = 600;
+  Study study;
+  study.Varied = {"benefit", "error"};
+  std::vector<std::pair<double, double>> values;  // benefit, error of each point
+  std::vector<bool> wonByNonCoop;
+  for (int p = 0; p < points; ++p) {
+    // benefit 1..2.198 and error 0..0.2: every point has values of its own.
+    const std::string benefit = DecimalText(1 + 0.002 * p);
+    const std::string error = DecimalText(0.2 * ((p * 7) % points) / points);
+    study.Points.push_back(Settings({{"benefit", benefit}, {"error", error}}));
+    values.emplace_back(std::stod(benefit), std::stod(error));
+    wonByNonCoop.push_back(p % 3 == 0 || p % 7 == 0);
+    const int noncoop = wonByNonCoop.back() ? 100 : 0;
+    study.Runs.push_back({{static_cast<std::uint64_t>(p),
+                           StopUniformGift,
+                           {{60, 0, 0, 0, 40}, {noncoop, 0, 0, 0, 100 - noncoop}}}});
+  }
+  const ScratchDir dir;
+  study.Write(dir / "design.csv", dir / "rounds.csv");
+  PlotRequest request;
+  request.StudyPaths = {(dir / "design.csv").string()};
+  const figure::StudyFigure panels = FigureOf(request);
+  ASSERT_EQ(panels.Type, figure::Kind::Sweep);
+  EXPECT_THAT(panels.Title, HasSubstr("benefit (more than 251 values, in 50 ranges) and error "
+                                      "(more than 251 values, in 5 ranges)"));
+  ASSERT_EQ(panels.Panels.size(), PanelRanges);
+  EXPECT_EQ(panels.Panels[0].Title, "error 0.00..0.04");
+  EXPECT_LE(figure::DefaultFigureSize(panels).Height, 1000);
+  for (const figure::SweepPanel& panel : panels.Panels) {
+    EXPECT_LE(panel.X.size(), AxisRanges);
+    EXPECT_FALSE(panel.X.empty());
+  }
+
+  // The heat map's cells: each the share won of the runs of all its points.
+  request.HeatMapGroup = ParseGroup("NonCoop");
+  const figure::StudyFigure heat = FigureOf(request);
+  ASSERT_EQ(heat.Heat.Share.size(), HeatRanges);
+  ASSERT_EQ(heat.Heat.XLabels.size(), HeatRanges);
+  const auto range = [](double value, double low, double high) {
+    const double width = (high - low) / HeatRanges;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::floor((value - low) / width)), 0,
+                                   HeatRanges - 1);
+  };
+  std::vector<std::vector<std::pair<int, int>>> expected(
+      HeatRanges, std::vector<std::pair<int, int>>(HeatRanges));  // runs, won
+  const double lastError = 0.2 * (points - 1) / points;
+  for (int p = 0; p < points; ++p) {
+    auto& cell = expected[range(values[p].second, 0, lastError)]
+                         [range(values[p].first, 1, 1 + 0.002 * (points - 1))];
+    ++cell.first;
+    cell.second += wonByNonCoop[p];
+  }
+  for (std::size_t y = 0; y < HeatRanges; ++y) {
+    for (std::size_t x = 0; x < HeatRanges; ++x) {
+      const auto [runs, won] = expected[y][x];
+      if (runs == 0) {
+        EXPECT_TRUE(std::isnan(heat.Heat.Share[y][x])) << y << " " << x;
+      } else {
+        EXPECT_DOUBLE_EQ(heat.Heat.Share[y][x], 100.0 * won / runs) << y << " " << x;
+      }
+    }
+  }
+  request.HeatMapGroup.reset();
+
+  // A whole-number setting drawn alike at many points: each of its values is one place, all of
+  // that value's points pooled there.
+  Study alike;
+  alike.Varied = {"selection"};
+  std::map<int, std::pair<int, int>> byValue;  // selection -> runs, runs NonCoop won
+  for (int p = 0; p < 30; ++p) {
+    const int selection = 1 + p % 3;
+    alike.Points.push_back(Settings({{"selection", std::to_string(selection)}}));
+    const bool won = p % 4 == 0;
+    alike.Runs.push_back({{static_cast<std::uint64_t>(p),
+                           StopUniformGift,
+                           {{60, 0, 0, 0, 40}, {won ? 100 : 0, 0, 0, 0, won ? 0 : 100}}}});
+    ++byValue[selection].first;
+    byValue[selection].second += won;
+  }
+  alike.Write(dir / "alike.csv", dir / "rounds.csv");
+  request.StudyPaths = {(dir / "alike.csv").string()};
+  const figure::StudyFigure pooled = FigureOf(request);
+  ASSERT_EQ(pooled.Panels.size(), 1u);
+  EXPECT_THAT(pooled.Panels[0].X, ElementsAre(1, 2, 3));
+  std::vector<double> shares;
+  for (const auto& [selection, counts] : byValue) {
+    shares.push_back(100.0 * counts.second / counts.first);
+  }
+  EXPECT_EQ(SeriesOf(pooled.Panels[0].Won, 1).Mean, shares);
 }
 
 // Three interleaved shards that together hold seeds 1..200: the figure names the seeds as the

@@ -142,6 +142,9 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
   WriteText(dir / "runs.toml", "\nruns = 0\n");
   WriteText(dir / "huge.toml", "runs = 2\n" + std::string((1 << 20) + 1, '#'));
   fs::create_directory(dir / "folder.toml");
+  WriteText(dir / "interval.toml",
+            "runs = 1\nseed = 1\ndesign = \"lhs:4\"\n[[vary]]\nname = \"benefit\"\nfrom = 1\n"
+            "to = 101\n");
   WriteText(dir / "twice.toml",
             "runs = 3\n[[vary]]\nname = \"benefit\"\nvalues = [1]\n"
             "[[vary]]\nname = \"benefit\"\nvalues = [2]\n");
@@ -186,6 +189,11 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
        "--design-seed must be a whole number"},
       {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
+      // An experiment file's interval is named with its file and line.
+      {"sweep " + (dir / "interval.toml").string(),
+       (dir / "interval.toml").string() +
+           ":4: [[vary]] benefit from 1 to 101: setting benefit=101: a decimal number b with 0 "
+           "<= b <= 100"},
       // A design's seed with no design, once taken and ignored.
       {"sweep --runs 2 --seed 1 --vary benefit=1,2 --design-seed 3",
        "--design-seed draws the points of a design, and the study has none: give --design "

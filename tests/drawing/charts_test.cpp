@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "charts.hpp"
 #include "qt_text_renderer.hpp"
 #include "run.hpp"
+#include "window_picture.hpp"
 
 namespace zantrel {
 namespace {
@@ -253,6 +255,125 @@ TEST(ChartObserverRun, DrawsOneColumnPerRoundAndTheFinalMap) {
   }
   ExpectText(canvas,
              {60, 110, std::to_string(population.GroupCount[1]), 10, colors::Black, colors::White});
+}
+
+// A picture drawn again from what the run's picture kept, at any point of the run, in the
+// window's colours and in others, has the pixels of the picture drawn round by round. C/I_Alt
+// with every stop rule off runs 120 rounds: the chart fills its 50 columns twice and starts a
+// third pass.
+TEST(WindowPictureDrawAgain, GivesThePixelsOfTheRunDrawnRoundByRound) {
+  ModelSettings settings = ChoiceSettings(2, 0);
+  settings.RoundLimit = 120;
+  settings.StopRules = 0;
+  for (const GroupPalette* palette : {&WindowPalette, &ColourBlindPalette}) {
+    SCOPED_TRACE(palette == &WindowPalette ? "the window's colours" : "colour-blind-safe colours");
+    Population population;
+    Xoshiro256 random(7);
+    Canvas canvas(QtText());
+    WindowPicture picture(canvas, colors::White, *palette);
+    zantrel::Run<Xoshiro256> run(population, random, &picture);
+    run.BeginRun(settings);
+    // Iterations to play before each comparison: none (the map still blank), one, to the end of
+    // round 50, into round 51, past round 100 and the rest of the run.
+    const int steps[] = {0, 1, 50 * 300 - 1, 20, 50 * 300 + 3, 1 << 30};
+    bool going = true;
+    for (const int count : steps) {
+      for (int k = 0; k < count && going; ++k) going = run.StepIteration(settings);
+      Canvas again(QtText());
+      picture.DrawAgain(again, *palette, population);
+      EXPECT_TRUE(again.Image() == canvas.Image())
+          << "round " << run.State().Round << ", iteration " << run.State().Iteration;
+    }
+    EXPECT_FALSE(going);
+    EXPECT_EQ(run.State().Round, 120);
+    // The palette reaches the map and the chart: agent 1's cell, and the chart's last column
+    // just above its axis, in the colour of the group listed last among those present.
+    EXPECT_EQ(At(canvas, 368, 68),
+              palette->Brush[GetStrategyId(population.AgentStrategy[1]).group]);
+    int last = 0;
+    for (int id = 1; id <= StrategyTotal; ++id) {
+      if (population.StrategyCount[id] > 0) last = GetStrategyId(id).group;
+    }
+    EXPECT_EQ(At(canvas, 100 + 8 * 19 + 4, 548), palette->Brush[last]);
+  }
+}
+
+// Drawn at a whole scale, the surface is the picture at its own size enlarged, pixel for pixel,
+// but for its letters, which are rendered at the scaled size.
+TEST(CanvasScale, AWholeScaleEnlargesAllButTheLetters) {
+  Population population;
+  population.DefaultValues(ChoiceSettings(2, 0));
+  for (const int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    Canvas native(QtText());
+    Canvas large(QtText(), scale);
+    for (Canvas* canvas : {&native, &large}) {
+      DrawStartingPicture(*canvas, colors::White, population);
+      canvas->PenColor = colors::Black;
+      canvas->MoveTo(20, 590);
+      canvas->LineTo(200, 575);  // a sloped line through nothing else
+      canvas->BrushColor = canvas->PenColor = colors::Red;
+      const Point band[] = {{210, 560}, {240, 570}, {240, 590}, {210, 580}};
+      canvas->Polygon(band);
+    }
+    ASSERT_EQ(large.Image().Width(), 600 * scale);
+    // The map's cells (their frames and colours, the digits left out), the line and the band.
+    int compared = 0, differing = 0;
+    const auto compare = [&](int x, int y) {
+      ++compared;
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+          differing += large.Image().At(scale * x + dx, scale * y + dy) != native.Image().At(x, y);
+    };
+    for (int row = 0; row < 10; ++row)
+      for (int column = 0; column < 10; ++column)
+        for (int y = 0; y < 20; ++y)
+          for (const int x : {0, 1, 2, 3, 15, 16, 17, 18, 19})
+            compare(350 + 20 * column + x, 50 + 20 * row + y);
+    for (int x = 15; x < 250; ++x)
+      for (int y = 555; y < 595; ++y) compare(x, y);
+    EXPECT_EQ(differing, 0) << compared << " pixels compared";
+  }
+}
+
+// Letters on a scaled canvas are rendered at the scaled size, and a fractional scale rounds the
+// image's size and each coordinate to whole pixels.
+TEST(CanvasScale, LettersAndAFractionalScale) {
+  Canvas canvas(QtText(), 1.5);
+  EXPECT_EQ(canvas.Image().Width(), 900);
+  canvas.FontName = TimesNewRomanFace();
+  canvas.FontSize = 8;  // 11 pixels at scale 1
+  Canvas native(QtText());
+  native.FontName = TimesNewRomanFace();
+  native.FontSize = 8;
+  EXPECT_EQ(canvas.TextExtent("5").Height,
+            QtText().Extent({TimesNewRomanFace().data(), 8, false, 1.5}, "5").Height);
+  EXPECT_GT(canvas.TextExtent("5").Height, native.TextExtent("5").Height * 4 / 3);
+  canvas.PenColor = canvas.BrushColor = colors::Blue;
+  canvas.Rectangle(1, 1, 3, 3);  // edges at 1.5 -> 2 (half away from zero) and 4.5 -> 5
+  EXPECT_EQ(At(canvas, 1, 1), colors::White);
+  EXPECT_EQ(At(canvas, 2, 2), colors::Blue);
+  EXPECT_EQ(At(canvas, 4, 4), colors::Blue);
+  EXPECT_EQ(At(canvas, 5, 5), colors::White);
+}
+
+// The colour-blind-safe letters are whichever of black and white stands out more from each
+// group's colour.
+TEST(GroupPalettes, ColourBlindLettersStandOutMost) {
+  const auto luminance = [](Color c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+           0.0722 * channel(c & 0xFF);
+  };
+  for (int group = 1; group <= GroupTotal; ++group) {
+    const double l = luminance(ColourBlindPalette.Brush[group]);
+    const double onBlack = (l + 0.05) / 0.05, onWhite = 1.05 / (l + 0.05);
+    EXPECT_EQ(ColourBlindPalette.Font[group], onBlack > onWhite ? colors::Black : colors::White)
+        << group;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,36 @@ def test_the_rows_and_tables_are_the_command_lines(tmp_path):
     assert isinstance(zantrel.read_study(batch), pd.DataFrame)
 
 
+def test_sampled_rounds_are_the_command_lines_and_read_back(tmp_path):
+    rounds = dict(STUDY, runs=None, rounds=None, rounds_per_mix=4)
+    study = zantrel.invasion(**rounds, jobs=2, progress=False)
+    out = tmp_path / "rounds.csv"
+    done = cli("invasion", *OPTIONS[:2], *OPTIONS[6:], "--method", "rounds", "--rounds-per-mix",
+               "4", "--output", str(out))
+    assert study.method == "rounds"
+    assert study.to_csv() == out.read_text()
+    assert study.summary_text == done.stdout
+    assert len(study.runs) == 3 * 11 * 4
+    assert list(study.runs.columns[-7:]) == ["resident", "mutant", "mutants", "sample", "seed",
+                                             "p_plus", "p_minus"]
+    assert study.runs["p_plus"].dtype == "float64"
+    pairs = study.pairs
+    assert list(pairs.columns) == ["resident", "mutant", "resident_name", "mutant_name", "rounds",
+                                   "rho", "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high"]
+    assert (pairs["rounds"] == 44).all()
+    assert ((pairs["rho_low"] <= pairs["rho"]) & (pairs["rho"] <= pairs["rho_high"])).all()
+    assert study.intervals
+    back = zantrel.read_study(out)
+    assert back.method == "rounds"
+    pd.testing.assert_frame_equal(back.pairs, study.pairs)
+    pd.testing.assert_frame_equal(back.stationary, study.stationary)
+    # Runs and sampled rounds are read apart.
+    runs = tmp_path / "runs.csv"
+    cli("invasion", *OPTIONS, "--output", str(runs))
+    with pytest.raises(ValueError, match="read_study the CSVs of each apart"):
+        zantrel.read_study([out, runs])
+
+
 def test_its_file_is_written_and_resumed_as_the_command_line_does(tmp_path):
     whole = zantrel.invasion(**STUDY, progress=False)
     out = tmp_path / "cut.csv"
@@ -92,7 +122,11 @@ def test_an_experiment_file_and_the_warnings(tmp_path):
     (dict(strategies=[1, 6], runs=2, mutants=50), "at most 49 of 100 agents"),
     (dict(strategies=[1, 6], runs=2, scenario="C_Alt"), "leave out scenario"),
     (dict(runs=2), "strategies is required"),
-    (dict(strategies=[1, 6]), "runs is required"),
+    (dict(strategies=[1, 6], selection=3), "runs is required"),
+    (dict(strategies=[1, 6], method="rounds", runs=5), "runs is for method=\"runs\""),
+    (dict(strategies=[1, 6], rounds_per_mix=5, runs=5), "rounds_per_mix is for method=\"rounds\""),
+    (dict(strategies=[1, 6], method="rounds", mutants=2), "mutants 2 is for method=\"runs\""),
+    (dict(strategies=[1, 6], method="fast"), "method \"fast\": use runs"),
 ])
 def test_bad_input_is_refused_with_the_valid_values(kwargs, message):
     with pytest.raises(ValueError, match=message):

@@ -277,6 +277,14 @@ TEST(WideIntegerTest, HalvesMultiplyAndDivideLikeTheBuiltin) {
     const Uint128Halves halves = MultiplyWide<Uint128Halves>(a, b);
     ASSERT_EQ(HighWord(halves), HighWord(builtin)) << a << " x " << b;
     ASSERT_EQ(LowWord(halves), LowWord(builtin)) << a << " x " << b;
+    // The product by a factor below 2^32, as the bounded random integers take it, from halves.
+    const auto narrow = static_cast<std::uint32_t>(b);
+    const BuiltinUint128 wide = MultiplyWide<BuiltinUint128>(a, narrow);
+    const BuiltinUint128 split = MultiplyNarrow<BuiltinUint128, true>(a, narrow);
+    const Uint128Halves splitHalves = MultiplyNarrow<Uint128Halves, true>(a, narrow);
+    ASSERT_TRUE(split == wide && HighWord(splitHalves) == HighWord(wide) &&
+                LowWord(splitHalves) == LowWord(wide))
+        << a << " x " << narrow;
     if (b == 0) continue;
     // A dividend whose high word is below the divisor, as the division requires.
     const std::uint64_t high = a % b;

@@ -1,51 +1,79 @@
-// "Many runs": N runs from seed S over one Web Worker per core, added in the order of their
-// seeds, so that the table is the one `zantrel-cli batch` prints whatever order the workers
-// finish in; or, with a setting to vary, a small sweep in a worker of its own, with the table,
-// CSV and figure of `zantrel-cli sweep`. Stop ends every worker at once.
+// "Many runs": N runs from seed S, or with a setting to vary N runs at each of its values, over
+// one Web Worker per core. The workers make the runs; the study here takes them in its own
+// order, whatever order they come in, so that its table, its CSV and its figure are those of
+// `zantrel-cli batch` and `sweep`, byte for byte. Stop ends every worker at once.
 'use strict';
 // eslint-disable-next-line no-unused-vars
-function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
+function zantrelMany(zantrel, { setMessage, runPairs, colors, setupChanged, fileName }) {
   const $ = (id) => document.getElementById(id);
+  const defaults = { runs: '20', 'first-seed': '1', vary: '', over: '' };
+  const fields = { runs: 'many-runs', 'first-seed': 'many-seed', vary: 'many-vary', over: 'many-values' };
   let stop = null;
-  let saved = null; // the last sweep's CSV and its file name
+  let saved = null; // the last results' CSV, file name and link
+  let shownResult = null; // what the charts show, to draw again at another size or in other colours
 
   for (const name of zantrel.studyVariableNames()) $('many-vary').append(new Option(name, name));
 
   function clear() {
     $('many-table').textContent = '';
+    $('many-results').hidden = true;
     $('many-save-csv').disabled = true;
+    $('many-copy-link').disabled = true;
     $('many-figure').hidden = true;
-    $('many-legend').textContent = '';
+    $('many-chart').hidden = true;
     saved = null;
+    shownResult = null;
     $('many-progress').value = '';
-    const chart = $('many-chart');
-    chart.getContext('2d').clearRect(0, 0, chart.width, chart.height);
-    chart.hidden = true;
+  }
+
+  // The set-up as the address carries it: what differs from the page's own.
+  function setup() {
+    return Object.entries(fields)
+      .map(([name, id]) => [name, $(id).value.trim()])
+      .filter(([name, value]) => value !== defaults[name] && !(name === 'over' && $('many-vary').value === ''));
+  }
+
+  function apply(many) {
+    for (const [name, id] of Object.entries(fields)) $(id).value = many[name] ?? defaults[name];
+  }
+
+  // What the study is asked: the page's settings but the one varied, which takes the values.
+  function request() {
+    const name = $('many-vary').value;
+    const pairs = runPairs().filter(([n]) => n !== name && !(name === 'scenario' && n === 'start'));
+    const vary = name === '' ? '' : `${name}=${$('many-values').value.trim()}`;
+    return { pairs, vary, runs: $('many-runs').value.trim(), seed: $('many-seed').value.trim() };
+  }
+
+  function show(result) {
+    shownResult = result;
+    if (result.figure) {
+      $('many-figure').hidden = false;
+      zantrelRunFigure.drawSweep($('many-figure'), result.figure, { colors: colors() });
+    } else {
+      $('many-chart').hidden = false;
+      zantrelRunFigure.drawRunsWon($('many-chart'), result.won, result.runs,
+        [null, ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((g) => zantrel.groupName(g))], colors());
+    }
   }
 
   function manyRuns() {
     setMessage('');
     clear();
-    if ($('many-vary').value !== '') {
-      sweep();
-      return;
-    }
-    const pairs = runPairs();
-    const runsText = $('many-runs').value.trim();
-    const seedText = $('many-seed').value.trim();
-    const problem = zantrel.settingsMessage(pairs) || zantrel.manyRunsMessage(runsText, seedText);
+    const asked = request();
+    const problem = zantrel.settingsMessage(runPairs()) ||
+      zantrel.studyMessage(asked.pairs, asked.vary, asked.runs, asked.seed);
     if (problem) {
       setMessage(problem);
       return;
     }
-    const runs = Number(runsText);
-    const first = BigInt(seedText);
-    const batch = new zantrel.PageBatch(pairs);
-    const waiting = new Map();
+    const study = new zantrel.PageStudy(asked.pairs, asked.vary, asked.runs, asked.seed);
+    const jobs = study.jobs();
+    const link = location.href;
     let next = 0;
-    let added = 0;
+    let taken = 0;
     const workers = [];
-    const count = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, runs));
+    const count = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 16, jobs));
     $('many-start').disabled = true;
     $('many-stop').disabled = false;
     document.body.dataset.many = 'running';
@@ -57,22 +85,30 @@ function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
       if (failure) {
         setMessage(failure);
       } else if (stopped) {
-        $('many-progress').value = `stopped after ${added} of ${runs} runs`;
+        $('many-progress').value = `stopped after ${taken} of ${jobs} runs`;
       } else {
-        $('many-table').textContent = batch.tableText();
-        drawRunsWon(batch.runsWon(), runs);
+        $('many-results').hidden = false;
+        $('many-table').textContent = study.table();
+        const what = study.sweep() ? 'sweep' : 'runs';
+        const named = [`zantrel-${what}`, ...asked.pairs.map(([n, v]) => (n === 'scenario' ? v : `${n}${v}`)),
+          `seed${asked.seed}`, `runs${asked.runs}`, asked.vary];
+        saved = { csv: study.csv(), name: fileName(named, 'csv'), link };
+        $('many-save-csv').disabled = false;
+        $('many-copy-link').disabled = false;
+        show(study.sweep()
+          ? { figure: JSON.parse(study.figure()) }
+          : { won: study.runsWon(), runs: jobs });
+        $('many-progress').value = `${jobs} of ${jobs}`;
       }
-      batch.delete();
-      document.body.dataset.many = stopped ? 'stopped' : 'done';
+      study.delete();
+      document.body.dataset.many = failure ? 'failed' : stopped ? 'stopped' : 'done';
     };
     stop = () => finish(null, true);
     const hand = (worker) => {
-      if (next >= runs) return;
-      const job = next++;
-      worker.postMessage({ job, pairs, seed: (first + BigInt(job)).toString() });
+      if (next < jobs) worker.postMessage({ position: next++ });
     };
     for (let k = 0; k < count; ++k) {
-      const worker = new Worker('batch_worker.js');
+      const worker = new Worker('study_worker.js');
       worker.onmessage = (event) => {
         if (stop === null) return;
         const data = event.data;
@@ -80,110 +116,18 @@ function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
           finish(data.message);
           return;
         }
-        waiting.set(data.job, new Uint8Array(data.bytes));
-        while (waiting.has(added)) {
-          batch.add(waiting.get(added));
-          waiting.delete(added);
-          added += 1;
+        try {
+          taken = study.add(data.position, new Uint8Array(data.bytes));
+        } catch (error) {
+          finish(String(error && error.message ? error.message : error));
+          return;
         }
-        $('many-progress').value = `${added} of ${runs}`;
-        if (added === runs) finish(null); else hand(worker);
+        $('many-progress').value = `${taken} of ${jobs}`;
+        if (taken === jobs) finish(null); else hand(worker);
       };
+      worker.postMessage({ init: asked });
       workers.push(worker);
       hand(worker);
-    }
-  }
-
-  // A sweep of one setting: the page's settings but that one, which takes the values given.
-  function sweep() {
-    const name = $('many-vary').value;
-    const pairs = runPairs().filter(([n]) => n !== name && !(name === 'scenario' && n === 'start'));
-    const vary = `${name}=${$('many-values').value.trim()}`;
-    const runs = $('many-runs').value.trim();
-    const seed = $('many-seed').value.trim();
-    const problem = zantrel.sweepMessage(pairs, vary, runs, seed);
-    if (problem) {
-      setMessage(problem);
-      return;
-    }
-    const worker = new Worker('sweep_worker.js');
-    $('many-start').disabled = true;
-    $('many-stop').disabled = false;
-    document.body.dataset.many = 'running';
-    let done = 0;
-    const finish = (state) => {
-      worker.terminate();
-      stop = null;
-      $('many-start').disabled = false;
-      $('many-stop').disabled = true;
-      document.body.dataset.many = state;
-    };
-    stop = () => {
-      finish('stopped');
-      $('many-progress').value = `stopped after ${done} runs`;
-    };
-    worker.onmessage = (event) => {
-      if (stop === null) return;
-      const data = event.data;
-      if (data.type === 'progress') {
-        done = data.done;
-        $('many-progress').value = `${data.done} of ${data.jobs}`;
-      } else if (data.type === 'failed') {
-        finish('done');
-        setMessage(data.message);
-      } else if (data.type === 'done') {
-        $('many-table').textContent = data.table;
-        const scenario = pairs.find(([n]) => n === 'scenario');
-        const file = ['zantrel-sweep', scenario ? scenario[1] : '', `seed${seed}`, `runs${runs}`, vary,
-          ...pairs.filter(([n]) => n !== 'scenario').map(([n, v]) => `${n}${v}`)].filter((part) => part !== '');
-        saved = { csv: data.csv, name: `${file.join('-').replace(/[^A-Za-z0-9.=+-]+/g, '_').slice(0, 180)}.csv` };
-        $('many-save-csv').disabled = false;
-        const figure = JSON.parse(data.figure);
-        if (figure.kind === 'sweep') drawSweep(figure);
-        finish('done');
-      }
-    };
-    worker.postMessage({ pairs, vary, runs, seed });
-  }
-
-  function drawSweep(figure) {
-    const canvas = $('many-figure');
-    canvas.hidden = false;
-    zantrelRunFigure.drawSweep(canvas, figure, { colors: colors() });
-    const legend = $('many-legend');
-    legend.textContent = '';
-    for (const group of figure.panels[0].counts) {
-      const swatch = document.createElement('span');
-      swatch.className = 'swatch';
-      swatch.style.background = (colors() || figure.colors)[group.group];
-      legend.append(swatch, group.name);
-    }
-  }
-
-  // Runs won per group, as bars in the groups' colours of the charts, each named below.
-  function drawRunsWon(won, runs) {
-    const chart = $('many-chart');
-    chart.hidden = false;
-    const c = chart.getContext('2d');
-    const colors = zantrel.groupColors();
-    c.fillStyle = '#fff';
-    c.fillRect(0, 0, chart.width, chart.height);
-    c.font = '13px sans-serif';
-    c.fillStyle = '#000';
-    c.fillText('Runs won per group (largest count at the end, ties included)', 10, 18);
-    const top = 40, bottom = chart.height - 50, width = 60;
-    for (let g = 1; g <= 9; ++g) {
-      const x = 15 + (g - 1) * (width + 5);
-      const height = runs > 0 ? Math.round((bottom - top) * won[g] / runs) : 0;
-      c.fillStyle = colors[g];
-      c.fillRect(x, bottom - height, width, height);
-      c.strokeStyle = '#000';
-      c.strokeRect(x + 0.5, top + 0.5, width, bottom - top);
-      c.fillStyle = '#000';
-      c.fillText(String(won[g]), x + 4, bottom - height - 4 > top + 12 ? bottom - height - 4 : top + 14);
-      const [kind, amount] = zantrel.groupName(g).split(' ');
-      c.fillText(kind, x + 2, bottom + 16);
-      if (amount) c.fillText(amount, x + 2, bottom + 32);
     }
   }
 
@@ -191,6 +135,9 @@ function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
     event.preventDefault();
     manyRuns();
   });
+  for (const id of Object.values(fields)) {
+    $(id).addEventListener(id === 'many-vary' ? 'change' : 'input', setupChanged);
+  }
   $('many-save-csv').addEventListener('click', () => {
     if (!saved) return;
     const link = document.createElement('a');
@@ -200,7 +147,29 @@ function zantrelMany(zantrel, { setMessage, runPairs, colors }) {
     link.click();
     link.remove();
   });
+  $('many-copy-link').addEventListener('click', async () => {
+    if (!saved) return;
+    $('many-link').value = saved.link;
+    $('many-link').hidden = false;
+    try {
+      await navigator.clipboard.writeText(saved.link);
+      $('many-link-note').textContent = 'Copied.';
+    } catch {
+      $('many-link-note').textContent = 'Select the link and copy it.';
+    }
+  });
   $('many-stop').addEventListener('click', () => {
     if (stop) stop();
   });
+
+  return {
+    setup,
+    apply,
+    redraw: () => { if (shownResult) show(shownResult); },
+    // The set-up's message, empty for one "Many runs" would take.
+    message: () => {
+      const asked = request();
+      return zantrel.studyMessage(asked.pairs, asked.vary, asked.runs, asked.seed);
+    },
+  };
 }

@@ -1,72 +1,43 @@
 // The page as the window is (the choices, Start and End, the counters, the memo and the surface)
-// with what a classroom needs beside it: the run's pace, the whole run so far, what happened and
-// why, the settings as controls, and links that replay a run. The run goes on in a Web Worker;
-// everything the model decides (settings, defaults, seeds, messages, tables, figures) comes from
-// the module.
+// with what a classroom needs around it: a pace a class can follow, the whole run so far and
+// the last iteration beside the surface, what happened and why, the settings in plain words, and
+// links that replay a run and a set of many runs. The run goes on in a Web Worker; everything the
+// model decides (settings, defaults, seeds, messages, tables, figures) comes from the module.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
-  const surface = $('surface');
-  const context = surface.getContext('2d');
   const memo = $('memo');
   const page = {
     zantrel: null, worker: null, running: false, paused: false, run: null, runs: 0,
-    frames: [], figure: null, drawPending: false, palette: 'window',
+    figure: null, palette: 'window', side: 'run', measure: 0, iteration: null,
+    // What the surface shows: 'none', 'preview' (a population before any run) or 'run'.
+    shows: 'none', previews: 0, previewKey: '', workerReady: false,
   };
-  // A round's duration at each step of the speed control; 0 is as fast as it goes.
-  const speeds = [
-    [0, 'as fast as it goes'], [1000 / 30, '30 rounds a second'], [100, '10 rounds a second'],
-    [250, '4 rounds a second'], [500, '2 rounds a second'], [1000, '1 round a second'],
-  ];
-
-  // The choices, as radio buttons: arrow keys move within a group, Tab between groups.
-  function addChoices(fieldset, name, values, labels) {
-    values.forEach((value, k) => {
-      const label = document.createElement('label');
-      const input = document.createElement('input');
-      input.type = 'radio';
-      input.name = name;
-      input.value = value;
-      input.id = `${name}-${fieldset.querySelectorAll('input').length}`;
-      label.append(input, ` ${labels[k]}`);
-      fieldset.append(label);
-    });
-  }
-  addChoices($('strategies'), 'scenario', zantrelAddress.scenarioNames, zantrelAddress.scenarioNames);
-  addChoices($('rounds'), 'rounds', zantrelAddress.roundChoices.map(String),
-    zantrelAddress.roundChoices.map((r) => String(r).padStart(3, '\u00a0')));
-
-  function choose(name, value) {
-    let input = [...document.getElementsByName(name)].find((i) => i.value === value);
-    if (!input && name === 'rounds') {
-      // A round limit from the address that is not one of the window's four.
-      addChoices($('rounds'), 'rounds', [value], [value]);
-      input = [...document.getElementsByName(name)].find((i) => i.value === value);
-    }
-    if (input) input.checked = true;
-    return Boolean(input);
-  }
-  const chosen = (name) => {
-    const input = document.querySelector(`input[name="${name}"]:checked`);
-    return input ? input.value : null;
+  const keyHint = (key) => {
+    const kbd = document.createElement('kbd');
+    kbd.setAttribute('aria-hidden', 'true');
+    kbd.textContent = key;
+    return kbd;
   };
 
-  // The message at the top of the page, in view, with what can be done about it.
+  const { choose, chosen } = zantrelChoices(choiceChanged);
+
+  // The message at the top of the page, in view, with what can be done about it. Every character
+  // that is not seen is shown escaped, whatever the text holds.
   function setMessage(text, actions = []) {
     const box = $('message-box');
-    $('message').textContent = text;
+    $('message').textContent = zantrelAddress.message(text);
     const buttons = $('message-actions');
     buttons.textContent = '';
     for (const { label, act } of actions) {
       const button = document.createElement('button');
       button.type = 'button';
-      button.textContent = label;
+      button.textContent = zantrelAddress.message(label);
       button.addEventListener('click', act);
       buttons.append(button);
     }
     box.hidden = text === '';
     if (text !== '') {
-      box.scrollIntoView({ block: 'nearest' });
       window.scrollTo(0, 0);
       (buttons.querySelector('button') || box).focus({ preventScroll: true });
     }
@@ -76,7 +47,9 @@
 
   const settings = zantrelSettings($('settings'), {
     changed: () => settingsChanged(),
+    resetAll: () => resetAll(),
   });
+  let many = null;
 
   // The run's settings as name and value pairs: the scenario (unless `start` gives the
   // population), the round limit, then every setting that is set.
@@ -92,6 +65,16 @@
     reconcileStart();
     showChanged();
     writeAddress();
+    preview();
+  }
+
+  function choiceChanged(event) {
+    // A scenario picked replaces a population of the settings' own.
+    if (event.target.name === 'scenario') settings.takeStart();
+    settings.setScenario(chosenScenarioPairs());
+    showChanged();
+    writeAddress();
+    preview();
   }
 
   // `start` and the scenario never disagree on screen: a start that names a scenario becomes the
@@ -113,33 +96,147 @@
     }
   }
 
-  // Above the charts: the settings that differ from the scenario's defaults.
+  const pairsText = (pairs) => pairs.map(([n, v]) => `${n}=${v}`).join(', ');
+  const sameRun = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+  // Above the charts: the settings that differ from the scenario's defaults, and whether they are
+  // the run's or apply at the next Start.
   function showChanged() {
     const changed = settings.given();
-    $('changed-settings').textContent = changed.length === 0 ? ''
-      : `Changed settings: ${changed.map(([n, v]) => `${n}=${v}`).join(', ')}`;
-    $('changed-settings').hidden = changed.length === 0;
+    const line = $('changed-settings');
+    const shownRun = page.run && page.shows === 'run' ? page.run : null;
+    let text = changed.length === 0 ? '' : `Changed settings: ${pairsText(changed)}`;
+    if (shownRun && !sameRun(shownRun.pairs, runPairs())) {
+      const runChanged = shownRun.pairs.filter(([n]) => n !== 'scenario' && n !== 'rounds');
+      text = `${page.running ? 'This run' : 'The run shown'}: ${runChanged.length ? pairsText(runChanged) : 'the scenario\'s settings'}` +
+        ` (${pairsText(shownRun.pairs.filter(([n]) => n === 'scenario' || n === 'rounds'))}). ` +
+        `At the next Start: ${pairsText(runPairs())}.`;
+    }
+    line.textContent = text;
+    line.hidden = text === '';
+    const note = $('settings-note');
+    note.hidden = !page.running;
+    note.textContent = page.running ? 'A run is going on: changes here apply at the next Start.' : '';
   }
 
-  // The address follows the page: its choices, settings and a seed that was given (a drawn one
-  // is left out, so that the link draws a new one at each Start, as the window does).
+  // The address follows the page: its choices, settings, a seed that was given (a drawn one is
+  // left out, so that the link draws a new one at each Start, as the window does) and the set-up
+  // of "Many runs".
   function writeAddress() {
     const pairs = runPairs();
     const scenario = pairs.find(([name]) => name === 'scenario');
     const seedField = $('seed');
     const seed = seedField.dataset.drawn === 'true' ? '' : seedField.value.trim();
     history.replaceState(null, '', zantrelAddress.write(scenario ? scenario[1] : null,
-      chosen('rounds'), seed, settings.given()));
+      chosen('rounds'), seed, settings.given(), many ? many.setup() : []));
   }
 
   // A link to the run shown, seed included.
-  function runLink() {
-    const run = page.run;
+  function runLink(run = page.run) {
     const scenario = run.pairs.find(([name]) => name === 'scenario');
     const rounds = run.pairs.find(([name]) => name === 'rounds')[1];
     const rest = run.pairs.filter(([name]) => name !== 'scenario' && name !== 'rounds');
     return location.origin + location.pathname +
       zantrelAddress.write(scenario ? scenario[1] : null, rounds, run.seed, rest);
+  }
+
+  // --- The surface and the views beside it ------------------------------------------------------
+
+  const surface = zantrelSurface($('surface'), { framesShown: () => framesShown() });
+  const iterationView = zantrelIterationView($('iteration-canvas'), $('iteration-text'),
+    { groupName: (g) => page.zantrel.groupName(g) });
+
+  const colourBlind = () => page.palette === 'safe';
+  const paletteColors = () => page.zantrel.groupColors(colourBlind(), false);
+
+  // The surface as large as the layout leaves room for: in a layout of columns the height below
+  // its top and the width the other columns leave (--reserve, in rem), on a phone the width of
+  // its column. Drawn again when its scale or colours change.
+  function layout() {
+    if (!page.zantrel) return;
+    const box = $('surface-box');
+    const style = getComputedStyle(box);
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const border = 2;
+    let size;
+    if (style.getPropertyValue('--columns').trim() === '1') {
+      const reserve = parseFloat(style.getPropertyValue('--reserve')) * rem;
+      const top = box.getBoundingClientRect().top + window.scrollY;
+      size = Math.min(document.documentElement.clientWidth - reserve, window.innerHeight - top - 14) - border;
+    } else {
+      size = box.clientWidth - border;
+    }
+    if (surface.resize(Math.floor(size), colourBlind())) redrawSurface();
+    drawFigure();
+    if (page.side === 'iteration') iterationView.redraw();
+    if (many) many.redraw();
+  }
+
+  function redrawSurface() {
+    if (page.shows === 'run') {
+      page.worker.postMessage({ type: 'view', view: surface.view() });
+    } else {
+      page.previewKey = '';
+      preview();
+    }
+  }
+
+  function drawFigure() {
+    zantrelRunFigure.draw($('run-figure'), page.figure, { colors: paletteColors(), measure: page.measure });
+  }
+
+  // The starting picture of the chosen settings while no run is shown or when the population
+  // changes before the next run, as the window draws one when a scenario is chosen.
+  function preview() {
+    // Nothing before the address has given the choices.
+    if (!page.zantrel || page.running || !chosen('rounds')) return;
+    const pairs = runPairs();
+    if (page.zantrel.settingsMessage(pairs)) return;
+    const texts = page.zantrel.settingTexts(pairs);
+    const key = JSON.stringify([texts.start, texts.agents, surface.view()]);
+    if (key === page.previewKey && page.shows !== 'none') return;
+    page.previewKey = key;
+    page.previews += 1;
+    page.worker.postMessage({ type: 'preview', preview: page.previews, pairs, view: surface.view() });
+  }
+
+  function showPreview(data) {
+    if (data.preview !== page.previews || page.running || data.failed) return;
+    if (page.shows === 'run') {
+      // The run's picture gives way to the new population's: what it said goes with it.
+      $('what-happened').hidden = true;
+      for (const id of ['save-csv', 'save-picture', 'save-figure']) $(id).disabled = true;
+    }
+    page.shows = 'preview';
+    if (data.drawn) {
+      surface.show(data.frame, true);
+    } else {
+      const agents = page.zantrel.settingTexts(runPairs()).agents;
+      surface.showNote(`The window's charts show its 100 agents;\nthis population has ${agents}.\nThe whole run and the CSV show them all.`);
+    }
+    page.figure = JSON.parse(data.figure);
+    drawFigure();
+    showCounts(data.counts);
+    page.iteration = { drawn: data.drawn ? 1 : 0, played: 0 };
+    iterationView.show(page.iteration, paletteColors());
+    showChanged();
+    document.body.dataset.preview = String(data.preview);
+  }
+
+  function showSide(side) {
+    page.side = side;
+    $('run-view').hidden = side !== 'run';
+    $('iteration-view').hidden = side !== 'iteration';
+    $('show-run').setAttribute('aria-pressed', String(side === 'run'));
+    $('show-iteration').setAttribute('aria-pressed', String(side === 'iteration'));
+    page.worker.postMessage({ type: 'iteration-wanted', wanted: side === 'iteration' });
+    if (side === 'run') drawFigure(); else iterationView.show(page.iteration, paletteColors());
+  }
+
+  function showMeasure(k) {
+    page.measure = k;
+    for (let j = 0; j < 3; ++j) $(`measure-${j}`).setAttribute('aria-pressed', String(j === k));
+    drawFigure();
   }
 
   // --- The run ---------------------------------------------------------------------------------
@@ -153,59 +250,45 @@
 
   function newWorker() {
     const worker = new Worker('run_worker.js');
-    // Messages that an ended run had already sent are dropped: End leaves the surface as it was.
+    // Messages of a worker the page has let go are dropped.
     worker.onmessage = (event) => {
       if (worker === page.worker) onRunMessage(event.data);
     };
     page.worker = worker;
+    page.workerReady = false;
   }
 
   function setRunning(running) {
     page.running = running;
-    $('start').disabled = running;
-    $('end').disabled = !running;
     document.body.dataset.state = running ? (page.paused ? 'paused' : 'running') : 'idle';
-    $('pause').textContent = page.paused ? 'Resume' : 'Pause';
-    $('pause').append(keyHint('P'));
-    $('pause').setAttribute('aria-pressed', String(page.paused));
+    $('end').disabled = !running;
+    const pause = $('pause');
+    pause.textContent = page.paused ? 'Resume' : 'Pause';
+    pause.append(keyHint('P'));
+    pause.setAttribute('aria-pressed', String(page.paused));
     $('replay').disabled = !page.run;
+    showChanged();
   }
 
-  const keyHint = (key) => {
-    const kbd = document.createElement('kbd');
-    kbd.textContent = key;
-    return kbd;
-  };
-
-  // Frames are shown at most once per animation frame: what came in since is drawn together,
-  // then the worker may send the next.
-  function drawFrames() {
-    page.drawPending = false;
-    let latest = null;
-    for (const frame of page.frames) {
-      const rects = frame.rects;
-      let offset = 0;
-      for (let k = 0; k < rects.length; k += 4) {
-        const [left, top, right, bottom] = [rects[k], rects[k + 1], rects[k + 2], rects[k + 3]];
-        const size = (right - left) * (bottom - top) * 4;
-        const pixels = new Uint8ClampedArray(frame.pixels.buffer, offset, size);
-        context.putImageData(new ImageData(pixels, right - left, bottom - top), left, top);
-        offset += size;
-      }
-      if (frame.figure) page.figure = JSON.parse(frame.figure);
-      latest = frame;
-    }
-    page.frames = [];
-    if (!latest) return;
-    $('round').value = String(latest.round);
-    $('iteration').value = String(latest.iteration);
-    showCounts(latest.counts);
-    if (latest.figure) drawFigure();
+  // The worker's frames came in and are shown: it may send the next.
+  function framesShown() {
     page.worker.postMessage({ type: 'frame-wanted' });
   }
 
-  function drawFigure() {
-    zantrelRunFigure.draw($('run-figure'), page.figure, { colors: paletteColors() });
+  function onFrame(data) {
+    page.shows = 'run';
+    surface.show(data.frame);
+    $('round').value = String(data.round);
+    $('iteration').value = String(data.iteration);
+    showCounts(data.counts);
+    if (data.figure) {
+      page.figure = JSON.parse(data.figure);
+      if (page.side === 'run') drawFigure();
+    }
+    if (data.iterationView) {
+      page.iteration = JSON.parse(data.iterationView);
+      if (page.side === 'iteration') iterationView.show(page.iteration, paletteColors());
+    }
   }
 
   // The live table of counts: the group names beside their colours, read by screen readers.
@@ -215,62 +298,58 @@
 
   function onRunMessage(data) {
     if (data.type === 'ready') {
+      page.workerReady = true;
       document.body.dataset.ready = 'true';
+      return;
+    }
+    if (data.type === 'preview') {
+      showPreview(data);
       return;
     }
     if (!page.run || data.run !== page.run.id) return;
     if (data.type === 'frame') {
-      page.frames.push(data);
-      if (!page.drawPending) {
-        page.drawPending = true;
-        requestAnimationFrame(drawFrames);
-      }
+      onFrame(data);
     } else if (data.type === 'done') {
-      if (page.drawPending) drawFrames();
+      surface.flush();
       page.run.csv = data.csv;
-      page.run.summary = data.summary;
+      page.run.ended = true;
       page.paused = false;
-      setRunning(false);
+      if (page.running) setRunning(false);
       if (!data.drawn) memo.value += 'The charts show the window\'s 100 agents only.\n';
-      memo.value += 'Normal End of Job\n';
+      memo.value += data.endedEarly ? 'Ended\n' : 'Normal End of Job\n';
       $('save-csv').disabled = false;
       $('save-picture').disabled = !data.drawn;
       $('save-figure').disabled = false;
-      showWhatHappened(data.summary, true);
-      $('start').focus();
+      showWhatHappened(data.summary, data.endedEarly ? 'ended' : 'done');
+      if (!data.endedEarly) $('start').focus({ preventScroll: true });
     } else if (data.type === 'paused') {
       // The counters of the pause, shown before what is said of it.
-      if (page.drawPending) drawFrames();
-      showWhatHappened(data.summary, false);
+      surface.flush();
+      if (page.running) showWhatHappened(data.summary, 'paused');
+    } else if (data.type === 'picture') {
+      surface.savePicture(data.frame).then((blob) => saves.download(blob, saves.runFileName('png')));
     } else if (data.type === 'failed') {
+      page.paused = false;
       setRunning(false);
       setMessage(data.message);
     }
   }
 
   // "What happened": where the run stopped and why, the final counts by group, the seed and the
-  // settings that differ from the scenario's; at a pause, where it stands.
-  function showWhatHappened(summary, ended) {
-    const lines = Object.fromEntries(summary.trim().split('\n').map((line) => {
-      const colon = line.indexOf(': ');
-      return [line.slice(0, colon), line.slice(colon + 2)];
-    }));
+  // settings that differ from the scenario's; at a pause or after End, where it stands.
+  function showWhatHappened(summary, how) {
+    const text = zantrelHappened.words(page.zantrel, page.run, summary, how,
+      { round: $('round').value, iteration: $('iteration').value });
     const box = $('what-happened');
     box.hidden = false;
-    const rounds = lines['rounds run'];
-    const run = page.run;
-    let text;
-    if (ended) {
-      const words = page.zantrel.stopWords(run.pairs, lines['stopped by']);
-      text = `The run stopped at round ${rounds} because ${words} (stop rule: ${lines['stopped by']}).`;
-    } else {
-      text = `Paused after ${rounds} round${rounds === '1' ? '' : 's'} (round ${$('round').value}, iteration ${$('iteration').value}).`;
-    }
-    $('what-stopped').textContent = text;
-    $('what-counts').textContent = `${ended ? 'Final' : 'Counts now'}: ${lines['final group counts']}.`;
-    $('what-run').textContent = `Scenario ${lines.scenario}, seed ${run.seed}; ` +
-      (lines.settings ? `changed settings: ${lines.settings}.` : 'every setting at its default.');
-    box.dataset.ended = String(ended);
+    $('what-stopped').textContent = text.stopped;
+    $('what-counts').textContent = text.counts;
+    $('what-run').textContent = text.run;
+    const runOn = $('run-on');
+    runOn.hidden = !text.runOn;
+    runOn.textContent = text.runOn || '';
+    box.dataset.ended = String(how !== 'paused');
+    box.dataset.how = how;
   }
 
   // Start: a new run with the seed typed or given by the link, or a new seed drawn when there
@@ -278,8 +357,7 @@
   // 'new' draws one.
   function start(seedChoice = 'field', mode = 'run') {
     setMessage('');
-    const address = zantrelAddress.read(location.search);
-    const problem = addressProblem(address);
+    const problem = addresses.problem();
     if (problem) {
       setMessage(problem.text, problem.actions);
       return false;
@@ -298,218 +376,100 @@
       setMessage(refusal);
       return false;
     }
+    // A worker that has not yet let go of the run before (ended, but its CSV not handed over)
+    // gives way to a fresh one.
+    if (page.run && !page.run.ended) {
+      page.worker.terminate();
+      newWorker();
+    }
     seedField.value = seed;
     writeAddress();
     page.runs += 1;
-    page.run = { id: page.runs, seed, pairs, csv: null };
+    page.run = { id: page.runs, seed, pairs, csv: null, ended: false };
     memo.value = `seed: ${seed}\n`;
     $('round').value = '';
     $('iteration').value = '';
     for (const id of ['save-csv', 'save-picture', 'save-figure']) $(id).disabled = true;
     $('what-happened').hidden = true;
-    page.frames = [];
-    page.figure = null;
     page.paused = mode === 'pause';
+    page.shows = 'run';
     setRunning(true);
     page.worker.postMessage({
       type: 'start', run: page.run.id, pairs, seed,
       iterations: Number(page.zantrel.settingTexts(pairs).iterations),
-      mode, roundMs: speeds[Number($('speed').value)][0],
+      mode, ...pace(), view: surface.view(),
     });
     return true;
   }
 
-  // End stops the run where it is: its worker goes, and a fresh one waits for the next run.
+  const pace = () => zantrelPace.of($('speed'));
+
+  // End stops the run where it stands: the page is idle at once, and the worker hands over the
+  // CSV of the rounds completed.
   function end() {
     if (!page.running) return;
-    page.worker.terminate();
-    page.frames = [];
     page.paused = false;
     setRunning(false);
-    memo.value += 'Ended\n';
-    newWorker();
-    $('start').focus();
+    page.worker.postMessage({ type: 'end' });
+    $('start').focus({ preventScroll: true });
   }
 
-  function pace() {
-    page.worker.postMessage({
-      type: 'pace', mode: page.paused ? 'pause' : 'run', roundMs: speeds[Number($('speed').value)][0],
-    });
+  function setPace() {
+    page.worker.postMessage({ type: 'pace', mode: page.paused ? 'pause' : 'run', ...pace() });
   }
 
   function pauseOrResume() {
     if (!page.running) return;
     page.paused = !page.paused;
     setRunning(true);
-    pace();
+    setPace();
   }
 
-  // A step when no run goes on starts one, paused, and takes the step.
+  // A step when no run goes on starts one, paused, and takes the step; a step of an iteration
+  // shows the iteration.
   function step(unit) {
     if (!page.running && !start('field', 'pause')) return;
     page.paused = true;
     setRunning(true);
+    if (unit === 'iteration' && page.side !== 'iteration') showSide('iteration');
     page.worker.postMessage({ type: 'step', unit });
   }
 
-  function showSpeed() {
-    $('speed-text').value = speeds[Number($('speed').value)][1];
-  }
-
-  // --- Saved files -------------------------------------------------------------------------------
-
-  function download(blob, name) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-  }
-
-  // A saved file's name: the scenario (or the population), the seed and the changed settings.
-  function fileName(extension) {
-    const run = page.run;
-    const parts = ['zantrel'];
-    const scenario = run.pairs.find(([name]) => name === 'scenario');
-    if (scenario) parts.push(scenario[1]);
-    parts.push(`seed${run.seed}`);
-    for (const [name, value] of run.pairs) {
-      if (name !== 'scenario') parts.push(`${name}${value}`);
-    }
-    return `${parts.join('-').replace(/[^A-Za-z0-9.=+-]+/g, '_').slice(0, 180)}.${extension}`;
-  }
-
-  // The whole-run view as a picture, headed by what it shows.
-  function saveFigure() {
-    const canvas = document.createElement('canvas');
-    canvas.width = 1500;
-    canvas.height = 1000;
-    zantrelRunFigure.draw(canvas, page.figure, { caption: page.figure.title, colors: paletteColors(), ratio: 1 });
-    canvas.toBlob((blob) => download(blob, fileName('figure.png')), 'image/png');
-  }
+  const saves = zantrelSaves({ run: () => page.run, figure: () => page.figure, colors: paletteColors });
 
   // --- The address ------------------------------------------------------------------------------
 
-  // What keeps the address from giving a run, with the way out: a parameter given more than
-  // once, one the page does not know, or a value the runner refuses. The message names only
-  // what the address gives, and the page offers to drop it.
-  function addressProblem(address) {
-    const drop = (label, test) => ({
-      label,
-      act: () => {
-        history.replaceState(null, '', location.pathname + zantrelAddress.without(location.search, test));
-        setMessage('');
-        applyAddress();
-      },
-    });
-    if (address.repeated.length > 0) {
-      const { name, values } = address.repeated[0];
-      const shown = values.slice(0, 3).map((v) => `${name}=${zantrelAddress.shown(v)}`).join(' and ');
-      return {
-        text: `address parameter ${name} is given ${values.length} times (${shown}${values.length > 3 ? ', ...' : ''}): give it once`,
-        actions: [drop(`Keep the first (${name}=${zantrelAddress.shown(values[0])})`,
-          (n, v, index) => index > 0 && address.repeated.some((r) => r.name === n))],
-      };
-    }
-    if (address.unknown.length > 0) {
-      const names = address.unknown.map((n) => `"${zantrelAddress.shown(n)}"`).join(', ');
-      return {
-        text: `unknown address parameter ${names}: use scenario, rounds, seed or one of ${zantrelAddress.settingNames.join(', ')}`,
-        actions: [drop(`Drop ${names}`, (n) => address.unknown.includes(n))],
-      };
-    }
-    if (address.seed !== null) {
-      const message = address.seed === ''
-        ? 'address parameter seed is empty: give a whole number from 0 to 18446744073709551615, or drop it to draw a new seed at each Start'
-        : page.zantrel.seedMessage(address.seed);
-      if (message) return { text: message, actions: [drop('Drop the seed', (n) => n === 'seed')] };
-    }
-    const given = [];
-    for (const name of ['scenario', 'rounds']) if (address[name] !== null) given.push([name, address[name]]);
-    const pairs = [...given, ...address.settings];
-    const message = page.zantrel.settingsMessage(pairs);
-    if (message) {
-      // The settings the message names, each offered to drop, or else all of them.
-      const named = pairs.filter(([name]) => message.includes(`${name}=`) || message.startsWith(`${name} `));
-      const actions = named.slice(0, 3).map(([name, value]) =>
-        drop(`Drop ${name}=${zantrelAddress.shown(value)}`, (n) => n === name));
-      if (actions.length === 0) {
-        const names = pairs.map(([name]) => name);
-        actions.push(drop('Drop the settings', (n) => names.includes(n)));
-      }
-      return { text: message, actions };
-    }
-    return null;
-  }
-
-  // The address preselects the choices, the seed and the settings.
-  function applyAddress() {
-    const address = zantrelAddress.read(location.search);
-    const problem = addressProblem(address);
-    choose('scenario', zantrelAddress.scenarioNames[2]);
-    choose('rounds', '50');
-    for (const name of ['scenario', 'rounds']) {
-      if (address[name] !== null && !page.zantrel.settingsMessage([[name, address[name]]])) {
-        choose(name, page.zantrel.settingTexts([[name, address[name]]])[name]);
-      }
-    }
-    const seedField = $('seed');
-    seedField.value = address.seed === null ? '' : address.seed;
-    seedField.dataset.drawn = 'false';
-    settings.set(address.settings, chosenScenarioPairs());
-    reconcileStart();
-    showChanged();
-    if (problem) setMessage(problem.text, problem.actions);
-  }
-
   const chosenScenarioPairs = () => [['scenario', chosen('scenario')]];
 
-  // --- Colours -----------------------------------------------------------------------------------
+  const addresses = zantrelPageAddress({
+    zantrel: () => page.zantrel,
+    setMessage,
+    many: () => many,
+    // The address's choices, seed, settings and set-up of "Many runs" on the page.
+    apply: (address) => {
+      choose('scenario', zantrelAddress.scenarioNames[2]);
+      choose('rounds', '50');
+      for (const name of ['scenario', 'rounds']) {
+        if (address[name] !== null && !page.zantrel.settingsMessage([[name, address[name]]])) {
+          choose(name, page.zantrel.settingTexts([[name, address[name]]])[name]);
+        }
+      }
+      const seedField = $('seed');
+      seedField.value = address.seed === null ? '' : address.seed;
+      seedField.dataset.drawn = 'false';
+      settings.set(address.settings, chosenScenarioPairs());
+      reconcileStart();
+      if (many) many.apply(address.many);
+      showChanged();
+      preview();
+    },
+  });
 
-  // The window's colours by default; a set that readers with any colour vision tell apart
-  // (Okabe and Ito's, with black and grey) when asked for.
-  const safeColors = ['#000000', '#777777', '#e69f00', '#56b4e9', '#009e73', '#0072b2', '#f0e442',
-    '#d55e00', '#cc79a7', '#000000'];
-  const paletteColors = () => (page.palette === 'safe' ? safeColors : null);
-
-  function buildCountsTable() {
-    const body = $('counts-body');
-    for (let g = 1; g <= 9; ++g) {
-      const row = document.createElement('tr');
-      const swatch = document.createElement('td');
-      swatch.className = 'swatch';
-      swatch.dataset.group = String(g);
-      const name = document.createElement('th');
-      name.scope = 'row';
-      name.textContent = page.zantrel.groupName(g);
-      const count = document.createElement('td');
-      count.id = `count-${g}`;
-      row.append(swatch, name, count);
-      body.append(row);
-    }
-    colorSwatches();
-  }
-
-  function colorSwatches() {
-    const colors = paletteColors() || page.zantrel.groupColors();
-    for (const swatch of document.querySelectorAll('.swatch')) {
-      swatch.style.background = colors[Number(swatch.dataset.group)];
-    }
-  }
-
-  // The stop rules in "About this model", in the words "What happened" uses.
-  function describeStopRules() {
-    const list = $('about-stops');
-    for (const rule of [...page.zantrel.settingChoices().stop, 'round-limit']) {
-      const item = document.createElement('li');
-      const name = document.createElement('strong');
-      name.textContent = rule;
-      const words = page.zantrel.stopWords([['rounds', '50']], rule).replace('of 50 rounds ', '');
-      item.append(name, `: ${words}.`);
-      list.append(item);
-    }
+  // Every choice, setting and the set-up of "Many runs" as the page opens without a link.
+  function resetAll() {
+    history.replaceState(null, '', location.pathname);
+    addresses.apply();
+    writeAddress();
   }
 
   // --- Wiring ------------------------------------------------------------------------------------
@@ -530,104 +490,90 @@
     if (page.running) end();
     start('new');
   });
+  // A run that a stop rule ended, once more with the same seed to its round limit.
+  $('run-on').addEventListener('click', () => {
+    settings.set([...settings.given().filter(([n]) => n !== 'stop'), ['stop', 'none']], chosenScenarioPairs());
+    settingsChanged();
+    start('same');
+  });
   $('speed').addEventListener('input', () => {
-    showSpeed();
-    if (page.running) pace();
+    zantrelPace.show($('speed'), $('speed-text'));
+    if (page.running) setPace();
   });
   $('seed').addEventListener('input', () => {
     $('seed').dataset.drawn = 'false';
     writeAddress();
   });
-  for (const input of document.querySelectorAll('#strategies input, #rounds input')) {
-    input.addEventListener('change', () => {
-      // A scenario picked replaces a population of the settings' own.
-      if (input.name === 'scenario') settings.takeStart();
-      settings.setScenario(chosenScenarioPairs());
-      showChanged();
-      writeAddress();
-    });
-  }
-  $('copy-link').addEventListener('click', async () => {
-    const link = runLink();
-    $('copied-link').value = link;
+  $('copy-link').addEventListener('click', () => saves.copyLink(runLink(), $('copied-link'), $('copied-link-note')));
+  $('copy-page-link').addEventListener('click', async () => {
     try {
-      await navigator.clipboard.writeText(link);
-      $('copied-link-note').textContent = 'Copied.';
+      await navigator.clipboard.writeText(location.href);
+      setMessage('');
+      $('copy-page-link').textContent = 'Link copied';
     } catch {
-      $('copied-link-note').textContent = 'Select the link above and copy it.';
+      setMessage(`Copy this link: ${location.href}`);
     }
+    setTimeout(() => { $('copy-page-link').textContent = 'Copy link'; }, 3000);
   });
   $('palette').addEventListener('change', () => {
     page.palette = $('palette').checked ? 'safe' : 'window';
-    colorSwatches();
-    if (page.figure) drawFigure();
+    zantrelNotes.colorSwatches(paletteColors());
+    layout();
   });
   $('present').addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen().catch(() => {});
   });
-  window.addEventListener('resize', () => {
-    if (page.figure) drawFigure();
-  });
+  $('show-run').addEventListener('click', () => showSide('run'));
+  $('show-iteration').addEventListener('click', () => showSide('iteration'));
+  for (let k = 0; k < 3; ++k) $(`measure-${k}`).addEventListener('click', () => showMeasure(k));
+  let resizing = 0;
+  new ResizeObserver(() => {
+    cancelAnimationFrame(resizing);
+    resizing = requestAnimationFrame(layout);
+  }).observe(document.body);
 
-  // Keys, as the buttons show them; none while typing in a field.
-  const keys = {
+  // Keys, as the buttons show them.
+  zantrelPace.keys({
+    Escape: end,
     p: pauseOrResume,
     s: () => step('round'),
     i: () => step('iteration'),
     r: () => $('replay').click(),
     n: () => $('new-seed').click(),
-    '-': () => changeSpeed(1),
-    '+': () => changeSpeed(-1),
-    '=': () => changeSpeed(-1),
-  };
-
-  // One step of the speed control: 1 slower, -1 faster.
-  function changeSpeed(by) {
-    const speed = $('speed');
-    speed.value = String(Math.min(speeds.length - 1, Math.max(0, Number(speed.value) + by)));
-    speed.dispatchEvent(new Event('input'));
-  }
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') {
-      end();
-      return;
-    }
-    const target = event.target;
-    const typing = target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
-      (target instanceof HTMLInputElement && !['radio', 'checkbox', 'range', 'button'].includes(target.type));
-    if (typing || event.ctrlKey || event.metaKey || event.altKey) return;
-    const act = keys[event.key.toLowerCase()];
-    if (act) {
-      event.preventDefault();
-      act();
-    }
+    '-': () => zantrelPace.change($('speed'), -1),
+    '+': () => zantrelPace.change($('speed'), 1),
+    '=': () => zantrelPace.change($('speed'), 1),
   });
 
   $('save-csv').addEventListener('click', () => {
-    download(new Blob([page.run.csv], { type: 'text/csv' }), fileName('csv'));
+    saves.download(new Blob([page.run.csv], { type: 'text/csv' }), saves.runFileName('csv'));
   });
-  $('save-picture').addEventListener('click', () => {
-    surface.toBlob((blob) => download(blob, fileName('png')), 'image/png');
-  });
-  $('save-figure').addEventListener('click', saveFigure);
+  $('save-picture').addEventListener('click', () => page.worker.postMessage({ type: 'picture' }));
+  $('save-figure').addEventListener('click', saves.saveFigure);
 
   newWorker();
-  showSpeed();
-  page.run = null;
+  $('speed').value = String(zantrelPace.defaultStep());
+  zantrelPace.show($('speed'), $('speed-text'));
   setRunning(false);
   $('start').disabled = true;
+  zantrelOffline();
   createZantrel().then((zantrel) => {
     page.zantrel = zantrel;
     $('version').textContent = zantrel.version();
     zantrelAddress.settingNames = zantrel.settingNames();
-    // What the whole-run view shows, for the browser tests (web/tools/classroom_test.js).
+    // What the views show and the palettes, for the browser tests (web/tools/).
     window.zantrelShownFigure = () => page.figure;
+    window.zantrelShownIteration = () => page.iteration;
+    window.zantrelPalette = (safe) => zantrel.groupColors(safe, false);
     settings.build(zantrel);
-    zantrelMany(zantrel, { setMessage, runPairs, colors: paletteColors });
-    buildCountsTable();
-    describeStopRules();
-    applyAddress();
+    many = zantrelMany(zantrel, {
+      setMessage, runPairs, colors: paletteColors, setupChanged: writeAddress, fileName: zantrelSaves.fileName,
+    });
+    zantrelNotes.build(zantrel);
+    zantrelNotes.colorSwatches(paletteColors());
+    layout();
+    addresses.apply();
     $('start').disabled = false;
     document.body.dataset.loaded = 'true';
     // When the page became ready to run, for the benchmark (bench/web_bench.js).

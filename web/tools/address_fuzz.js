@@ -1,8 +1,9 @@
 // Fuzzes the page's address: the query strings saved in CORPUS_DIR, mutated, go through the
 // page's reader (page/address.js) and then the module's checks of what it read, as Start takes
 // them. The reader must never throw and must give only known names; the module must answer every
-// setting and seed with a message or accept it, never throw; an accepted set must give the
-// settings' texts; an address that the page writes must read back to the same values.
+// setting, seed and set-up of "Many runs" with a message or accept it, never throw; an accepted
+// set must give the settings' texts; an address that the page writes must read back to the same
+// values.
 //
 //   node --no-experimental-fetch web/tools/address_fuzz.js SITE_DIR CORPUS_DIR
 //        [--inputs N] [--seconds S] [--seed K]
@@ -21,7 +22,7 @@ const { random, pick } = generator(option('--seed', 1));
 
 const address = vm.runInNewContext(`${fs.readFileSync(path.join(siteDir, 'address.js'), 'utf8')}\nzantrelAddress`,
   { URLSearchParams });
-const names = ['scenario', 'rounds', 'seed', ...address.settingNames];
+const names = ['scenario', 'rounds', 'seed', ...address.settingNames, ...address.manyNames];
 const pieces = ['&', '=', '?', '%', '%00', '%25', '%2B', '+', '%zz', '%E0%A4%A', '%F0%9F%98%80', '\u00e9', '\0', '\x1b',
   '\n', ' ', '#', ';', ',', ':', '-', '.', 'e', '1e400', '18446744073709551616', '0', '9', 'none', 'C_Alt', '5% I_Alt',
   ...names.map((name) => `&${name}=`)];
@@ -64,6 +65,7 @@ function problemsOf(zantrel, search) {
     problems.push('a setting of no known name');
   }
   if (read.unknown.some((name) => names.includes(name))) problems.push('a known name taken as unknown');
+  if (Object.keys(read.many).some((name) => !address.manyNames.includes(name))) problems.push('a "Many runs" name of no known name');
   const pairs = pairsOf(read);
   try {
     const message = zantrel.settingsMessage(pairs);
@@ -81,6 +83,11 @@ function problemsOf(zantrel, search) {
       }
     }
     if (read.seed !== null && typeof zantrel.seedMessage(read.seed) !== 'string') problems.push('the seed got no message');
+    if (message === '' && Object.keys(read.many).length > 0) {
+      const { vary, over, runs, 'first-seed': first } = read.many;
+      const asked = vary ? `${vary}=${over ?? ''}` : '';
+      if (typeof zantrel.studyMessage(pairs, asked, runs ?? '20', first ?? '1') !== 'string') problems.push('"Many runs" got no message');
+    }
   } catch (error) {
     problems.push(`the module threw ${error && error.message ? error.message : error}`);
   }

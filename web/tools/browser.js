@@ -6,13 +6,16 @@ const { serve } = require('./static_server');
 
 const chromium = process.env.ZANTREL_CHROMIUM || '/usr/bin/chromium';
 
+// Debian's Chromium, headless; root needs it without its sandbox.
+function launchBrowser() {
+  const args = ['--disable-gpu', '--disable-dev-shm-usage'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromium, headless: true, args });
+}
+
 async function startBrowser(siteDir) {
   const { server, url } = await serve(siteDir);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  const browser = await launchBrowser();
   return {
     url,
     browser,
@@ -29,9 +32,12 @@ async function startBrowser(siteDir) {
 }
 
 // A page whose "Save ..." buttons leave their file in window.zantrelSaved (as text for a CSV,
-// as a data URL for a picture) instead of the downloads folder.
-async function openPage(session, query) {
+// as a data URL for a picture) instead of the downloads folder. Its speed is set to "as fast as
+// it goes" unless `pace` is false (the page's own default, a pace a class follows). `viewport`,
+// when given, is set before the page loads.
+async function openPage(session, query, { pace = true, viewport = null } = {}) {
   const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   await page.evaluateOnNewDocument(() => {
     const create = URL.createObjectURL;
     window.zantrelSaved = [];
@@ -46,7 +52,16 @@ async function openPage(session, query) {
   });
   await page.goto(session.url + (query || ''));
   await page.waitForSelector('body[data-loaded="true"]');
+  if (pace) await setSpeed(page, 'fastest');
   return page;
+}
+
+// The speed control at a step (0 slowest) or at its fastest end.
+async function setSpeed(page, step) {
+  await page.$eval('#speed', (input, value) => {
+    input.value = value === 'fastest' ? input.max : String(value);
+    input.dispatchEvent(new Event('input'));
+  }, step);
 }
 
 // Presses Start and waits for "Normal End of Job" in the memo.
@@ -67,4 +82,4 @@ async function waitForMessage(page, timeout = 20000) {
   return page.$eval('#message', (element) => element.textContent);
 }
 
-module.exports = { startBrowser, openPage, runToEnd, waitForMessage };
+module.exports = { launchBrowser, startBrowser, openPage, runToEnd, waitForMessage, setSpeed };

@@ -1,8 +1,10 @@
 // The page in headless Chromium against the native runner: a run from an address with a seed
 // gives the CSV of `zantrel-cli run --agents --payoffs` byte for byte, its counters and, text
-// aside, the pixels of `run --png`; a CSV that cannot be kept whole is an error; End stops a run
-// at once; a bad seed or setting gets the runner's message and no run; "Many runs" prints
-// `zantrel-cli batch`'s table.
+// aside, the pixels of `run --png`, on the surface shown at its own size and in the picture saved
+// from a larger one; a CSV that cannot be kept whole is an error; End stops a run at once, and
+// after a pause leaves what happened and the rounds complete to save; a bad seed or setting gets
+// the runner's message and no run; "Many runs" over several workers prints `zantrel-cli batch`'s
+// table and saves its CSV.
 //
 //   node web/tools/browser_test.js SITE_DIR ZANTREL_CLI [--no-pictures]
 'use strict';
@@ -33,20 +35,28 @@ function cliArguments(query) {
 }
 
 const field = (page, id) => page.$eval(`#${id}`, (element) => element.value);
+const laptop = { width: 1366, height: 768, deviceScaleFactor: 1 };
+const projector = { width: 1920, height: 1080, deviceScaleFactor: 1 };
 const savedText = (page, index) => page.evaluate((k) => window.zantrelSaved[k].text(), index);
 
 // The surface's pixels that hold no text: the evolution chart's plot area and, for each map
-// cell, a pixel its label never covers. Returns the number that differ from the PNG's.
-async function comparePixels(page, pngPath) {
+// cell, a pixel its label never covers. Returns the number that differ from the PNG's, of the
+// surface shown (`shown`) or of a PNG (a data URL) the page saved.
+async function comparePixels(page, pngPath, saved = null) {
   const dataUrl = `data:image/png;base64,${fs.readFileSync(pngPath).toString('base64')}`;
-  return page.evaluate(async (url) => {
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const reference = new OffscreenCanvas(600, 600).getContext('2d');
-    reference.drawImage(image, 0, 0);
-    const expected = reference.getImageData(0, 0, 600, 600).data;
-    const shown = document.getElementById('surface').getContext('2d').getImageData(0, 0, 600, 600).data;
+  return page.evaluate(async (url, savedUrl) => {
+    const pixelsOf = async (source) => {
+      const image = new Image();
+      image.src = source;
+      await image.decode();
+      const context = new OffscreenCanvas(600, 600).getContext('2d');
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, 600, 600).data;
+    };
+    const expected = await pixelsOf(url);
+    const surface = document.getElementById('surface');
+    if (!savedUrl && surface.width !== 600) return { compared: 0, differing: -1 };
+    const shown = savedUrl ? await pixelsOf(savedUrl) : surface.getContext('2d').getImageData(0, 0, 600, 600).data;
     const differs = (x, y) => {
       const k = 4 * (y * 600 + x);
       return expected[k] !== shown[k] || expected[k + 1] !== shown[k + 1] || expected[k + 2] !== shown[k + 2];
@@ -66,11 +76,24 @@ async function comparePixels(page, pngPath) {
       }
     }
     return { compared, differing };
-  }, dataUrl);
+  }, dataUrl, saved);
 }
 
-async function runFromAddress(session, query, label) {
-  const page = await openPage(session, query);
+// The last file a "Save ..." button left, as a data URL.
+const savedDataUrl = (page) => page.evaluate(async () => {
+  const blob = window.zantrelSaved[window.zantrelSaved.length - 1];
+  return new Promise((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.readAsDataURL(blob);
+  });
+});
+
+// A run from an address: the runner's CSV, counters and pictures. On a laptop's screen the
+// surface is shown at its own size, and its pixels are run --png's; on a projector's it is drawn
+// larger, and the picture saved is still run --png's.
+async function runFromAddress(session, query, label, viewport) {
+  const page = await openPage(session, query, { viewport });
   const params = new URLSearchParams(query);
   const scenario = await page.$eval('input[name="scenario"]:checked', (input) => input.value);
   const expectedScenario = params.get('scenario');
@@ -97,29 +120,58 @@ async function runFromAddress(session, query, label) {
     const png = path.join(scratch, `${label.replace(/\W+/g, '-')}.png`);
     const drawn = native([...args, '--output', path.join(scratch, 'run.csv'), '--png', png]);
     if (drawn.status !== 0) throw new Error(`run --png failed: ${drawn.stderr}`);
-    const { compared, differing } = await comparePixels(page, png);
-    check(`${label}: the charts' pixels as run --png draws them (${compared} compared)`, differing === 0,
-      `${differing} differ`);
+    const width = await page.$eval('#surface', (canvas) => canvas.width);
+    if (width === 600) {
+      const { compared, differing } = await comparePixels(page, png);
+      check(`${label}: the surface shown at its own size has run --png's pixels (${compared} compared)`, differing === 0,
+        `${differing} differ`);
+    }
     await page.click('#save-picture');
     await page.waitForFunction(() => window.zantrelSaved.length === 2);
     const saved = await page.evaluate(() => window.zantrelSaved[1].type);
-    check(`${label}: "Save picture" saves a PNG`, saved === 'image/png', saved);
+    const picture = await comparePixels(page, png, await savedDataUrl(page));
+    check(`${label}: "Save picture" saves run --png's pixels as a PNG (${picture.compared} compared, the surface ${width} pixels wide)`,
+      saved === 'image/png' && picture.differing === 0, `${saved}, ${picture.differing} differ`);
   }
   await page.close();
 }
 
+// End stops a run at once, whether it goes on or is paused; "What happened" then says where it
+// stands, and the run's CSV, picture and figure can be saved: the CSV holds the rounds completed,
+// as the runner's run of that many rounds.
 async function endStops(session) {
   const page = await openPage(session, '?scenario=C_Alt&rounds=500&seed=3');
   await page.click('#start');
   await page.waitForFunction(() => Number(document.getElementById('round').value) >= 2, { polling: 20 });
   await page.click('#end');
   const state = await page.evaluate(() => document.body.dataset.state);
+  // The worker stops where it stands when it reads End, and shows that place.
+  await page.waitForFunction(() => document.getElementById('memo').value.includes('Ended'), { polling: 20 });
   const round = await field(page, 'round');
   await new Promise((resolve) => setTimeout(resolve, 800));
   const later = await field(page, 'round');
   const memo = await field(page, 'memo');
-  check('End stops the run at once', state === 'idle' && later === round && !memo.includes('Normal End of Job'),
-    `state ${state}, round ${round} then ${later}, memo ${JSON.stringify(memo)}`);
+  const where = await page.$eval('#what-stopped', (element) => element.textContent);
+  check('End stops the run at once, where "What happened" says', state === 'idle' && later === round &&
+    !memo.includes('Normal End of Job') && where.startsWith(`You ended the run at round ${round}, `),
+  `state ${state}, round ${round} then ${later}, memo ${JSON.stringify(memo)}, ${where}`);
+  // Paused after three rounds, then ended.
+  await page.$eval('#seed', (input) => { input.value = '9'; input.dispatchEvent(new Event('input')); });
+  for (let k = 0; k < 3; ++k) await page.click('#step-round');
+  await page.waitForFunction(() => document.getElementById('round').value === '3' &&
+    document.getElementById('what-stopped').textContent.startsWith('Paused after 3'), { polling: 20 });
+  await page.click('#end');
+  await page.waitForFunction(() => !document.getElementById('save-csv').disabled, { timeout: 20000, polling: 20 });
+  const said = await page.$eval('#what-stopped', (element) => element.textContent);
+  const saves = await page.$$eval('#save-csv, #save-picture, #save-figure', (buttons) => buttons.map((b) => b.disabled));
+  await page.click('#save-csv');
+  const csv = await page.evaluate(() => window.zantrelSaved[window.zantrelSaved.length - 1].text());
+  // The runner's whole run up to its row of round 3: the header and rounds 0 to 3.
+  const whole = native(['run', '--scenario', 'C_Alt', '--rounds', '500', '--seed', '9', '--agents', '--payoffs']).stdout;
+  const expected = whole.split('\n').slice(0, 5).join('\n') + '\n';
+  check('Pause, then End: "What happened" says the run was ended, every Save button works, the CSV is the runner\'s run to round 3',
+    said.startsWith('You ended the run at round 3, iteration 300: 3 rounds complete') && saves.every((disabled) => !disabled) &&
+    csv === expected, `${JSON.stringify(said)}, disabled ${saves}, ${csv.length} bytes of ${expected.length}`);
   // A new run starts after End.
   await page.$eval('#seed', (input) => { input.value = '4'; });
   await page.$eval('input[name="rounds"][value="50"]', (input) => { input.checked = true; });
@@ -175,17 +227,21 @@ function runnerMessage(args) {
   return result.stderr.trim().replace(/^zantrel-cli: /, '').replace(/--seed/g, 'seed');
 }
 
+// "Many runs" over the page's workers, one per core: batch's table and the bytes of its CSV.
 async function manyRuns(session) {
-  const page = await openPage(session, '?scenario=C/I_Alt&rounds=20&benefit=3');
-  await page.$eval('#many-runs', (input) => { input.value = '6'; });
-  await page.$eval('#many-seed', (input) => { input.value = '5'; });
+  const page = await openPage(session, '?scenario=C/I_Alt&rounds=20&benefit=3&runs=6&first-seed=5');
   await page.click('#many-start');
   await page.waitForFunction(() => document.body.dataset.many === 'done', { timeout: 120000 });
   const table = await page.$eval('#many-table', (element) => element.textContent);
+  await page.click('#many-save-csv');
+  const csv = await page.evaluate(() => window.zantrelSaved[window.zantrelSaved.length - 1].text());
+  const workers = await page.evaluate(() => Math.min(navigator.hardwareConcurrency || 2, 16, 6));
+  const file = path.join(scratch, 'batch.csv');
   const expected = native(['batch', '--runs', '6', '--seed', '5', '--rounds', '20', '--scenario', 'C/I_Alt',
-    '--set', 'benefit=3', '--output', path.join(scratch, 'batch.csv')]);
-  check('"Many runs" prints batch\'s table', table === expected.stdout && table.includes('final count'),
-    `page:\n${table}\nbatch:\n${expected.stdout}`);
+    '--set', 'benefit=3', '--output', file]);
+  check(`"Many runs" from a link, in ${workers} workers, prints batch's table and saves its CSV`, table === expected.stdout &&
+    table.includes('final count') && csv === fs.readFileSync(file, 'latin1'),
+  `page:\n${table}\nbatch:\n${expected.stdout}`);
   await page.close();
 }
 
@@ -239,9 +295,9 @@ async function main() {
   const session = await startBrowser(siteDir);
   try {
     await aboutShown(session);
-    await runFromAddress(session, '?scenario=C_Alt&rounds=20&seed=42', 'C_Alt, seed 42');
+    await runFromAddress(session, '?scenario=C_Alt&rounds=20&seed=42', 'C_Alt, seed 42', laptop);
     await runFromAddress(session, '?scenario=2&rounds=30&seed=18446744073709551615&benefit=3.7&discount=0.8',
-      'C/I_Alt by index, seed 2^64-1, benefit and discount');
+      'C/I_Alt by index, seed 2^64-1, benefit and discount, on a projector', projector);
     await endStops(session);
     await csvNotKept(session);
     await refused(session, '?seed=12x', null, runnerMessage(['--seed', '12x']), 'a bad seed in the address');
@@ -251,7 +307,7 @@ async function main() {
     await refused(session, '?scenario=C_Al&seed=1', null, runnerMessage(['--seed', '1', '--scenario', 'C_Al']),
       'a bad scenario in the address');
     await refused(session, '?seed=1&benfit=3', null,
-      'unknown address parameter "benfit": use scenario, rounds, seed or one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, beta, sampling, observation, assessment_error',
+      'unknown address parameter "benfit": use scenario, rounds, seed, one of agents, iterations, discount, benefit, selection, mutation, stop, start, error, update, beta, sampling, observation, assessment_error or, for "Many runs", runs, first-seed, vary, over',
       'an unknown address parameter');
     await settingRangesShown(session);
     await manyRunsRefused(session, '0', '1', 'no runs');

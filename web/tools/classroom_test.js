@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { startBrowser, openPage, runToEnd } = require('./browser');
+const { startBrowser, openPage, runToEnd, setSpeed } = require('./browser');
 
 const [siteDir, cli] = process.argv.slice(2);
 const { check, finish } = require('./checks');
@@ -94,7 +94,7 @@ async function checkEnded(page, query, label) {
   const rule = expected.lines['stopped by'];
   check(`${label}: "What happened" names the runner's stop rule (${rule}) in words`,
     stopped.startsWith(`The run stopped at round ${expected.lines['rounds run']} because `) &&
-    stopped.endsWith(`(stop rule: ${rule}).`) && !stopped.includes('because  ') &&
+    stopped.includes(`(stop rule: ${rule}).`) && !stopped.includes('because  ') &&
     counts === `Final: ${expected.lines['final group counts']}.`, `${stopped} / ${counts}`);
 }
 
@@ -118,7 +118,8 @@ async function pacedRuns(session) {
       await page.keyboard.press('p');
     }],
     ['a run slowed to 10 rounds a second and paused on the way', '?scenario=C_Alt&rounds=5&seed=12', async (page) => {
-      await page.$eval('#speed', (input) => { input.value = '2'; input.dispatchEvent(new Event('input')); });
+      await setSpeed(page, 4);
+      check('speed step 4 is 10 rounds a second', (await field(page, 'speed-text')) === '10 rounds a second');
       await page.click('#start');
       await waitFor(page, () => Number(document.getElementById('round').value) >= 2);
       await page.click('#pause');

@@ -1,4 +1,4 @@
-// The page after a run, as docs/web.png shows it.
+// The page after a run on a laptop's screen, as docs/web.png shows it.
 //
 //   NODE_PATH=.../node_modules node web/tools/screenshot.js SITE_DIR OUTPUT.png
 'use strict';
@@ -8,8 +8,7 @@ async function main() {
   const [siteDir, output] = process.argv.slice(2);
   const session = await startBrowser(siteDir);
   try {
-    const page = await openPage(session, '?scenario=C_Alt&rounds=50&seed=42');
-    await page.setViewport({ width: 1000, height: 800 });
+    const page = await openPage(session, '?scenario=C_Alt&rounds=50&seed=42', { viewport: { width: 1366, height: 768 } });
     await runToEnd(page);
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: output });

@@ -183,9 +183,21 @@ TEST(DesignPointsTest, DesignsThatCannotBeRunAreRefusedWithTheWayOut) {
       {grid, "only a design samples"},
       {design({"benefit=1,2"}), "a design samples intervals"},
       {design({"update=1:2"}), "update is not one"},
+      // The interval is named as it was given, not rebuilt from parts it may not have.
+      {design({"update=truncation:moran"}),
+       "--vary update=truncation:moran: a design varies numbers over an interval, and update is "
+       "not one"},
       {design({"benefit=5:1"}), "FROM must be below TO"},
-      {design({"selection=1.5:4"}), "whole numbers"},
-      {design({"benefit=a:4"}), "decimal numbers"},
+      // Each end within the setting's own range, so that the design's size does not decide
+      // whether a point falls outside it.
+      {design({"selection=1.5:4"}), "setting selection=1.5: a whole number from 1"},
+      {design({"benefit=a:4"}), "--vary benefit=a:4: setting benefit=a: a decimal number"},
+      {design({"benefit=1:101"}),
+       "--vary benefit=1:101: setting benefit=101: a decimal number b "
+       "with 0 <= b <= 100"},
+      {design({"rounds=1:18446744073709551615"}),
+       "rounds must be a whole number from 1 to 2147483647, not \"18446744073709551615\""},
+      {design({"iterations=-5:6"}), "setting iterations=-5: a whole number from 1 to 100000"},
       {design({"benefit=1:5", "benefit=2:3"}), "varied twice"},
       {fixedToo, "both set"},
       {unseeded, "--design-seed"},

@@ -42,7 +42,7 @@ std::vector<RunOutcome> Read(const std::string& text) {
 }
 
 // A batch of the default settings in the older layout: no setting columns.
-const StudyColumns Batch{true, false, {}, {}, {}};
+const StudyColumns Batch{true, false, {}, {}, false, {}};
 const ModelSettings Defaults;
 std::string Header() {
   return Batch.Header() + "\n";
@@ -381,13 +381,12 @@ TEST(OutcomeReaderTest, AByteOrderMarkIsReadPastAndOverlongLinesAreRefused) {
 TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
   EXPECT_THAT(
       ReadError(Row(0, SampleOutcome())),
-      HasSubstr(
-          "study.csv:1: not a study CSV: expected the header "
-          "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
-          "[,assessment_error][,seeds,first_seed],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 "
-          "(or an earlier "
-          "release's [point,]scenario,"
-          "round_limit[,SETTING...],run,...)"));
+      HasSubstr("study.csv:1: not a study CSV: expected the header "
+                "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
+                "[,assessment_error][,seeds,first_seed],run,seed,rounds,stopped_by,g1,...,g9,s1,"
+                "...,s45 (a sampled round's ...,resident,mutant,mutants,sample,seed,p_plus,"
+                "p_minus) (or an earlier release's [point,]scenario,"
+                "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));
   EXPECT_THAT(ReadError(""), HasSubstr("study.csv: empty, not a study CSV"));

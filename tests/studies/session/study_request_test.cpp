@@ -30,6 +30,11 @@ StudyOptionNames KeywordNames() {
   names.Confirm = "give yes=True";
   names.Shard = "part";
   names.InvasionCommand = "invasion()";
+  names.Mutants = "mutants";
+  names.Method = "method";
+  names.RoundsMethod = "method=\"rounds\"";
+  names.RunsMethod = "method=\"runs\"";
+  names.RoundsPerMix = "rounds_per_mix";
   return names;
 }
 
@@ -60,9 +65,42 @@ TEST(StudyRequestTest, RefusesInTheWordsOfTheFrontEndThatAsked) {
       {[](StudyRequest& r) { r.Runs.reset(); },
        "--runs is required: how many runs each point of the sweep makes",
        "runs is required: how many runs each point of the sweep makes"},
-      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset(); },
+      // Without runs an invasion study samples rounds where a round is one step of a chain.
+      {[](StudyRequest& r) {
+         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset();
+         r.Fixed.emplace_back("selection", "3");
+       },
        "--runs is required: how many runs each ordered pair makes",
        "runs is required: how many runs each ordered pair makes"},
+      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Method = "all"; },
+       "--method \"all\": use runs (runs to fixation) or rounds",
+       "method \"all\": use runs (runs to fixation) or rounds"},
+      {[](StudyRequest& r) { r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Method = "rounds"; },
+       "--runs is for --method runs: --method rounds samples --rounds-per-mix rounds",
+       "runs is for method=\"runs\": method=\"rounds\" samples rounds_per_mix rounds"},
+      {[](StudyRequest& r) {
+         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.RoundsPerMix = "10";
+       },
+       "--rounds-per-mix is for --method rounds, which samples rounds at every mix",
+       "rounds_per_mix is for method=\"rounds\", which samples rounds at every mix"},
+      {[](StudyRequest& r) {
+         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset(), r.Strategies = "1,21";
+         r.Method = "rounds", r.Mutants = "2";
+       },
+       "--mutants 2 is for --method runs: --method rounds samples every count of mutants",
+       "mutants 2 is for method=\"runs\": method=\"rounds\" samples every count of mutants"},
+      {[](StudyRequest& r) {
+         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset(), r.Strategies = "1,21";
+         r.Method = "rounds", r.Fixed.emplace_back("selection", "2");
+       },
+       "--method rounds: selection=2 plays several events a round from the same payoffs",
+       "method=\"rounds\": selection=2 plays several events a round from the same payoffs"},
+      {[](StudyRequest& r) {
+         r.Kind = KindOfStudy::Invasion, r.Varied = {}, r.Runs.reset(), r.Strategies = "1,21";
+         r.Method = "rounds", r.Fixed.emplace_back("update", "imitation");
+       },
+       "--method rounds: update=imitation moves every agent at a round end",
+       "method=\"rounds\": update=imitation moves every agent at a round end"},
       {[](StudyRequest& r) { r.Runs = "0"; }, "--runs must be a whole number from 1",
        "runs must be a whole number from 1"},
       {[](StudyRequest& r) { r.Seed = "-1"; }, "--seed must be a whole number from 0",
