@@ -15,8 +15,8 @@ SITE_PORT ?= 8000
 # Tests run side by side, one per core, as the portable check runs them.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run screenshot docs bench portable-check library-check fuzz web \
-  serve web-bench clean
+.PHONY: all deps configure build test run screenshot docs bench portable-check windows-check \
+  library-check fuzz web serve web-bench package clean
 
 all: build
 
@@ -49,10 +49,21 @@ docs: build
 bench: build
 	./$(BUILD_DIR)/bench/zantrel-bench
 
+# The Debian package of the window, zantrel-cli, their plugins, pages and completions, made by
+# CPack from this build: $(BUILD_DIR)/packages/zantrel_VERSION-1_amd64.deb.
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
 # The same runs with the integer extended arithmetic, with a 64-bit long double and on 64-bit
 # ARM under qemu as with the x87's; installs the cross compiler and qemu when missing.
 portable-check:
 	bash scripts/portable-check.sh
+
+# zantrel-cli.exe and the studies library for 64-bit Windows (mingw-w64, the x87's long double)
+# under wine, byte for byte against this build's zantrel-cli; installs mingw-w64 and wine when
+# missing.
+windows-check:
+	bash scripts/windows-check.sh
 
 # The studies library and the example in a build without Qt, MPI and Python; the library's sources free
 # of what only a front end may do (printing, the terminal, signals, exiting, the system seed).

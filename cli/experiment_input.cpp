@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "arguments.hpp"
+#include "files.hpp"
 
 namespace zantrel::cli {
 
@@ -25,7 +26,8 @@ studies::Experiment ReadExperiment(const std::string& path) {
     return UsageError("cannot read the experiment file \"" + path + "\": " + reason);
   };
   // Not waiting on open: a FIFO without a writer is refused below rather than waited for.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int descriptor =
+      open(path.c_str(), O_RDONLY | OpenNonBlocking | OpenNoTerminal | OpenNoInherit | OpenBinary);
   if (descriptor < 0) throw refusal(std::strerror(errno));
   struct Closer {
     int Descriptor;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "extended_precision.hpp"
+#include "files.hpp"
 #include "text_fields.hpp"
 #include "version.hpp"
 
@@ -55,6 +57,9 @@ std::string CommandNames(const char* last, std::optional<bool> shared,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same bytes on every system: no CR LF on Windows, and the model's precision on this thread.
+  zantrel::UseBinaryStandardStreams();
+  zantrel::KeepExtendedPrecision();
   // Joined first: MPI may take its own arguments out of argv.
   std::unique_ptr<ClusterSession> cluster;
   try {

@@ -30,8 +30,8 @@ int PlotCommand(const PlotOptions& options, OutputLock held) {
   if (options.Height) size.Height = *options.Height;
   drawing.WriteFigure(figure, format, size, output.Stream(), options.OutputPath);
   output.Commit();
-  std::cerr << "figure: " << options.OutputPath << " (" << size.Width << " x " << size.Height
-            << ")\n";
+  std::cerr << "figure: " << studies::MessageText(options.OutputPath) << " (" << size.Width << " x "
+            << size.Height << ")\n";
   // As summarize says it: the figure is of the runs given, and parts of the study are not there.
   for (const std::string& problem : coverageProblems) {
     std::cerr << "zantrel-cli: warning: " << studies::MessageText(problem) << '\n';

@@ -1,6 +1,5 @@
 #include "run_command.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +14,7 @@
 #include "output_file.hpp"
 #include "run_progress.hpp"
 #include "run_summary.hpp"
+#include "stop_signals.hpp"
 #include "system_seed.hpp"
 #include "version.hpp"
 
@@ -22,22 +22,16 @@ namespace zantrel::cli {
 
 namespace {
 
-// Ctrl-C, SIGTERM or SIGHUP during a run end it at the next iteration's end, so that the rows of
-// the rounds it finished stay in its CSV and the command says so, as a study keeps the runs it
-// finished; a second one ends the program at once, as the signal would.
-constexpr int RunStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Ctrl-C, SIGTERM or SIGHUP (on Windows Ctrl-Break) during a run end it at the next iteration's
+// end, so that the rows of the rounds it finished stay in its CSV and the command says so, as a
+// study keeps the runs it finished; a second one ends the program at once, as the signal would
+// (with the handlers from before the run, which remove a temporary output).
 volatile std::sig_atomic_t runInterrupt = 0;
-struct sigaction beforeRun[std::size(RunStopSignals)]{};
-
-void RestoreBeforeRun() {
-  for (std::size_t k = 0; k < std::size(RunStopSignals); ++k) {
-    sigaction(RunStopSignals[k], &beforeRun[k], nullptr);
-  }
-}
+const SignalHandlers* runHandlers = nullptr;
 
 void InterruptRun(int signal) {
   if (runInterrupt != 0) {
-    RestoreBeforeRun();
+    runHandlers->PutBack();
     raise(signal);
     return;
   }
@@ -49,28 +43,16 @@ class RunInterruptible {
  public:
   RunInterruptible() {
     runInterrupt = 0;
-    for (std::size_t k = 0; k < std::size(RunStopSignals); ++k) {
-      sigaction(RunStopSignals[k], nullptr, &beforeRun[k]);
-      // A signal that the caller has us ignore (nohup, a background job) stays ignored.
-      if (beforeRun[k].sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = InterruptRun;
-      sigemptyset(&action.sa_mask);
-      sigaction(RunStopSignals[k], &action, nullptr);
-    }
-    installed_ = true;
+    runHandlers = &handlers_.emplace(StopSignals(), InterruptRun);
   }
-  ~RunInterruptible() { Restore(); }
+  ~RunInterruptible() { runHandlers = nullptr; }
   RunInterruptible(const RunInterruptible&) = delete;
   RunInterruptible& operator=(const RunInterruptible&) = delete;
 
-  void Restore() {
-    if (installed_) RestoreBeforeRun();
-    installed_ = false;
-  }
+  void Restore() { handlers_->Restore(); }
 
  private:
-  bool installed_ = false;
+  std::optional<SignalHandlers> handlers_;
 };
 
 }  // namespace
@@ -105,7 +87,7 @@ int RunCommand(const RunOptions& options) {
     const int signal = runInterrupt;
     std::cerr << "zantrel-cli: "
               << (signal == SIGINT ? std::string("interrupted")
-                                   : "stopped by SIG" + std::string(sigabbrev_np(signal)))
+                                   : "stopped by SIG" + std::string(SignalName(signal)))
               << " in round " << stop.Round << " of at most " << options.Settings.RoundLimit
               << ", at iteration " << stop.Iteration << " of " << options.Settings.Iterations
               << ": the CSV holds rows 0 to " << stop.Round - 1 << ", the start and the "

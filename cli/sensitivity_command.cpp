@@ -62,8 +62,8 @@ int SensitivityCommand(const SensitivityOptions& options) {
   if (picture) picture->Commit();
 #ifdef ZANTREL_CLI_PNG
   if (drawn) {
-    std::cerr << "figure: " << options.PlotPath << " (" << drawn->Width << " x " << drawn->Height
-              << ")\n";
+    std::cerr << "figure: " << studies::MessageText(options.PlotPath) << " (" << drawn->Width
+              << " x " << drawn->Height << ")\n";
   }
 #endif
   std::cout << studies::SensitivityTableText(result) << std::flush;

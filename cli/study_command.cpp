@@ -22,6 +22,7 @@
 #include "progress.hpp"
 #include "provenance.hpp"
 #include "scratch_files.hpp"
+#include "stop_signals.hpp"
 #include "study_outputs.hpp"
 #include "study_session.hpp"
 #include "system_seed.hpp"
@@ -34,9 +35,9 @@ namespace zantrel::cli {
 
 namespace {
 
-// SIGINT, SIGTERM or SIGHUP during a study ask it to stop between runs, so that every run
-// finished in order is written and the command can say what is kept. A second one ends the
-// program at once, as the signal would.
+// SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-Break) during a study ask it to stop between runs, so
+// that every run finished in order is written and the command can say what is kept. A second one
+// ends the program at once, as the signal would.
 std::atomic<CancelToken*> interruptToken{nullptr};
 volatile std::sig_atomic_t interruptSignal = 0;
 static_assert(std::atomic<CancelToken*>::is_always_lock_free);
@@ -57,19 +58,10 @@ class InterruptsCancel {
   explicit InterruptsCancel(CancelToken& token) {
     interruptSignal = 0;
     interruptToken.store(&token);
-    for (std::size_t k = 0; k < std::size(Signals); ++k) {
-      sigaction(Signals[k], nullptr, &previous_[k]);
-      // A signal that the caller has us ignore (nohup, a background job) stays ignored.
-      if (previous_[k].sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = Interrupt;
-      sigemptyset(&action.sa_mask);
-      sigaction(Signals[k], &action, nullptr);
-    }
+    handlers_.emplace(StopSignals(), Interrupt);
   }
   ~InterruptsCancel() {
-    for (std::size_t k = 0; k < std::size(Signals); ++k)
-      sigaction(Signals[k], &previous_[k], nullptr);
+    handlers_.reset();
     interruptToken.store(nullptr);
   }
   InterruptsCancel(const InterruptsCancel&) = delete;
@@ -78,27 +70,35 @@ class InterruptsCancel {
   int Received() const { return interruptSignal; }
 
  private:
-  static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(Signals)]{};
+  std::optional<SignalHandlers> handlers_;
 };
 
 // A file size limit (ulimit -f) that a study's files pass: its signal would end the program
 // without a word, so while the study runs a write past the limit fails instead (EFBIG) and the
 // study ends with the files as far as they are whole, saying so.
+// Windows has no such limit or signal.
 class FileSizeLimitFails {
  public:
+#ifdef SIGXFSZ
   FileSizeLimitFails() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &previous_);
   }
-  ~FileSizeLimitFails() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  ~FileSizeLimitFails() {
+    sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+#else
+  FileSizeLimitFails() = default;
+#endif
   FileSizeLimitFails(const FileSizeLimitFails&) = delete;
   FileSizeLimitFails& operator=(const FileSizeLimitFails&) = delete;
 
+#ifdef SIGXFSZ
  private:
   struct sigaction previous_ {};
+#endif
 };
 
 }  // namespace
@@ -277,7 +277,8 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   }
   if (request.Resume) {
     std::cerr << "resume: " << session.Done() << " of " << Plural(session.Jobs().Count, unit)
-              << " already in " << request.Output << ", " << remaining.Count << " to run\n";
+              << " already in " << studies::MessageText(request.Output) << ", " << remaining.Count
+              << " to run\n";
   }
   std::cerr << std::flush;
 
@@ -305,7 +306,7 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
     if (!interrupts) throw;
     const int signal = interrupts->Received();
     interrupts.reset();
-    std::cerr << "zantrel-cli: stopped by SIG" << sigabbrev_np(signal) << ": "
+    std::cerr << "zantrel-cli: stopped by SIG" << SignalName(signal) << ": "
               << studies::MessageText(outputs.KeptText(session, cancelled.Delivered, Resuming))
               << '\n'
               << std::flush;

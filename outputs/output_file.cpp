@@ -1,19 +1,24 @@
 #include "output_file.hpp"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
+#include "files.hpp"
+#include "stop_signals.hpp"
 #include "text_fields.hpp"
 #include "usage_error.hpp"
 
@@ -22,6 +27,14 @@ namespace zantrel::outputs {
 namespace {
 
 constexpr int MaxLinks = 40;  // as the kernel follows at most
+#ifdef _WIN32
+constexpr std::size_t LongestName = 255;
+// Windows has no permission to enter a folder.
+constexpr int FolderTakesFiles = W_OK;
+#else
+constexpr std::size_t LongestName = NAME_MAX;
+constexpr int FolderTakesFiles = W_OK | X_OK;
+#endif
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
   throw UsageError("cannot write the output file \"" + path + "\": " + reason);
@@ -41,10 +54,16 @@ std::string NameOf(const std::string& path) {
 
 // The links of /proc, such as /dev/stdout's /proc/self/fd/1, lead to open files rather than to
 // names; only opening them as they are reaches the file, pipe or terminal behind them.
-bool InProc(const std::string& folder) {
+#ifndef _WIN32
+bool InProc([[maybe_unused]] const std::string& folder) {
+#ifdef __linux__
   struct statfs filesystem {};
   return statfs(folder.c_str(), &filesystem) == 0 && filesystem.f_type == PROC_SUPER_MAGIC;
+#else
+  return false;
+#endif
 }
+#endif
 
 // The temporary files being written, where the signal handler finds them: fixed slots, so that
 // the handler needs neither memory nor a lock. Slots are taken and given back on the main thread.
@@ -56,37 +75,22 @@ struct TemporarySlot {
   char Said[PATH_MAX + 128] = {};
 };
 TemporarySlot slots[4];
-// Every terminating signal that can be caught and that a command meets in use: a stop from the
-// terminal or the system, a closed pipe (`... | head`) and a file size limit (`ulimit -f`).
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
-bool handlersInstalled = false;
-
-// The name of a cleaned signal, as messages give it.
-const char* CleanedSignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGPIPE:
-      return "SIGPIPE";
-    default:
-      return "SIGXFSZ";
-  }
-}
 
 void Say(const char* text) {
   for (std::size_t left = std::strlen(text); left > 0;) {
-    const ssize_t written = write(STDERR_FILENO, text, left);
+    const auto written = write(STDERR_FILENO, text, static_cast<unsigned>(left));
     if (written <= 0) return;  // a closed stderr, as under SIGPIPE: nothing more to say
     text += written;
     left -= static_cast<std::size_t>(written);
   }
 }
 
+// Every terminating signal that can be caught and that a command meets in use (a stop from the
+// terminal or the system, a closed pipe (`... | head`), a file size limit (`ulimit -f`)) removes
+// the temporary files, says so, then ends the program as the signal would have, so that the
+// caller sees 128 + signal.
 void RemoveTemporaryFiles(int signal) {
+#ifdef SIGPIPE
   // A stderr that is a closed pipe must not end the program by SIGPIPE in place of `signal`.
   if (signal != SIGPIPE) {
     struct sigaction ignore {};
@@ -94,54 +98,25 @@ void RemoveTemporaryFiles(int signal) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
   }
+#endif
   // Said of each file once it is gone, so that what is said is what happened.
   for (TemporarySlot& slot : slots) {
-    if (!slot.Made.load() || unlink(slot.Path) != 0) continue;
-    Say("zantrel-cli: stopped by ");
-    Say(CleanedSignalName(signal));
+    if (!slot.Made.load() || !RemoveFileNow(slot.Path)) continue;
+    Say("zantrel-cli: stopped by SIG");
+    Say(SignalName(signal));
     Say(slot.Said);
   }
-  // End as the signal would have ended the program, so that the caller sees 128 + signal.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);
+  RaiseAsDefault(signal);
 }
 
 void InstallHandlers() {
-  if (handlersInstalled) return;
-  handlersInstalled = true;
-  for (const int signal : CleanedSignals) {
-    struct sigaction previous {};
-    sigaction(signal, nullptr, &previous);
-    // A signal that the caller has us ignore (nohup, a background job) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryFiles;
-    sigemptyset(&action.sa_mask);
-    for (const int other : CleanedSignals) sigaddset(&action.sa_mask, other);
-    sigaction(signal, &action, nullptr);
-  }
+  // Kept to the very end of the program, past the destructors of its static objects: made in
+  // storage of its own and never destroyed.
+  alignas(SignalHandlers) static unsigned char storage[sizeof(SignalHandlers)];
+  static const bool installed =
+      (new (storage) SignalHandlers(EndingSignals(), RemoveTemporaryFiles), true);
+  static_cast<void>(installed);
 }
-
-// Holds the cleaned signals back while a temporary file is made and listed, so that no signal
-// falls between the two.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : CleanedSignals) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // The final name with a suffix, its last component shortened where the two together would pass
 // the longest name a folder holds, so that any name that can be written can be written in place.
@@ -150,7 +125,7 @@ std::string TemporaryName(const std::string& finalPath) {
   const std::size_t slash = finalPath.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t nameLength =
-      std::min(finalPath.size() - nameStart, std::size_t{NAME_MAX} - Suffix.size());
+      std::min(finalPath.size() - nameStart, LongestName - Suffix.size());
   return finalPath.substr(0, nameStart + nameLength) + std::string(Suffix);
 }
 
@@ -166,6 +141,7 @@ OutputTarget ResolveOutput(const std::string& path, OutputWriting writing) {
   target.Path = path;
   std::string current = path;
   bool descriptorLink = false;
+#ifndef _WIN32
   for (int links = 0;; ++links) {
     struct stat link {};
     if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
@@ -180,19 +156,22 @@ OutputTarget ResolveOutput(const std::string& path, OutputWriting writing) {
     text.resize(static_cast<std::size_t>(length));
     current = text.front() == '/' ? text : FolderOf(current) + '/' + text;
   }
+#endif
   target.Resolved = current;
 
   struct stat info {};
   if (stat(current.c_str(), &info) == 0) {
     target.Exists = true;
     target.Mode = info.st_mode;
-    target.Device = info.st_dev;
-    target.Inode = info.st_ino;
     if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
     if (access(current.c_str(), W_OK) != 0) Refuse(path, std::strerror(errno));
+    if (const auto identity = IdentityOf(current)) {
+      target.Device = identity->Device;
+      target.Inode = identity->Number;
+    }
     target.Replace = S_ISREG(info.st_mode) && !descriptorLink;
     if (target.Replace && writing == OutputWriting::Replaced &&
-        access(FolderOf(current).c_str(), W_OK | X_OK) != 0) {
+        access(FolderOf(current).c_str(), FolderTakesFiles) != 0) {
       Refuse(path, "its folder does not take new files: " + std::string(std::strerror(errno)));
     }
     return target;
@@ -206,10 +185,12 @@ OutputTarget ResolveOutput(const std::string& path, OutputWriting writing) {
     Refuse(path, errno == ENOENT ? "its folder \"" + folder + "\" does not exist"
                                  : std::string(std::strerror(errno)));
   }
-  if (access(folder.c_str(), W_OK | X_OK) != 0) Refuse(path, std::strerror(errno));
+  if (access(folder.c_str(), FolderTakesFiles) != 0) Refuse(path, std::strerror(errno));
+  const auto folderIdentity = IdentityOf(folder);
+  if (!folderIdentity) Refuse(path, std::strerror(errno));
   target.Replace = true;
-  target.Device = folderInfo.st_dev;
-  target.Inode = folderInfo.st_ino;
+  target.Device = folderIdentity->Device;
+  target.Inode = folderIdentity->Number;
   target.NewName = NameOf(current);
   return target;
 }
@@ -225,10 +206,8 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b) {
 bool Overwrites(const OutputTarget& output, const std::string& inputPath) {
   if (!output.Exists) return false;
   // "-" reads stdin, whatever file the shell opened there (`< b.csv`).
-  struct stat input {};
-  const int found =
-      inputPath == "-" ? fstat(STDIN_FILENO, &input) : stat(inputPath.c_str(), &input);
-  return found == 0 && input.st_dev == output.Device && input.st_ino == output.Inode;
+  const auto input = inputPath == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOf(inputPath);
+  return input && *input == FileIdentity{output.Device, output.Inode};
 }
 
 void RefuseOutputsOverInputs(const std::vector<NamedPath>& outputs,
@@ -267,10 +246,11 @@ OutputFile::OutputFile(const std::string& path, OutputLock held)
 void OutputFile::OpenDirectly(const OutputTarget& target) {
   // A regular file behind a descriptor (/dev/stdout sent to a file) is added to, as writing to
   // the descriptor itself would; devices and FIFOs take no position.
-  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(target.Mode) ? O_APPEND : 0);
+  const int flags = O_WRONLY | OpenNoTerminal | OpenNoInherit | OpenBinary |
+                    (S_ISREG(target.Mode) ? O_APPEND : 0);
   const int descriptor = open(target.Resolved.c_str(), flags);
   if (descriptor < 0) Refuse(path_, std::strerror(errno));
-  stream_ = fdopen(descriptor, "w");
+  stream_ = fdopen(descriptor, "wb");
   if (stream_ == nullptr) {
     const int error = errno;
     close(descriptor);
@@ -283,7 +263,8 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   const std::string name = TemporaryName(finalPath_);
   if (name.size() >= PATH_MAX) Refuse(path_, std::strerror(ENAMETOOLONG));
   InstallHandlers();
-  const SignalsHeld held;
+  // No signal falls between the making of the file and its listing.
+  const SignalsHeld held(EndingSignals());
   for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) {
     if (!slots[i].Taken) {
       slot_ = i;
@@ -294,7 +275,7 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
   TemporarySlot& slot = slots[slot_];
   slot.Taken = true;
   std::memcpy(slot.Path, name.c_str(), name.size() + 1);
-  const int descriptor = mkstemp(slot.Path);
+  const int descriptor = MakeUniqueFile(slot.Path);
   if (descriptor < 0) {
     const int error = errno;
     ReleaseSlot(slot_);
@@ -318,6 +299,7 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
     throw;
   }
 
+#ifndef _WIN32
   // mkstemp makes the file private. A replaced file keeps its permissions; a new one gets those
   // any new file of the user gets.
   mode_t mode = target.Mode & 0777;
@@ -327,7 +309,8 @@ void OutputFile::OpenTemporary(const OutputTarget& target) {
     mode = 0666 & ~mask;
   }
   fchmod(descriptor, mode);
-  stream_ = fdopen(descriptor, "w");
+#endif
+  stream_ = fdopen(descriptor, "wb");
   if (stream_ == nullptr) {
     const int error = errno;
     close(descriptor);
@@ -367,7 +350,11 @@ void OutputFile::Commit() {
   committed_ = true;
   if (slot_ >= 0) {
     // Renamed before it leaves the list: a signal in between only removes a name that is gone.
-    if (error == 0 && std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) error = errno;
+#ifdef _WIN32
+    // Windows renames over no file that is open: the old file's lock goes just before.
+    existing_ = OutputLock();
+#endif
+    if (error == 0) error = RenameOver(temporaryPath_, finalPath_);
     if (error != 0) unlink(temporaryPath_.c_str());
     ReleaseSlot(slot_);
   }

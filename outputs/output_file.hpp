@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -20,8 +21,8 @@ struct OutputTarget {
   bool Exists = false;
   mode_t Mode = 0;  // of the existing file
   // What the target is: the file itself, or for a file still to be made its folder and name.
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
   std::string NewName;
 };
 
@@ -59,10 +60,11 @@ std::string WriteFailure(const std::string& path, const std::string& reason);
 // Where a command writes its data: stdout, a regular file that appears under its name only once
 // all of it has been written, or a device or FIFO written into directly. A regular file's data
 // goes to a temporary file beside it until Commit; that file is removed if the command fails or
-// is stopped by SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ, so no partial file is ever left
-// behind. The file under its name and the one that replaces it are locked (OutputLock) from the
-// start until the end, so that a second writer is refused; two writers of a file still to be made
-// can both start, and the file is then one of theirs, whole.
+// is stopped by SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ (on Windows SIGINT, SIGTERM or
+// SIGBREAK), so no partial file is ever left behind. The file under its name and the one that
+// replaces it are locked (OutputLock) from the start until the end, so that a second writer is
+// refused; two writers of a file still to be made can both start, and the file is then one of
+// theirs, whole.
 class OutputFile {
  public:
   // An empty path means stdout. Throws UsageError when the output cannot be written, OutputBusy

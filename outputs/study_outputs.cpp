@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "description_reader.hpp"
+#include "files.hpp"
 #include "output_file.hpp"
 #include "output_lock.hpp"
 #include "study_error.hpp"
@@ -31,9 +32,10 @@ class StudyOutputs::File {
   explicit File(const std::string& path) : path_(path) {
     if (path_.empty()) return;
     ResolveOutput(path_, OutputWriting::InPlace);  // refuses a folder or a missing folder
-    int descriptor = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    int descriptor = open(path_.c_str(), O_WRONLY | OpenNoInherit | OpenBinary);
     if (descriptor < 0 && errno == ENOENT) {
-      descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      descriptor =
+          open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | OpenNoInherit | OpenBinary, 0666);
       created_ = descriptor >= 0;
     }
     if (descriptor >= 0) {
@@ -45,7 +47,7 @@ class StudyOutputs::File {
         throw;
       }
     }
-    if (descriptor >= 0 && (stream_ = fdopen(descriptor, "w")) == nullptr) {
+    if (descriptor >= 0 && (stream_ = fdopen(descriptor, "wb")) == nullptr) {
       const int error = errno;
       close(descriptor);
       errno = error;

@@ -1,14 +1,37 @@
 #include "system_seed.hpp"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: bcrypt.h needs its types.
+#include <bcrypt.h>
+#else
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+#endif
+
 namespace zantrel {
+
+#ifdef _WIN32
+
+std::uint64_t SeedFromSystem(std::string_view remedy) {
+  std::uint64_t seed = 0;
+  const NTSTATUS status = BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status != 0) {
+    throw std::runtime_error(
+        "cannot take a seed from the system's random source: BCryptGenRandom failed with " +
+        std::to_string(static_cast<unsigned long>(status)) + "; " + std::string(remedy));
+  }
+  return seed;
+}
+
+#else
 
 namespace {
 
@@ -59,5 +82,7 @@ std::uint64_t SeedFromSystem(std::string_view remedy) {
   }
   return seed;
 }
+
+#endif
 
 }  // namespace zantrel

@@ -1,10 +1,22 @@
 #include "thread_limits.hpp"
 
-#include <sys/resource.h>
 #include <fstream>
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace zantrel {
+
+#ifdef _WIN32
+
+// Windows limits a process's threads only by the memory and address space their stacks take.
+std::string ThreadLimitsText() {
+  return "the memory and address space for the threads' stacks";
+}
+
+#else
 
 namespace {
 
@@ -41,6 +53,8 @@ std::string ThreadLimitsText() {
   }
   return text;
 }
+
+#endif
 
 std::string JobsRefusal(const std::string& option, int asked, int started,
                         const std::string& failure) {

@@ -15,11 +15,14 @@ packages=(
   xvfb xauth
   # The Python module (pybind11, Debian's Python and numpy), its tests, examples and pip install.
   pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-venv
-  python3-setuptools python3-wheel python3-matplotlib
+  python3-setuptools python3-wheel python3-matplotlib python3-build
   # The golden check reads the figures' pixels.
   python3-pil
   # The citation checked against its format's rules; git tells the build its commit.
   python3-yaml python3-jsonschema git
+  # The Debian package made and checked (dpkg-shlibdeps, lintian, the desktop entry), its manual
+  # pages read, and the zsh completion completed.
+  dpkg-dev lintian desktop-file-utils man-db zsh
   # The example notebook executed headless (nbconvert, a kernel, the widgets a notebook may
   # have), and the type checker that the stubs are tested with.
   jupyter-nbconvert python3-ipykernel python3-ipywidgets python3-mypy

@@ -23,14 +23,7 @@ jobs=${JOBS:-$(nproc)}
 operands=${OPERANDS:-100000000}
 digest_operands=${DIGEST:-2000000}
 qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-started=$(date +%s)
-failures=()
-
-step() { printf '\n== %s (%ds)\n' "$*" $(($(date +%s) - started)); }
-fail() {
-  echo "FAILED: $*"
-  failures+=("$*")
-}
+source scripts/check-steps.sh
 
 step "Packages"
 bash scripts/install-deps.sh g++-aarch64-linux-gnu qemu-user googletest
@@ -172,9 +165,4 @@ for suite in extended_differential_tests extended_mpfr_tests; do
     grep -vE '^\[ +(RUN|OK) +\]|^\[-+\]|^Running main|^Note' || fail "$suite"
 done
 
-step "Done"
-if ((${#failures[@]} > 0)); then
-  printf 'Failed: %s\n' "${failures[@]}"
-  exit 1
-fi
-echo "All builds agree with the x87 arithmetic."
+finish "All builds agree with the x87 arithmetic."

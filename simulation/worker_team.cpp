@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "extended_precision.hpp"
+
 namespace zantrel {
 
 namespace {
@@ -14,7 +16,12 @@ constexpr int SpinChecks = 4000;
 
 WorkerTeam::WorkerTeam(int threads) : size_(std::max(threads, 1)) {
   threads_.reserve(static_cast<std::size_t>(size_ - 1));
-  for (int k = 1; k < size_; ++k) threads_.emplace_back([this, k] { Work(k); });
+  for (int k = 1; k < size_; ++k) {
+    threads_.emplace_back([this, k] {
+      KeepExtendedPrecision();
+      Work(k);
+    });
+  }
 }
 
 WorkerTeam::~WorkerTeam() {

@@ -94,7 +94,7 @@ def _strategy_text(strategies: Union[str, Sequence[int]]) -> str:
         return _settings.text(strategies, "strategies")
     if isinstance(strategies, (bytes, bytearray)) or not isinstance(strategies, Sequence):
         raise TypeError("strategies= takes a list of strategy ids such as [1, 6, 21, 41], not "
-                        f"{type(strategies).__name__}")
+                        f"{_settings.kind(strategies)}")
     return ",".join(str(_settings.whole(s, "strategies")) for s in strategies)
 
 

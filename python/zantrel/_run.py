@@ -116,7 +116,7 @@ class Run:
 
 def check_on_round(on_round: Any) -> None:
     if on_round is not None and not callable(on_round):
-        raise TypeError(f"on_round= takes a function, not {type(on_round).__name__}")
+        raise TypeError(f"on_round= takes a function, not {_settings.kind(on_round)}")
 
 
 def run(scenario: Union[str, int, None] = None, rounds: Optional[int] = None,

@@ -54,7 +54,7 @@ def _paths(study: Any) -> list:
     else:
         raise TypeError(_settings.message(
             "sensitivity() takes the Study of a sweep, the path of its study CSV (str, bytes or "
-            f"os.PathLike) or a list of such paths, not {type(study).__name__}"))
+            f"os.PathLike) or a list of such paths, not {_settings.kind(study)}"))
     if not given:
         raise ValueError("sensitivity() was given no study CSV: give the Study of a sweep or "
                          "the path of its study CSV")
@@ -68,12 +68,12 @@ def _outcomes(outcomes: Any) -> list:
     if not isinstance(given, Iterable) or isinstance(given, (bytes, bytearray)):
         raise TypeError(_settings.message(
             "outcomes= takes an outcome's name or a list of them, not "
-            f"{type(outcomes).__name__}"))
+            f"{_settings.kind(outcomes)}"))
     names = list(given)
     for name in names:
         if not isinstance(name, str):
             raise TypeError(_settings.message(
-                f"outcomes= takes names of outcomes (str), not {type(name).__name__}"))
+                f"outcomes= takes names of outcomes (str), not {_settings.kind(name)}"))
     return [_settings.text(name, "outcomes") for name in names]
 
 

@@ -99,12 +99,18 @@ def value_text(name: str, value: Any, separator: str = ",") -> str:
         return str(operator.index(value))
     except TypeError:
         pass
-    raise TypeError(f"{name}= takes a number or a string, not {type(value).__name__}")
+    raise TypeError(f"{name}= takes a number or a string, not {kind(value)}")
 
 
 def message(text: str) -> str:
     """A message's text as every front end shows it: control bytes escaped, long values cut."""
     return _zantrel.message_text(text.encode("utf-8", "surrogateescape"))
+
+
+def kind(value: Any) -> str:
+    """The name of a value's type as a message shows it: a class of the caller's may be named
+    with any characters, invisible ones too."""
+    return message(type(value).__name__)
 
 
 def unknown_setting(function: str, name: str) -> TypeError:
@@ -118,7 +124,7 @@ def whole(value: Any, name: str) -> int:
     try:
         return operator.index(value)
     except TypeError:
-        raise TypeError(f"{name}= takes a whole number, not {type(value).__name__}") from None
+        raise TypeError(f"{name}= takes a whole number, not {kind(value)}") from None
 
 
 def flag(value: Any, name: str) -> bool:
@@ -126,7 +132,7 @@ def flag(value: Any, name: str) -> bool:
     text such as "no" or a number is never taken for what its truth would say."""
     if isinstance(value, (bool, np.bool_)):
         return bool(value)
-    raise TypeError(message(f"{name}= takes True or False, not {type(value).__name__} "
+    raise TypeError(message(f"{name}= takes True or False, not {kind(value)} "
                             f"{value!r:.60}"))
 
 
@@ -147,7 +153,7 @@ def assignments(function: str, scenario: Any, rounds: Any, settings: Mapping[str
         if isinstance(scenario, (bool, np.bool_)) or not isinstance(scenario,
                                                                     (str, int, np.integer)):
             raise TypeError("scenario= takes a scenario's name or its index 0..3, not "
-                            f"{type(scenario).__name__}")
+                            f"{kind(scenario)}")
         fixed.append(("scenario", str(_zantrel.parse_scenario(text(str(scenario), "scenario")))))
     if rounds is not None:
         fixed.append(("rounds", str(positive(rounds, "rounds"))))

@@ -217,7 +217,7 @@ def _text_option(value: Any, name: str) -> Optional[str]:
         return None
     if isinstance(value, str):
         return _settings.text(value, name)
-    raise TypeError(_settings.message(f"{name}= takes a text, not {type(value).__name__}"))
+    raise TypeError(_settings.message(f"{name}= takes a text, not {_settings.kind(value)}"))
 
 
 # What the library's resume messages call the command line's options, in this module's words.
@@ -253,7 +253,7 @@ def _file_name(value: Any, what: str) -> str:
         name = os.fspath(value)
     except TypeError:
         raise TypeError(f"{what} takes a path (str, bytes or os.PathLike), not "
-                        f"{type(value).__name__}") from None
+                        f"{_settings.kind(value)}") from None
     if isinstance(name, bytes):
         name = os.fsdecode(name)
     if "\0" in name:
@@ -419,7 +419,7 @@ def _variations(vary: Mapping[str, Any]) -> list:
     texts = []
     for name, values in vary.items():
         if not isinstance(name, str):
-            raise TypeError(f"vary= takes setting names as keys, not {type(name).__name__}")
+            raise TypeError(f"vary= takes setting names as keys, not {_settings.kind(name)}")
         _settings.text(name, "vary")
         if isinstance(values, str):
             texts.append(f"{name}={_settings.text(values, name)}")
@@ -427,7 +427,7 @@ def _variations(vary: Mapping[str, Any]) -> list:
         if not isinstance(values, Iterable):
             raise TypeError(_settings.message(
                 f"vary={{{name!r}: ...}} takes a list of values or a text V1,V2,... or "
-                f"FROM:STEP:TO, not {type(values).__name__}"))
+                f"FROM:STEP:TO, not {_settings.kind(values)}"))
         parts = [_settings.value_text(name, value, "+") for value in values]
         if name in ("stop", "start"):
             parts = [part.replace(",", "+") for part in parts]
@@ -503,7 +503,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
         vary, experiment = None, vary
     if vary is not None and not isinstance(vary, Mapping):
         raise TypeError(f"vary= takes a dict of setting names to values, not "
-                        f"{type(vary).__name__}")
+                        f"{_settings.kind(vary)}")
     texts = _variations(vary or {})
     loaded = _experiment_text(experiment) if experiment is not None else None
     return _study("sweep", texts, loaded, runs, seed, jobs, trajectories, measures,
@@ -534,7 +534,7 @@ def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, o
         paths = list(path)
     else:
         raise TypeError("read_study() takes a path (str, bytes or os.PathLike) or a list of "
-                        f"them, not {type(path).__name__}")
+                        f"them, not {_settings.kind(path)}")
     # The file system's bytes of each name, so that any name a folder can hold is read.
     result = _zantrel.read_study([os.fsencode(_file_name(p, "read_study()")) for p in paths])
     for problem in result["problems"]:

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "extended_precision.hpp"
+
 namespace zantrel::studies {
 
 // A study's worker thread that the system would not start: how many were asked for, how many
@@ -24,14 +26,18 @@ class ThreadStartError : public std::runtime_error {
   int started_;
 };
 
-// Starts `count` threads of `work` into `threads`; throws ThreadStartError when one cannot be
-// started (those started stay in `threads`, to be stopped and joined by their owner).
+// Starts `count` threads of `work`, called with the thread's stop token, into `threads`, each
+// with the model's extended precision; throws ThreadStartError when one cannot be started (those
+// started stay in `threads`, to be stopped and joined by their owner).
 template <class Threads, class Work>
 void StartThreads(Threads& threads, int count, const Work& work) {
   threads.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   for (int t = 0; t < count; ++t) {
     try {
-      threads.emplace_back(work);
+      threads.emplace_back([work](auto stop) {
+        KeepExtendedPrecision();
+        work(stop);
+      });
     } catch (const std::system_error& error) {
       throw ThreadStartError(count, t, error);
     }

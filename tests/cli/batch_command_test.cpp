@@ -244,8 +244,9 @@ TEST(BatchCommandTest, BadInputIsNamedWithTheValidValuesAndExitsWithTwo) {
   }
 }
 
-// Values that hold control bytes, NUL or a megabyte are shown escaped and cut in every refusal,
-// so that no message can set the terminal's title or flood it.
+// Values that hold control bytes, NUL, invisible characters or a megabyte are shown escaped and
+// cut in every refusal, so that no message can set the terminal's title, read backwards or flood
+// it.
 TEST(BatchCommandTest, RefusalsShowValuesEscapedAndCut) {
   const ScratchDir dir;
   // For the shell: 1, ESC ]0;pwned BEL, which would set a terminal's title.
@@ -268,6 +269,11 @@ TEST(BatchCommandTest, RefusalsShowValuesEscapedAndCut) {
       {"sweep e.toml", "setting benefit=2\\x00junk\\x1B]0;x: a decimal number"},
       {"batch --runs 2 --set \"$(cat long)\"",
        "setting benefit=" + std::string(192, '9') + "... (100009 bytes) a decimal number"},
+      // A right-to-left override (U+202E), which would make the refusal read backwards, and a
+      // zero-width space, which would hide a difference: shown escaped.
+      {"batch --runs 2 --scenario \"$(printf '\342\200\256tlA_C')\"",
+       "unknown scenario \"\\u202EtlA_C\""},
+      {"summarize \"$(printf 'rows\342\200\213.csv')\"", "rows\\u200B.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -278,6 +284,7 @@ TEST(BatchCommandTest, RefusalsShowValuesEscapedAndCut) {
     for (const char byte : result.err) {
       EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << int{byte};
     }
+    EXPECT_EQ(result.err.find("\xE2\x80"), std::string::npos) << "a raw invisible character";
   }
 }
 

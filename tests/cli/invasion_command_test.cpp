@@ -155,6 +155,14 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
   EXPECT_EQ(other.exitCode, 2);
   EXPECT_THAT(other.err, HasSubstr("has seed 4 where this study's run 0 has seed 5"));
 
+  // The README's whole diagram reads, cut down to a few rounds of 9 agents.
+  const CliResult example =
+      RunCli(dir, "invasion " + std::string(ZANTREL_SOURCE_DIR) +
+                      "/examples/invasion-rounds.toml --rounds-per-mix 1 --set agents=9 --set "
+                      "iterations=1");
+  ASSERT_EQ(example.exitCode, 0) << example.err;
+  EXPECT_THAT(example.err, HasSubstr("invasion: 990 pairs x 8 mixes x 1 sampled round"));
+
   const CliResult plot = RunCli(dir, "plot one.csv --output one.svg");
   ASSERT_EQ(plot.exitCode, 0) << plot.err;
   EXPECT_THAT(ReadText(dir / "one.svg"), HasSubstr("sampled rounds"));

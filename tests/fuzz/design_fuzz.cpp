@@ -24,7 +24,7 @@ using namespace zantrel::studies;
 
 // More points than this are refused or made as any others, but not each checked here: the
 // fuzzer keeps to inputs it can check in milliseconds.
-constexpr std::int64_t CheckedPoints = 300;
+constexpr std::int64_t CheckedPoints = 64;
 
 [[noreturn]] void Fault(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());

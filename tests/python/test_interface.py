@@ -235,3 +235,16 @@ def test_a_notebook_gets_a_widget_bar_only_from_ipywidgets_that_front_ends_draw(
     else:
         assert not Widget.made
         assert stream.getvalue().startswith("batch: 4/4 runs")
+
+
+def test_messages_escape_invisible_characters_of_values_and_type_names():
+    """A right-to-left override (U+202E) could make a refusal read backwards: in a value or in
+    the name of a caller's class, every message shows it escaped."""
+    hidden = type("Gift\u202etxet", (), {})()
+    for call in (lambda: zantrel.run(seed=1, benefit=hidden),
+                 lambda: zantrel.run(seed=1, scenario="\u202eC_Alt"),
+                 lambda: zantrel.batch(runs=1, seed=1, progress=False, resume=hidden)):
+        with pytest.raises((TypeError, ValueError)) as raised:
+            call()
+        assert "\u202e" not in str(raised.value)
+        assert "\\u202E" in str(raised.value)

@@ -1,0 +1,7 @@
+include(${CMAKE_CURRENT_LIST_DIR}/host_headers.cmake)
+zantrel_host_headers(CLI)
+if(NOT TARGET CLI11::CLI11)
+  add_library(CLI11::CLI11 INTERFACE IMPORTED)
+  target_include_directories(CLI11::CLI11 INTERFACE ${ZANTREL_HOST_HEADERS})
+endif()
+set(CLI11_FOUND TRUE)

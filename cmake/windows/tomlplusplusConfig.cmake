@@ -1,0 +1,8 @@
+include(${CMAKE_CURRENT_LIST_DIR}/host_headers.cmake)
+zantrel_host_headers(toml++)
+if(NOT TARGET tomlplusplus::tomlplusplus)
+  add_library(tomlplusplus::tomlplusplus INTERFACE IMPORTED)
+  target_include_directories(tomlplusplus::tomlplusplus INTERFACE ${ZANTREL_HOST_HEADERS})
+  target_compile_definitions(tomlplusplus::tomlplusplus INTERFACE TOML_HEADER_ONLY=1)
+endif()
+set(tomlplusplus_FOUND TRUE)
