@@ -30,8 +30,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR)
 
+# The main build's suite ends with zantrel-cli.exe under wine against this build's zantrel-cli
+# (a cross build of its own in build-windows-check/); the other builds test the same sources again.
+WINDOWS_CHECK = $(if $(filter build,$(BUILD_DIR)),NATIVE=$(CURDIR)/$(BUILD_DIR)/cli/zantrel-cli \
+  JOBS=$(JOBS) bash scripts/windows-check.sh)
+
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(WINDOWS_CHECK)
 
 run: build
 	./$(BUILD_DIR)/ui/zantrel
@@ -61,7 +67,7 @@ portable-check:
 
 # zantrel-cli.exe and the studies library for 64-bit Windows (mingw-w64, the x87's long double)
 # under wine, byte for byte against this build's zantrel-cli; installs mingw-w64 and wine when
-# missing.
+# missing. `make test` runs it last.
 windows-check:
 	bash scripts/windows-check.sh
 

@@ -37,7 +37,13 @@ void DrawInvasion(FigureScene& scene, const StudyFigure& figure, QRectF body) {
   auto* categories = new QBarCategoryAxis;
   categories->append(labels);
   FigureScene::Style(categories, "strategy");
-  if (diagram.Strategies.size() > 20) categories->setLabelsAngle(-90);
+  // Many strategies leave each a category too narrow for Qt, which elides its id to dots: the
+  // ids are then written turned under the bars, in room kept below the plot.
+  const bool turned = diagram.Strategies.size() > 20;
+  if (turned) {
+    categories->setLabelsVisible(false);
+    chart->setMargins(chart->margins() + QMargins(0, 0, 0, 24));
+  }
   chart->addAxis(categories, Qt::AlignBottom);
   double top = 0;
   for (const InvasionNode& node : diagram.Strategies) top = std::max(top, node.High);
@@ -54,6 +60,17 @@ void DrawInvasion(FigureScene& scene, const StudyFigure& figure, QRectF body) {
                   values);
     scene.AddLine(chart, {}, {x - 0.15, x + 0.15}, {node.High, node.High}, whisker, categories,
                   values);
+  }
+  if (!turned) return;
+  Settle();
+  const QRectF plot = chart->mapRectToScene(chart->plotArea());
+  for (std::size_t k = 0; k < diagram.Strategies.size(); ++k) {
+    const QPointF bar =
+        chart->mapToScene(chart->mapToPosition(QPointF(static_cast<double>(k), 0), series));
+    auto* label = scene.Scene().addSimpleText(labels[static_cast<qsizetype>(k)], Font(10));
+    const QRectF box = label->boundingRect();
+    label->setRotation(-90);
+    label->setPos(bar.x() - box.height() / 2, plot.bottom() + 4 + box.width());
   }
 }
 

@@ -30,7 +30,8 @@ figure::StudyFigure FigureOfPoints(const StudyReading& reading, const PointsSurv
   }
 
   if (reading.Sweep() && reading.Request().TrajectoriesPath.empty() &&
-      !reading.Request().HeatMapGroup && survey.Few.size() <= MostInvasionPoints) {
+      !reading.Request().HeatMapGroup &&
+      (survey.Sampled || survey.Few.size() <= MostInvasionPoints)) {
     if (auto invasion = InvasionFigureOf(survey.Few)) return std::move(*invasion);
   }
 

@@ -157,7 +157,7 @@ std::string SettingSurvey::CountText() const {
 PointsSurvey SurveyPoints(const StudyReading& reading) {
   PointsSurvey survey;
   const std::vector<std::string> names = StudyVariableNames();
-  // Only an invasion study's figure needs its points held, and it has but a few of them.
+  // Only an invasion study's figure needs its points held: a few of them, or its sampled rounds.
   const bool invasion = reading.Sweep() && reading.Request().TrajectoriesPath.empty() &&
                         !reading.Request().HeatMapGroup;
   reading.VisitPoints([&](const PointData& point) {
@@ -168,7 +168,8 @@ PointsSurvey SurveyPoints(const StudyReading& reading) {
       survey.FewestRuns = survey.MostRuns = runs;
     }
     if (survey.Descriptions.size() < 3) survey.Descriptions.push_back(PointDescription(point));
-    if (invasion && survey.Few.size() <= MostInvasionPoints) {
+    survey.Sampled = survey.Sampled && !point.Statistics.Samples().empty();
+    if (invasion && (survey.Sampled || survey.Few.size() <= MostInvasionPoints)) {
       survey.Few.push_back({point.Point, settings, point.Statistics, point.IndependentFrom});
     }
     for (const std::string& name : names) survey.Settings[name].Add(VariableText(settings, name));

@@ -49,8 +49,10 @@ struct PointsSurvey {
   std::int64_t Points = 0;
   std::vector<std::string> Descriptions;  // of the first three points
   std::optional<PointData> First;
-  // The first points, up to one more than an invasion study has, whose figure needs them all.
+  // The first points, up to one more than an invasion study of runs has, whose figure needs them
+  // all; every point while all are sampled rounds, a point for each count of mutants of a pair.
   std::vector<PointSummary> Few;
+  bool Sampled = true;                            // every point holds sampled rounds
   std::map<std::string, SettingSurvey> Settings;  // by StudyVariableNames
   // The settings that differ between the points, in the order the sweep varies them: the
   // slowest along the points first, as --vary gave them.

@@ -163,9 +163,11 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
   ASSERT_EQ(example.exitCode, 0) << example.err;
   EXPECT_THAT(example.err, HasSubstr("invasion: 990 pairs x 8 mixes x 1 sampled round"));
 
+#ifdef ZANTREL_CLI_HAS_PNG
   const CliResult plot = RunCli(dir, "plot one.csv --output one.svg");
   ASSERT_EQ(plot.exitCode, 0) << plot.err;
   EXPECT_THAT(ReadText(dir / "one.svg"), HasSubstr("sampled rounds"));
+#endif
 }
 
 // An experiment file with an [invasion] table is the same study as the options.

@@ -447,6 +447,26 @@ TEST(PlotDataTest, ADesignIsDrawnInRangesAndPointsOfOnePlacePooled) {
 // summary does, as the one range they make.
 // A sweep of three settings cannot be drawn; the refusal names them in the order the sweep
 // varies them (slowest first, as --vary gave them), whatever order the columns have.
+// Sampled rounds have a point for every count of mutants of every pair: three strategies among
+// 700 agents make 2,097 points, more than an invasion study of runs can have, and their figure
+// still needs every one of them.
+TEST(PlotDataTest, SampledRoundsOfManyPointsAreDrawnAsTheirDiagram) {
+  const ScratchDir dir;
+  const CliResult made =
+      RunCli(dir,
+             "invasion --strategies 1,21,41 --rounds-per-mix 1 --set agents=700 --set "
+             "iterations=1 --set update=moran --seed 3 --jobs 2 --output rounds.csv");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  PlotRequest request;
+  request.StudyPaths = {(dir / "rounds.csv").string()};
+  const figure::StudyFigure figure = FigureOf(request);
+  EXPECT_EQ(figure.Type, figure::Kind::Invasion);
+  EXPECT_THAT(figure.Title, HasSubstr("among 700 agents"));
+  EXPECT_THAT(figure.Title, HasSubstr("2097 sampled rounds"));
+  EXPECT_EQ(figure.Invasion.Strategies.size(), 3u);
+  EXPECT_TRUE(figure.Invasion.Stationary) << figure.Invasion.StationaryNote;
+}
+
 TEST(PlotDataTest, ThreeVariedSettingsAreNamedInTheOrderTheyVary) {
   const std::vector<std::vector<std::string>> orders = {{"mutation", "selection", "benefit"},
                                                         {"benefit", "mutation", "selection"}};

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -254,6 +255,26 @@ TEST(StudyPlotsTest, InvasionDiagramDrawsItsArrowsAndTheStationaryShares) {
   const SvgContents without = ReadSvg(Draw(partial, figure::Format::Svg, {1500, 820}, &series));
   EXPECT_EQ(series, 2);
   EXPECT_THAT(without.Texts, ::testing::Contains(HasSubstr("the rows hold 4 of the 6")));
+}
+
+// Among 45 strategies each bar is named by its id in full, beside its place on the circle, and
+// no name is elided to dots in a category too narrow for it.
+TEST(StudyPlotsTest, EveryBarOfManyStrategiesIsNamed) {
+  figure::StudyFigure figure = InvasionOfThree();
+  figure.Invasion.Strategies.clear();
+  figure.Invasion.Arrows.clear();
+  for (int s = 1; s <= StrategyTotal; ++s) {
+    const double share = 100.0 / StrategyTotal;
+    figure.Invasion.Strategies.push_back(
+        {s, (s - 1) / 5 + 1, "s" + std::to_string(s), share, share - 0.5, share + 0.5});
+  }
+  const SvgContents svg = ReadSvg(Draw(figure, figure::Format::Svg, {1500, 820}));
+  ASSERT_TRUE(svg.Valid) << svg.Error;
+  for (int s = 1; s <= StrategyTotal; ++s) {
+    const std::string id = "s" + std::to_string(s);
+    EXPECT_EQ(std::count(svg.Texts.begin(), svg.Texts.end(), id), 2) << id;
+  }
+  EXPECT_THAT(svg.Texts, ::testing::Not(::testing::Contains(HasSubstr("\u2026"))));
 }
 
 // A title longer than the figure is wide is set smaller and wrapped, never cut at the right

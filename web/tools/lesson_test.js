@@ -3,8 +3,9 @@
 // is to be reduced); an iteration stepped and shown with its gifts and standing, which follow
 // the model's rules and the round's measures; a run that a stop rule ended, run on to its limit;
 // the stop rules as a plain choice; changes made during a run said to apply at the next Start;
-// "Reset all"; links that carry "Many runs"; the colour-blind palette on the surface too; and
-// messages that name what was given, with every unseen character escaped.
+// "Reset all"; links that carry "Many runs"; the colour-blind palette on the surface too;
+// messages that name what was given, with every unseen character escaped; and About's things to
+// try, each opening as its link says.
 //
 //   node web/tools/lesson_test.js SITE_DIR ZANTREL_CLI
 'use strict';
@@ -304,6 +305,32 @@ async function messages(session) {
   await page.close();
 }
 
+// Each of About's "Things to try" opens with what its link names: the scenario, the rounds, each
+// setting in its field and "Many runs" set up, and runs to its end without a message.
+async function thingsToTry(session) {
+  const first = await openPage(session, '', { viewport: laptop });
+  const links = await first.$$eval('.tries a', (anchors) => anchors.map((a) => [a.textContent.replace(/\s+/g, ' '), a.getAttribute('href')]));
+  await first.close();
+  check('About offers things to try', links.length > 0, JSON.stringify(links));
+  for (const [name, href] of links) {
+    const page = await openPage(session, href, { viewport: laptop });
+    const wanted = [...new URLSearchParams(href.slice(1))];
+    const shown = await page.evaluate((pairs) => pairs.map(([key]) => {
+      const many = { runs: 'many-runs', vary: 'many-vary', over: 'many-values' }[key];
+      if (key === 'scenario' || key === 'rounds') return document.querySelector(`input[name="${key}"]:checked`)?.value;
+      const element = document.getElementById(many || `setting-${key}`);
+      return element ? element.value : null;
+    }), wanted);
+    const unshown = wanted.filter(([, value], k) => shown[k] !== value);
+    await runToEnd(page);
+    const ended = await page.evaluate(() => [document.getElementById('message').textContent,
+      document.getElementById('memo').value.includes('Normal End of Job')]);
+    check(`"${name}": the link's choices in their fields, and a run to its end`, unshown.length === 0 && ended[0] === '' && ended[1],
+      `not shown: ${JSON.stringify(unshown)} (shown ${JSON.stringify(shown)}); ${JSON.stringify(ended)}`);
+    await page.close();
+  }
+}
+
 async function main() {
   const session = await startBrowser(siteDir);
   try {
@@ -314,6 +341,7 @@ async function main() {
     await manyInTheAddress(session);
     await paletteEverywhere(session);
     await messages(session);
+    await thingsToTry(session);
   } finally {
     await session.close();
   }

@@ -157,6 +157,28 @@ TEST(SampledInvasionTest, NeutralPairsFixAtOneOverN) {
   }
 }
 
+// The bootstrap's 95 % intervals cover as often as they say. s21 and s41 under `moran-bd` fix at
+// exactly 1/N, yet their rounds vary, so each study's interval is a fair draw: 100 studies of 20
+// rounds a count, 10 agents, 5 iterations, their rounds' seeds apart. The statistic is how many
+// intervals of rho(s21 -> s41) hold 1/10; for a true coverage of 95 % it falls outside 89..99
+// with a chance of 1 % (binomial tails: 0.4 % below, 0.6 % above), so that an interval much too
+// narrow (one that misses a count's spread) or too wide (one that covers always) fails.
+TEST(SampledInvasionTest, TheBootstrapIntervalsCoverAsOftenAsTheySay) {
+  constexpr int Studies = 100, RoundsPerMix = 20;
+  int covered = 0;
+  for (int study = 0; study < Studies; ++study) {
+    const std::uint64_t seed = 1 + static_cast<std::uint64_t>(study) * RoundsPerMix * (Agents - 1);
+    const SampledResult result = RunSampled(
+        {{"agents", std::to_string(Agents)}, {"iterations", "5"}, {"update", "moran-bd"}}, "21,41",
+        RoundsPerMix, seed, 1);
+    const InvasionRow& row = RowOf(result.Table, 21, 41);
+    covered += row.Fixation.Low <= 0.1 && 0.1 <= row.Fixation.High;
+  }
+  std::cout << "[ coverage ] " << covered << " of " << Studies << " intervals hold 1/10\n";
+  EXPECT_GE(covered, 89);
+  EXPECT_LE(covered, 99);
+}
+
 // The two methods estimate the same fixation: runs to fixation (1,200 an ordered pair, the 95 %
 // Wilson interval) and sampled rounds (200 at each count, the 95 % bootstrap interval) of the real
 // model, 12 agents, 5 iterations, the Moran death-birth process, at seeds from 1 and from 2. The
