@@ -159,7 +159,8 @@ void WriteBeside(const std::string& path, const std::string& text) {
     throw std::runtime_error(WriteFailure(path, std::strerror(error)));
   };
   const int descriptor =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+      open(temporary.c_str(),
+           O_WRONLY | O_CREAT | O_TRUNC | OpenNoInherit | OpenNoFollow | OpenBinary, 0666);
   if (descriptor < 0) throw std::runtime_error(WriteFailure(path, std::strerror(errno)));
   std::size_t written = 0;
   while (written < text.size()) {
@@ -172,7 +173,7 @@ void WriteBeside(const std::string& path, const std::string& text) {
     written += static_cast<std::size_t>(n);
   }
   if (close(descriptor) != 0) failed(errno);
-  if (rename(temporary.c_str(), path.c_str()) != 0) failed(errno);
+  if (const int error = RenameOver(temporary, path); error != 0) failed(error);
 }
 
 std::string FileText(const std::string& path) {
