@@ -38,6 +38,10 @@ int DrawInvasionDiagram(QGraphicsScene& scene, const InvasionDiagram& diagram, c
     at.emplace_back(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
   }
 
+  // On a crowded circle the arrows are translucent, the more so the more strategies, with small
+  // heads: where many cross the shade shows how many, rather than one black disc.
+  const bool crowded = count > 12;
+  const QColor ink(40, 40, 40, crowded ? 255 * 12 / count : 255);
   int drawn = 0;
   for (const InvasionArrow& arrow : diagram.Arrows) {
     const QPointF from = at[arrow.From], to = at[arrow.To];
@@ -51,14 +55,14 @@ int DrawInvasionDiagram(QGraphicsScene& scene, const InvasionDiagram& diagram, c
     const QPointF start = from + unit * (dot + 2) + shift;
     const QPointF tip = to - unit * (dot + 3) + shift;
     const double width = ArrowWidth(arrow.Relative, diagram.Strategies.size());
-    const double head = 7 + 1.5 * width;
-    QPen pen(QColor(40, 40, 40), width, arrow.Dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap);
+    const double head = (crowded ? 4 : 7) + 1.5 * width;
+    QPen pen(ink, width, arrow.Dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap);
     if (arrow.Dashed) pen.setDashPattern({4.0 / width + 1.5, 3.0 / width + 1.0});
     const QPointF base = tip - unit * head;
     scene.addLine(QLineF(start, base), pen);
     QPolygonF triangle;
     triangle << tip << base + side * (head * 0.45) << base - side * (head * 0.45);
-    scene.addPolygon(triangle, Qt::NoPen, QColor(40, 40, 40));
+    scene.addPolygon(triangle, Qt::NoPen, ink);
     ++drawn;
   }
   for (int k = 0; k < count; ++k) {

@@ -258,8 +258,8 @@ TEST(StudyPlotsTest, InvasionDiagramDrawsItsArrowsAndTheStationaryShares) {
 }
 
 // Among 45 strategies each bar is named by its id in full, beside its place on the circle, and
-// no name is elided to dots in a category too narrow for it.
-TEST(StudyPlotsTest, EveryBarOfManyStrategiesIsNamed) {
+// no name is elided to dots in a category too narrow for it; the many arrows are translucent.
+TEST(StudyPlotsTest, ManyStrategiesAreNamedEachAndTheirArrowsTranslucent) {
   figure::StudyFigure figure = InvasionOfThree();
   figure.Invasion.Strategies.clear();
   figure.Invasion.Arrows.clear();
@@ -275,6 +275,13 @@ TEST(StudyPlotsTest, EveryBarOfManyStrategiesIsNamed) {
     EXPECT_EQ(std::count(svg.Texts.begin(), svg.Texts.end(), id), 2) << id;
   }
   EXPECT_THAT(svg.Texts, ::testing::Not(::testing::Contains(HasSubstr("\u2026"))));
+  // Their arrows, many to a strategy, are translucent, where the three's are not.
+  EXPECT_EQ(svg.Translucent, 0);
+  for (std::size_t k = 1; k < figure.Invasion.Strategies.size(); ++k) {
+    figure.Invasion.Arrows.push_back({0, k, 2.0, false});
+  }
+  EXPECT_EQ(ReadSvg(Draw(figure, figure::Format::Svg, {1500, 820})).Translucent, StrategyTotal - 1);
+  EXPECT_EQ(ReadSvg(Draw(InvasionOfThree(), figure::Format::Svg, {1500, 820})).Translucent, 0);
 }
 
 // A title longer than the figure is wide is set smaller and wrapped, never cut at the right
