@@ -201,6 +201,12 @@ StudyOptionNames PythonNames() {
   names.Resume = "resume=True";
   names.Confirm = "give yes=True";
   names.InvasionCommand = "zantrel.invasion()";
+  names.Variations = {"vary",
+                      "entry of vary",
+                      "\"FROM:TO\"",
+                      "a range \"FROM:STEP:TO\"",
+                      "design=\"lhs:N\", \"sobol:N\" or \"saltelli:N\"",
+                      "a keyword argument such as benefit=3"};
   return names;
 }
 

@@ -35,7 +35,7 @@ std::string Joined(const std::vector<std::string>& values) {
 // make two points of the same settings, their runs the same. Values are compared as the model
 // holds them, written back as --set reads them; a value that is no valid setting on its own is
 // compared by its exact decimal, and refused later with its own message.
-void RefuseRepeatedValues(const Variation& variation) {
+void RefuseRepeatedValues(const Variation& variation, const VariationWords& words) {
   std::map<std::string, std::string> seen;  // the value as compared -> as given
   // A setting of the model is set alone into one settings value, which is quick for the many
   // values of a long range; the scenario and the round limit are read as a study reads them.
@@ -75,7 +75,8 @@ void RefuseRepeatedValues(const Variation& variation) {
           compared.starts_with("model ") && ReadExactDecimal(value) &&
           ReadExactDecimal(earlier->second) &&
           ReadExactDecimal(value)->Plain != ReadExactDecimal(earlier->second)->Plain;
-      throw StudyError("--vary " + variation.Name + ": the value " +
+      throw StudyError((variation.InFile ? variation.Source : words.Vary + " " + variation.Name) +
+                       ": the value " +
                        (earlier->second == value
                             ? Quoted(value) + " is given twice"
                             : Quoted(earlier->second) + " is given again as " + Quoted(value)) +
@@ -127,6 +128,12 @@ Variation ParseVariation(std::string_view text, const std::string& option) {
       throw StudyError(option + " " + std::string(text) + ": " + error.what());
     }
   } else if (range.size() == 2 && !listOnly) {
+    // A setting that is no number has no interval: its values joined by ':' are a list mistyped.
+    if (!IsIntervalName(variation.Name)) {
+      throw StudyError(option + " " + std::string(text) + ": " + variation.Name +
+                       " is no number, so it has no interval FROM:TO: list its values, " +
+                       variation.Name + "=" + std::string(range[0]) + "," + std::string(range[1]));
+    }
     variation.Values = {std::string(range[0]), std::string(range[1])};
     variation.Interval = true;
   } else if (range.size() == 1 || listOnly) {
@@ -176,7 +183,17 @@ void CheckSweepSize(std::int64_t points, std::int64_t runs, bool confirmed,
                    " to run it anyway, or vary fewer values");
 }
 
-std::int64_t GridPointCount(const StudyDesign& design) {
+VariationWords FileVariationWords() {
+  return {"[[vary]]",
+          "[[vary]]",
+          "from and to alone",
+          "from, step and to",
+          "design = \"lhs:N\", \"sobol:N\" or \"saltelli:N\"",
+          "[set]"};
+}
+
+std::int64_t GridPointCount(const StudyDesign& design, const VariationWords& optionWords) {
+  const VariationWords fileWords = FileVariationWords();
   const bool sampled = design.Sampling.Kind != DesignKind::Grid;
   if (sampled && design.Varied.empty()) {
     throw StudyError("--design " + SamplingDesignText(design.Sampling) +
@@ -191,25 +208,25 @@ std::int64_t GridPointCount(const StudyDesign& design) {
   for (std::size_t k = 0; k < design.Varied.size(); ++k) {
     const Variation& variation = design.Varied[k];
     const std::string given = VariationName(variation);
+    const VariationWords& words = variation.InFile ? fileWords : optionWords;
     if (variation.Values.empty()) throw StudyError(given + " has no values");
     for (std::size_t j = 0; j < k; ++j) {
       if (CanonicalName(design.Varied[j].Name) == CanonicalName(variation.Name)) {
         throw StudyError(given + ": " + variation.Name +
-                         " is varied twice: give all its values in one --vary");
+                         " is varied twice: give all its values in one " + words.Once);
       }
     }
     if (sampled && !IsIntervalName(variation.Name)) {
       throw StudyError(given + ": a design varies numbers over an interval, and " + variation.Name +
                        " is not one: vary one of " + IntervalNames() +
-                       " (give the others a value with --set or the options)");
+                       " (give the others a value with " + words.Set + ")");
     }
     if (sampled && !variation.Interval) {
-      throw StudyError(given + ": a design samples intervals: give FROM:TO");
+      throw StudyError(given + ": a design samples intervals: give " + words.Interval);
     }
     if (!sampled && variation.Interval) {
-      throw StudyError(given +
-                       " is an interval, which only a design samples: give --design lhs:N, "
-                       "sobol:N or saltelli:N, or a range FROM:STEP:TO");
+      throw StudyError(given + " is an interval, which only a design samples: give " +
+                       words.Design + ", or " + words.Range);
     }
     if (variation.Interval) {
       try {
@@ -218,7 +235,7 @@ std::int64_t GridPointCount(const StudyDesign& design) {
         throw StudyError(given + ": " + error.what());
       }
     } else {
-      RefuseRepeatedValues(variation);
+      RefuseRepeatedValues(variation, words);
     }
     for (const auto& [name, value] : design.Fixed) {
       if (CanonicalName(name) == CanonicalName(variation.Name)) {

@@ -31,7 +31,23 @@ struct Variation {
   // Where it was given, as messages name it: "--vary benefit=1:3", "sweep.toml:7: [[vary]]
   // benefit"; empty: the option's words.
   std::string Source;
+  // Given by an experiment file's [[vary]], whose refusals say what to write in the file.
+  bool InFile = false;
 };
+
+// How a front end's user writes what the refusals of a variation ask for, so that a message
+// says what to write where the variation came from: the command line's options unless told.
+struct VariationWords {
+  std::string Vary = "--vary";                 // names a variation: "--vary benefit"
+  std::string Once = "--vary";                 // "give all its values in one --vary"
+  std::string Interval = "FROM:TO";            // what a design samples
+  std::string Range = "a range FROM:STEP:TO";  // what a grid takes
+  std::string Design = "--design lhs:N, sobol:N or saltelli:N";
+  std::string Set = "--set or the options";  // where the settings that are not varied go
+};
+
+// The words of an experiment file's [[vary]] tables.
+VariationWords FileVariationWords();
 
 // What messages call a variation: its Source, or "--vary NAME=VALUES".
 std::string VariationName(const Variation& variation);
@@ -58,9 +74,9 @@ inline constexpr std::size_t MaxGridPoints = 1'000'000;
 
 // How many points the design's grid has, the product of the numbers of values (or the points
 // of a sampling design over its intervals), without making any point; checks the design (each
-// setting varied once, not also set, no value twice, at most MaxGridPoints points). Throws
-// StudyError.
-std::int64_t GridPointCount(const StudyDesign& design);
+// setting varied once, not also set, no value twice, at most MaxGridPoints points), its
+// refusals in `words`, or in the file's words for a variation of a file. Throws StudyError.
+std::int64_t GridPointCount(const StudyDesign& design, const VariationWords& words = {});
 
 // The points of a study: a grid of varied settings, of which point k's settings are computed
 // from k when they are needed, so that a grid of many points costs no memory per point; or

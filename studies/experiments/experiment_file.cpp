@@ -165,6 +165,7 @@ class ExperimentReader {
       const auto* table = entry.as_table();
       if (!table) Fail(entry, "each [[vary]] entry must be a table");
       Variation variation;
+      variation.InFile = true;
       const toml::node* name = table->get("name");
       if (!name || !name->is_string()) Fail(entry, "a [[vary]] table needs name = \"SETTING\"");
       variation.Name = name->as_string()->get();

@@ -182,7 +182,7 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   }
 
   // Counted before the session checks every point, so that a sweep too large is refused at once.
-  const std::int64_t points = GridPointCount(spec.Design);
+  const std::int64_t points = GridPointCount(spec.Design, names.Variations);
   // The size of a study of sampled rounds follows from its strategies and agents alone, never
   // from a grid given by mistake, and its rows are short.
   if (spec.Sweep && !spec.SampledRounds) {

@@ -8,6 +8,7 @@
 
 #include "invasion_design.hpp"
 #include "study_session.hpp"
+#include "sweep_grid.hpp"
 
 namespace zantrel::studies {
 
@@ -45,6 +46,7 @@ struct StudyOptionNames {
   std::string Confirm = "add --yes";  // what runs a sweep past MaxSweepRuns
   std::string Shard = "--shard";
   std::string InvasionCommand = "zantrel-cli invasion";
+  VariationWords Variations;  // what the refusals of a variation ask for
 };
 
 // What an experiment file gives a study, as the file writes it, each value already checked by

@@ -148,6 +148,18 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
   WriteText(dir / "twice.toml",
             "runs = 3\n[[vary]]\nname = \"benefit\"\nvalues = [1]\n"
             "[[vary]]\nname = \"benefit\"\nvalues = [2]\n");
+  // A file's [[vary]] is refused with its file and line, in the words of the file.
+  const auto vary = [&](const std::string& name, const std::string& design,
+                        const std::string& entry) {
+    WriteText(dir / name, "runs = 1\nseed = 1\n" + design + "[[vary]]\n" + entry);
+    return (dir / name).string();
+  };
+  const std::string repeated = vary("repeated.toml", "", "name = \"benefit\"\nvalues = [1, 1.0]\n");
+  const std::string listed =
+      vary("listed.toml", "design = \"lhs:4\"\n", "name = \"benefit\"\nvalues = [1, 2]\n");
+  const std::string interval = vary("grid.toml", "", "name = \"benefit\"\nfrom = 1\nto = 2\n");
+  const std::string text =
+      vary("text.toml", "design = \"lhs:4\"\n", "name = \"update\"\nfrom = 1\nto = 2\n");
   struct Case {
     std::string arguments;
     std::string message;
@@ -169,7 +181,17 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --vary benefit=1,2 --yes --yes", "--yes is given 2 times: give it once"},
       {"sweep " + (dir / "broken.toml").string(),
        (dir / "broken.toml").string() + ":5: not a valid TOML file"},
-      {"sweep " + (dir / "twice.toml").string(), "benefit is varied twice"},
+      {"sweep " + (dir / "twice.toml").string(),
+       (dir / "twice.toml").string() +
+           ":5: [[vary]] benefit: benefit is varied twice: give all its values in one [[vary]]"},
+      {"sweep " + repeated, repeated + ":3: [[vary]] benefit: the value \"1\" is given twice"},
+      {"sweep " + listed,
+       listed + ":4: [[vary]] benefit: a design samples intervals: give from and to alone"},
+      {"sweep " + interval,
+       interval + ":3: [[vary]] benefit from 1 to 2 is an interval, which only a design "
+                  "samples: give design = \"lhs:N\", \"sobol:N\" or \"saltelli:N\", or from, "
+                  "step and to"},
+      {"sweep " + text, "(give the others a value with [set])"},
       {"sweep " + (dir / "missing.toml").string(), "cannot read the experiment file"},
       {"sweep " + (dir / "seed.toml").string(),
        (dir / "seed.toml").string() + ":2: seed must be a whole number from 0 to"},
@@ -189,6 +211,10 @@ TEST(SweepCommandTest, BadInputIsNamedAndExitsWithTwoLeavingNothingBehind) {
       {"sweep --runs 2 --design lhs:4 --design-seed x --vary benefit=1:5",
        "--design-seed must be a whole number"},
       {"sweep --runs 2 --vary benefit=1:5", "only a design samples"},
+      // A list mistyped with ':' is named as given, and the list it meant is offered.
+      {"sweep --runs 2 --seed 1 --design lhs:4 --vary update=truncation:moran",
+       "--vary update=truncation:moran: update is no number, so it has no interval FROM:TO: "
+       "list its values, update=truncation,moran"},
       // An experiment file's interval is named with its file and line.
       {"sweep " + (dir / "interval.toml").string(),
        (dir / "interval.toml").string() +

@@ -48,11 +48,21 @@ def test_a_design_and_its_indices_are_the_command_lines(tmp_path):
      '^order "sideways": use by-point'),
     ({"design": "lhs:4", "design_seed": -1}, ValueError, "^design_seed must be a whole number"),
     ({"design": 4, "seed": 1}, TypeError, "design= takes a text"),
-    ({"seed": 1}, ValueError, "only a design samples"),
+    ({"seed": 1}, ValueError, "only a design samples: give design=\"lhs:N\", \"sobol:N\" or "
+                              "\"saltelli:N\", or a range \"FROM:STEP:TO\"$"),
+    ({"vary": {"benefit": [1, 2]}, "design": "lhs:4", "seed": 1}, ValueError,
+     "^vary benefit=1,2: a design samples intervals: give \"FROM:TO\"$"),
+    ({"vary": {"benefit": [1, 1.0]}, "seed": 1}, ValueError,
+     '^vary benefit: the value "1" is given again as "1.0"'),
+    ({"vary": {"update": ["truncation", "moran"]}, "design": "lhs:4", "seed": 1}, ValueError,
+     r"\(give the others a value with a keyword argument such as benefit=3\)$"),
 ])
 def test_designs_that_cannot_run_are_refused(arguments, error, message):
-    with pytest.raises(error, match=message):
-        zantrel.sweep({"benefit": "1:3"}, runs=1, rounds=2, progress=False, **arguments)
+    """Refusals in the module's words, never the command line's options."""
+    arguments.setdefault("vary", {"benefit": "1:3"})
+    with pytest.raises(error, match=message) as refused:
+        zantrel.sweep(runs=1, rounds=2, progress=False, **arguments)
+    assert "--" not in str(refused.value)
 
 
 def test_sensitivity_refuses_what_is_no_saltelli_design():

@@ -182,10 +182,11 @@ TEST(DesignPointsTest, DesignsThatCannotBeRunAreRefusedWithTheWayOut) {
   } cases[] = {
       {grid, "only a design samples"},
       {design({"benefit=1,2"}), "a design samples intervals"},
-      {design({"update=1:2"}), "update is not one"},
-      // The interval is named as it was given, not rebuilt from parts it may not have.
-      {design({"update=truncation:moran"}),
-       "--vary update=truncation:moran: a design varies numbers over an interval, and update is "
+      // An interval of a setting that is no number, as an experiment file gives it (the
+      // command line refuses NAME=A:B for it as it reads it), is named as it was given.
+      {Sampled(DesignKind::LatinHypercube, 4,
+               {{"update", {"truncation", "moran"}, true, "s.toml:5: [[vary]] update"}}),
+       "s.toml:5: [[vary]] update: a design varies numbers over an interval, and update is "
        "not one"},
       {design({"benefit=5:1"}), "FROM must be below TO"},
       // Each end within the setting's own range, so that the design's size does not decide
