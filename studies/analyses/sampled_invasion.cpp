@@ -13,6 +13,7 @@
 #include "counter_random.hpp"
 #include "fixation_chain.hpp"
 #include "small_mutation_limit.hpp"
+#include "text_fields.hpp"
 
 namespace zantrel::studies {
 
@@ -164,11 +165,27 @@ std::optional<std::vector<InvasionMix>> SampledMixesOf(const std::vector<PointSu
   return mixes;
 }
 
+std::vector<std::string> SingleRoundWarnings(std::uint64_t single, std::uint64_t mixes) {
+  if (single == 0) return {};
+  return {std::to_string(single) + " of the " + std::to_string(mixes) +
+          (mixes == 1 ? " mix" : " mixes") +
+          " (a pair at one count of mutants) hold one sampled round each: a bootstrap over one "
+          "round cannot see how rounds spread, so their pairs' intervals are too narrow (of one "
+          "point where every count has one): sample 2 or more rounds a count (--rounds-per-mix)"};
+}
+
+std::vector<std::string> SingleRoundWarningsOf(const std::vector<PointSummary>& points) {
+  std::uint64_t single = 0;
+  for (const PointSummary& point : points) single += point.Statistics.Samples().size() == 1;
+  return SingleRoundWarnings(single, points.size());
+}
+
 InvasionTableData SampledInvasionTableOf(const std::vector<PointSummary>& points,
                                          const std::vector<InvasionMix>& mixes) {
   InvasionTableData table;
   table.Sampled = true;
   if (points.empty()) return table;
+  table.Warnings = SingleRoundWarningsOf(points);
   DescribeInvasion(points.front().Settings, 1, table);
   const int agents = table.Agents;
   // Each pair's rounds by count, sorted by seed; pairs in the order of their first point.

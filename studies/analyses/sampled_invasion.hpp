@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "invasion_design.hpp"
@@ -26,6 +27,12 @@ inline constexpr std::uint64_t SampledBootstrapSeed = 1;
 // settings a mix of InvasionMixOf, no mix twice, all of the same agents and all other settings
 // alike, and at least one point with sampled rounds.
 std::optional<std::vector<InvasionMix>> SampledMixesOf(const std::vector<PointSummary>& points);
+
+// A warning when counts of mutants hold a single sampled round each (`single` of `mixes`): a
+// bootstrap over one round cannot see how rounds spread, so the intervals of their pairs come
+// out too narrow, of one point where every count has one. None when no count has one.
+std::vector<std::string> SingleRoundWarnings(std::uint64_t single, std::uint64_t mixes);
+std::vector<std::string> SingleRoundWarningsOf(const std::vector<PointSummary>& points);
 
 // The table of these points and their mixes: a row for each direction of every pair, the
 // lower id's resident first; the small-mutation limit once every pair has every mix.

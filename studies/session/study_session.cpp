@@ -9,6 +9,7 @@
 #include "outcome_codec.hpp"
 
 #include "invasion_table.hpp"
+#include "sampled_invasion.hpp"
 #include "table_text.hpp"
 
 namespace zantrel::studies {
@@ -189,8 +190,9 @@ void StudySession::WriteSummary(std::ostream& out) {
 }
 
 std::vector<std::string> StudySession::Warnings() const {
-  // Sampled rounds end no run undecided: nothing to warn of, and no table to make again.
-  if (!request_.Sweep || spool_ || request_.SampledRounds) return {};
+  // Sampled rounds end no run undecided, and their one warning needs no table made again.
+  if (request_.SampledRounds) return SingleRoundWarningsOf(Summaries());
+  if (!request_.Sweep || spool_) return {};
   const auto invasion = InvasionTableIfAny(Summaries());
   return invasion ? invasion->Warnings : std::vector<std::string>{};
 }

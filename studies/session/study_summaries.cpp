@@ -7,6 +7,7 @@
 
 #include "invasion_design.hpp"
 #include "invasion_table.hpp"
+#include "sampled_invasion.hpp"
 #include "study_error.hpp"
 #include "sweep_table_spool.hpp"
 #include "table_text.hpp"
@@ -31,8 +32,16 @@ std::vector<PointSummary> StudySummaries::SortedPoints() const {
 
 std::vector<std::string> StudySummaries::Warnings() const {
   std::vector<std::string> warnings = coverage_.Problems();
-  // Sampled rounds end no run undecided.
-  if (kind_.Sweep() && !sampled_) {
+  // Sampled rounds end no run undecided; their one warning is counted over the points.
+  if (sampled_) {
+    std::uint64_t single = 0, mixes = 0;
+    rows_.Visit([&](const PointSummary& point, bool, std::uint64_t) {
+      single += point.Statistics.Samples().size() == 1;
+      ++mixes;
+    });
+    const auto more = SingleRoundWarnings(single, mixes);
+    warnings.insert(warnings.end(), more.begin(), more.end());
+  } else if (kind_.Sweep()) {
     std::vector<PointSummary> points;
     bool many = false;
     rows_.Visit([&](const PointSummary& point, bool, std::uint64_t) {

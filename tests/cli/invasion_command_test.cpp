@@ -161,6 +161,9 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
                       "iterations=1");
   ASSERT_EQ(example.exitCode, 0) << example.err;
   EXPECT_THAT(example.err, HasSubstr("invasion: 990 pairs x 8 mixes x 1 sampled round"));
+  EXPECT_THAT(example.err, HasSubstr("warning: 7920 of the 7920 mixes (a pair at one count of "
+                                     "mutants) hold one sampled round each"));
+  EXPECT_THAT(one.err, Not(HasSubstr("warning")));
 
 #ifdef ZANTREL_CLI_HAS_PNG
   const CliResult plot = RunCli(dir, "plot one.csv --output one.svg");

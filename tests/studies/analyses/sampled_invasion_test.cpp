@@ -220,6 +220,29 @@ TEST(SampledInvasionTest, RunsAndRoundsAgreeWithinTheirIntervals) {
   }
 }
 
+// One round at a count gives its pair an interval of one point, whatever the rounds' spread: the
+// table and the summaries of its rows warn of it, and with two rounds a count neither does.
+TEST(SampledInvasionTest, OneRoundACountIsWarnedOf) {
+  for (const std::int64_t roundsPerMix : {1, 2}) {
+    SCOPED_TRACE(roundsPerMix);
+    const SampledResult result =
+        RunSampled({{"agents", std::to_string(Agents)}, {"iterations", "2"}, {"update", "moran"}},
+                   "1,21", roundsPerMix, 5, 1);
+    StudySummaries summaries;
+    std::istringstream in(result.Rows);
+    ReadStudyRows(in, "rows.csv", [&](const StudyRow& row) { summaries.Add("rows.csv", row); });
+    for (const auto& warnings : {result.Table.Warnings, summaries.Warnings()}) {
+      if (roundsPerMix == 1) {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_THAT(warnings[0], ::testing::StartsWith("9 of the 9 mixes (a pair at one count of "
+                                                       "mutants) hold one sampled round each"));
+      } else {
+        EXPECT_THAT(warnings, ::testing::IsEmpty());
+      }
+    }
+  }
+}
+
 // The rows of a study are the same on one thread as on four, its parts summarized together give
 // its table, the rows read back give it too, and its figure draws the pairs above neutral.
 TEST(SampledInvasionTest, TheSameRowsAndTableHoweverTheyAreMade) {
