@@ -5,6 +5,7 @@
 #include "arguments.hpp"
 #include "output_file.hpp"
 #include "plugin_library.hpp"
+#include "version.hpp"
 
 namespace zantrel::cli {
 
@@ -69,8 +70,12 @@ Size DrawingSession::FigureDefaultSize(const figure::StudyFigure& figure) const 
   return size;
 }
 
-void DrawingSession::WriteFigure(const figure::StudyFigure& figure, figure::Format format,
-                                 Size size, std::FILE* stream, const std::string& path) const {
+void DrawingSession::WriteFigure(const figure::StudyFigure& study, figure::Format format, Size size,
+                                 std::FILE* stream, const std::string& path) const {
+  // Every figure says what drew it: the release on the figure, with its commit in the file.
+  figure::StudyFigure figure = study;
+  figure.Made = std::string("zantrel-cli ") + VersionNumber();
+  figure.Software = std::string("zantrel-cli ") + Version();
   const char* error = nullptr;
   const int result = plugin_.WriteFigure(&figure, format == figure::Format::Png ? 0 : 1, size.Width,
                                          size.Height, stream, &error);

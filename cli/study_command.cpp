@@ -20,6 +20,7 @@
 #include "first_seed.hpp"
 #include "output_file.hpp"
 #include "progress.hpp"
+#include "provenance.hpp"
 #include "scratch_files.hpp"
 #include "stop_signals.hpp"
 #include "study_outputs.hpp"
@@ -175,10 +176,14 @@ Setup Prepare(const StudyOptions& options, bool leader) {
   if (request.Kind == KindOfStudy::Sweep && session.Grid().Count() >= studies::SpooledTablePoints) {
     session.SpoolSweepTable(ScratchFiles());
   }
-  setup.Outputs =
-      std::make_unique<StudyOutputs>(OutputNamesOf(request), session, request.Resume, study.Seed);
+  setup.Outputs = std::make_unique<StudyOutputs>(
+      OutputNamesOf(request), session, request.Resume, study.Seed,
+      StudyDescriber{&request, &study, ProvenanceOf("zantrel-cli", Version(), options.Words)});
+  if (!setup.Outputs->Note().empty()) {
+    std::cerr << "zantrel-cli: warning: " << MessageText(setup.Outputs->Note()) << '\n';
+  }
   const std::optional<std::uint64_t> seed = study.Seed ? study.Seed : setup.Outputs->ResumedSeed();
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(SeedCount(study), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(session.SeedSpan(), [] {
     return SeedFromSystem(SeedRemedy);
   }));
   CheckFirstSeed(study, session.Seed());
@@ -252,10 +257,15 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
               << perPair << " mixes x " << Plural(runs, "sampled round") << " (each its own seed, "
               << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';
   } else if (request.Kind != KindOfStudy::Batch) {
+    const std::string seeds =
+        session.IndependentFrom()
+            ? std::string("seeds independent: ") + (invasion ? "pair" : "point") + " p's from " +
+                  std::to_string(seed) + " + p x 2^32"
+            : "seeds " + std::to_string(seed) + ".." + std::to_string(seed + lastOffset) +
+                  (invasion ? " for every pair" : " at every point");
     std::cerr << options.CommandName() << ": "
               << Plural(session.Grid().Count(), invasion ? "ordered pair" : "point") << " x "
-              << Plural(runs, "run") << " (seeds " << seed << ".." << seed + lastOffset
-              << " at every point), jobs: " << jobs << '\n';
+              << Plural(runs, "run") << " (" << seeds << "), jobs: " << jobs << '\n';
   } else {
     std::cerr << "study: " << StudyDescription(session.Grid().At(0)) << ", runs: " << runs
               << " (seeds " << seed << ".." << seed + lastOffset << "), jobs: " << jobs << '\n';

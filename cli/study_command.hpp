@@ -16,6 +16,9 @@ namespace zantrel::cli {
 struct StudyOptions {
   studies::StudyRequest Request;
   studies::RequestedStudy Study;  // StudyOf(Request)
+  // The command line as it was read: the program, the command and each option given with its
+  // values, for the study's description.
+  std::vector<std::string> Words;
   // "batch", "sweep" or "invasion", as the progress names the study.
   const char* CommandName() const;
   int Jobs = 1;

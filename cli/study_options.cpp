@@ -33,6 +33,8 @@ struct StudyArguments {
   std::string Design;
   std::string DesignSeed;
   std::string Order;
+  std::string Seeds;
+  std::string From;
   bool Yes = false;
   std::string Plot;
   bool Resume = false;
@@ -46,14 +48,15 @@ struct StudyArguments {
 };
 
 void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
-  auto* runs = AddValue(
+  // Required of a batch too, but it may come from --from: the library says when it is missing.
+  AddValue(
       command, "--runs", arguments.Runs, "N",
       sweep ? "Runs per point, a whole number from 1" : "Number of runs, a whole number from 1");
-  if (!sweep) runs->required();
   AddValue(command, "--seed", arguments.Seed, "U64",
-           std::string(sweep ? "Seed of run 0 of every point" : "Seed of run 0") +
-               " (unsigned 64-bit); run i uses seed + i; default: drawn from the system's "
-               "entropy source");
+           std::string(sweep ? "Seed of run 0 of point 0" : "Seed of run 0") +
+               " (unsigned 64-bit); run i uses seed + i" +
+               (sweep ? " (at point p, + p x 2^32 with --seeds independent)" : "") +
+               "; default: drawn from the system's entropy source");
   AddValue(command, "--jobs", arguments.Jobs, "N",
            "Worker threads, a whole number from 1; under mpirun or srun, per rank")
       ->capture_default_str();
@@ -80,6 +83,9 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
            "At the end, draw the study's figure from --output (and --trajectories" +
                std::string(sweep ? " of a single point" : "") +
                ") into FIGURE, .svg or .png, as plot does");
+  AddValue(command, "--from", arguments.From, "DESCRIPTION",
+           "The study that the description beside a study's CSV (FILE.csv.json) describes, "
+           "made again: the same rows for the same seed; the options override it");
   command.add_flag("--resume", arguments.Resume,
                    "Continue the study from the rows that --output FILE (and --trajectories) "
                    "already hold: check that they are this study's, run only the missing runs");
@@ -93,6 +99,7 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
                     "rounds, seed and scenario; the options override it")
         ->type_name("FILE")
         ->check(NotAnOption("FILE"));
+
     command
         .add_option("--vary", arguments.Vary,
                     "A varied setting, repeatable: NAME=V1,V2,... or NAME=FROM:STEP:TO (in "
@@ -111,12 +118,40 @@ void AddStudyOptions(CLI::App& command, StudyArguments& arguments, bool sweep) {
     AddValue(command, "--order", arguments.Order, "ORDER",
              "by-point (each point's runs together) or interleaved (run 0 of every point, then "
              "run 1, ...); default: interleaved for a --design, by-point for a grid");
+    AddValue(command, "--seeds", arguments.Seeds, "RULE",
+             "common (run i of every point with seed + i, so that points compare run by run) or "
+             "independent (every point its own seeds, seed + point x 2^32 + i, the base point's "
+             "in a Saltelli design, so that points are independent); default: independent for "
+             "invasion studies and designs, common for grids");
     command.add_flag("--yes", arguments.Yes,
                      "Run a sweep of more than 1,000,000 runs (points x runs) all the same");
   }
 }
 
 // The study that the options of batch, sweep or invasion ask for, checked by the library.
+// The command line as CLI11 read it: the command, then every option given, each with its values
+// (a flag alone), the experiment file where it stands.
+std::vector<std::string> CommandWords(const CLI::App& command) {
+  std::vector<std::string> words = {"zantrel-cli", command.get_name()};
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->count() == 0) continue;
+    if (!option->nonpositional()) {
+      for (const std::string& value : option->results()) words.push_back(value);
+      continue;
+    }
+    const std::string name = option->get_name();
+    if (option->get_expected_max() == 0) {  // a flag
+      for (std::size_t k = 0; k < option->count(); ++k) words.push_back(name);
+      continue;
+    }
+    for (const std::string& value : option->results()) {
+      words.push_back(name);
+      words.push_back(value);
+    }
+  }
+  return words;
+}
+
 StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& arguments,
                             KindOfStudy kind) {
   const auto given = [&](const char* name) {
@@ -126,8 +161,29 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   StudyOptions options;
   StudyRequest& request = options.Request;
   request.Kind = kind;
+  if (given("experiment") && given("--from")) {
+    throw UsageError(
+        "give the study either as an experiment file or as --from DESCRIPTION, "
+        "not both");
+  }
   if (given("experiment")) {
     request.File = ReadExperiment(ParseFileName(arguments.Experiment, "experiment"));
+  }
+  if (given("--from")) {
+    const std::string from = ParseFileName(arguments.From, "--from");
+    try {
+      request.File = ReadExperiment(from);
+    } catch (const StudyError& error) {
+      throw UsageError("--from \"" + from +
+                       "\" takes the description a study writes beside its CSV "
+                       "(FILE.csv.json): " +
+                       error.what());
+    }
+    if (!request.File->Described) {
+      throw UsageError("--from \"" + arguments.From +
+                       "\" takes the description a study writes beside its CSV (FILE.csv.json); "
+                       "this is an experiment file: give it without --from");
+    }
   }
   request.Fixed = FixedSettings(command, arguments.Model);
   for (const std::string& text : arguments.Vary) {
@@ -148,6 +204,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   } texts[] = {{"--design", arguments.Design, request.Design},
                {"--design-seed", arguments.DesignSeed, request.DesignSeed},
                {"--order", arguments.Order, request.Order},
+               {"--seeds", arguments.Seeds, request.Seeds},
                {"--strategies", arguments.Strategies, request.Strategies},
                {"--mutants", arguments.Mutants, request.Mutants},
                {"--method", arguments.Method, request.Method},
@@ -166,6 +223,7 @@ StudyOptions ToStudyOptions(const CLI::App& command, const StudyArguments& argum
   request.Resume = arguments.Resume;
   if (given("--shard")) request.Part = ParseShard(arguments.Shard);
   options.Study = StudyOf(request);
+  options.Words = CommandWords(command);
 
   options.Jobs = ParsePositive(arguments.Jobs, "--jobs");
   options.RankTimeout =

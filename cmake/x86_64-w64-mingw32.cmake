@@ -14,6 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# Header-only CLI11 and toml++ from the host's headers, the same for every target.
+# Header-only CLI11, toml++ and nlohmann's JSON from the host's headers, the same for every target.
 set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 set(tomlplusplus_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)

@@ -382,7 +382,10 @@ QByteArray EncodedPng(const QImage& image) {
 int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice& device) {
   FigureScene scene(size);
   const int top = scene.AddTitle(figure.Title);
-  const int bottom = scene.AddCaption(figure.Caption);
+  // The caption's last line: what the points vary and what drew the figure.
+  std::string made = figure.Ranges;
+  if (!figure.Made.empty()) made += (made.empty() ? "" : "; ") + ("made with " + figure.Made);
+  const int bottom = scene.AddCaption(made.empty() ? figure.Caption : figure.Caption + "\n" + made);
   const QRectF body(8, top, size.width() - 16, size.height() - top - bottom);
   switch (figure.Type) {
     case Kind::Batch:
@@ -415,6 +418,8 @@ int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice&
     painter.setRenderHint(QPainter::TextAntialiasing);
     scene.Scene().render(&painter, whole, whole);
     painter.end();
+    // The version with its commit goes into the file's text, not its pixels.
+    if (!figure.Software.empty()) image.setText(QStringLiteral("Software"), Text(figure.Software));
     if (!image.save(&device, "PNG")) throw std::runtime_error("cannot encode the figure as PNG");
   } else {
     QSvgGenerator svg;
@@ -422,7 +427,9 @@ int WriteFigure(const StudyFigure& figure, Format format, QSize size, QIODevice&
     svg.setSize(size);
     svg.setViewBox(whole);
     svg.setTitle(Text(figure.Title));
-    svg.setDescription(Text(figure.Caption));
+    svg.setDescription(Text(figure.Software.empty()
+                                ? figure.Caption
+                                : figure.Caption + "\nSoftware: " + figure.Software));
     QPainter painter;
     if (!painter.begin(&svg)) throw std::runtime_error("cannot write the figure as SVG");
     painter.setRenderHint(QPainter::Antialiasing);

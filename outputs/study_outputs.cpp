@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "description_reader.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
 #include "output_lock.hpp"
+#include "study_error.hpp"
 #include "text_fields.hpp"
 #include "usage_error.hpp"
 
@@ -57,9 +61,10 @@ class StudyOutputs::File {
 
   // `keep`: the bytes of an earlier start of the study to continue after; with none, `header`
   // starts the file.
-  void Prepare(std::uint64_t keep, std::string header) {
+  void Prepare(std::uint64_t keep, std::string header, std::function<void()> begun = nullptr) {
     keep_ = keep;
     header_ = std::move(header);
+    begun_with_ = std::move(begun);
   }
   // Whether this start made the file, which then holds nothing to resume from.
   bool Created() const { return created_; }
@@ -94,6 +99,7 @@ class StudyOutputs::File {
   // study's first row, so that a failure here is one of the study, which every rank learns of.
   void Begin() {
     begun_ = true;
+    if (begun_with_) begun_with_();
     const std::uint64_t keep = keep_;
     struct stat status {};
     const int descriptor = fileno(stream_);
@@ -114,6 +120,7 @@ class StudyOutputs::File {
   std::string path_;
   std::uint64_t keep_ = 0;
   std::string header_;
+  std::function<void()> begun_with_;  // what else the study's first write writes
   std::FILE* stream_ = nullptr;
   bool created_ = false;  // by this start of the study
   bool begun_ = false;
@@ -131,7 +138,57 @@ std::unique_ptr<std::istream> OpenToResume(const std::string& path, bool created
   return file;
 }
 
+// How the description names a file: by its name alone where it lies beside the description, else
+// by its path as given.
+std::string NameBeside(const std::string& path, const std::string& description) {
+  const auto folder = [](const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  };
+  const std::string own = folder(path);
+  return own == folder(description) ? path.substr(own.size()) : path;
+}
+
+// Writes `text` into a new file beside `path` and renames it into place, so that `path` holds
+// the whole text or what it held before. Not through OutputFile: a study stops on a signal
+// between runs, which OutputFile's handlers would end at once.
+void WriteBeside(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".part";
+  const auto failed = [&](int error) {
+    unlink(temporary.c_str());
+    throw std::runtime_error(WriteFailure(path, std::strerror(error)));
+  };
+  const int descriptor =
+      open(temporary.c_str(),
+           O_WRONLY | O_CREAT | O_TRUNC | OpenNoInherit | OpenNoFollow | OpenBinary, 0666);
+  if (descriptor < 0) throw std::runtime_error(WriteFailure(path, std::strerror(errno)));
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(descriptor, text.data() + written, text.size() - written);
+    if (n < 0) {
+      const int error = errno;
+      close(descriptor);
+      failed(error);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (close(descriptor) != 0) failed(errno);
+  if (const int error = RenameOver(temporary, path); error != 0) failed(error);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw UsageError("cannot read \"" + path + "\": " + std::strerror(errno));
+  return text.str();
+}
+
 }  // namespace
+
+std::string DescriptionPath(const std::string& rows) {
+  return rows + ".json";
+}
 
 StudyOutputNames OutputNamesOf(const studies::StudyRequest& request) {
   const studies::StudyOptionNames& words = request.Names;
@@ -142,8 +199,9 @@ StudyOutputNames OutputNamesOf(const studies::StudyRequest& request) {
 }
 
 StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session, bool resume,
-                           std::optional<std::uint64_t> seed)
-    : names_(names) {
+                           std::optional<std::uint64_t> seed,
+                           std::optional<StudyDescriber> describer)
+    : names_(names), describer_(std::move(describer)) {
   RefuseOutputsOverInputs(
       {{names_.RowsOption, names_.Rows}, {names_.TrajectoriesOption, names_.Trajectories}},
       names_.Inputs, OutputWriting::InPlace);
@@ -153,6 +211,48 @@ StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session,
     throw UsageError(names_.RowsOption + " \"" + names_.Rows + "\" and " +
                      names_.TrajectoriesOption + " \"" + names_.Trajectories +
                      "\" name the same file: give each its own");
+  }
+  if (!names_.KeepExisting.empty() && !resume) {
+    for (const auto& [option, path] : {NamedPath{names_.RowsOption, names_.Rows},
+                                       NamedPath{names_.TrajectoriesOption, names_.Trajectories}}) {
+      struct stat status {};
+      if (!path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+          status.st_size > 0) {
+        throw UsageError(option + " \"" + path + "\" holds a file already: " + names_.KeepExisting);
+      }
+    }
+  }
+  // A description beside rows that go into a file; a device or a pipe has no "beside".
+  if (describer_ && !names_.Rows.empty() &&
+      ResolveOutput(names_.Rows, OutputWriting::InPlace).Replace) {
+    const std::string path = DescriptionPath(names_.Rows);
+    std::optional<OutputTarget> target;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    try {
+      target = ResolveOutput(path);
+      // Written beside its name and renamed into place: its folder must take new files.
+      if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw UsageError("its folder does not take new files (" +
+                         std::string(std::strerror(errno)) + ")");
+      }
+    } catch (const UsageError& error) {
+      // Rows that go into an existing file of a folder that takes no new files: the study goes
+      // on without its description, and says so.
+      target.reset();
+      note_ = "the study's description cannot go beside " + names_.Rows + ": " + error.what();
+    }
+    if (target) {
+      RefuseOutputsOverInputs({{"the description of " + names_.RowsOption, path}}, names_.Inputs);
+      if (!names_.Trajectories.empty() &&
+          SameFile(*target, ResolveOutput(names_.Trajectories, OutputWriting::InPlace))) {
+        throw UsageError(names_.TrajectoriesOption + " \"" + names_.Trajectories +
+                         "\" is where the description of " + names_.RowsOption + " \"" +
+                         names_.Rows + "\" goes: give the trajectories another name");
+      }
+      descriptionPath_ = path;
+      if (resume && target->Exists) foundDescription_ = FileText(path);
+    }
   }
   if (resume) {
     for (const std::string* path : {&names_.Rows, &names_.Trajectories}) {
@@ -181,7 +281,35 @@ StudyOutputs::StudyOutputs(const StudyOutputNames& names, StudySession& session,
 StudyOutputs::~StudyOutputs() = default;
 
 void StudyOutputs::Open(const StudySession& session) {
-  rows_->Prepare(rowsKeep_, session.Columns().Header() + '\n');
+  std::function<void()> describe;
+  if (!descriptionPath_.empty()) {
+    std::vector<std::string> versions;
+    if (foundDescription_) {
+      // The rows are checked one by one; the description says what they do not: that this is
+      // the study it describes.
+      const StudyDescriptionRead found = ReadStudyDescription(*foundDescription_, descriptionPath_);
+      const std::string key = ResumeKeyOf(*describer_->Study, session.Seed());
+      if (found.Resume != key) {
+        throw StudyError("cannot resume from \"" + names_.Rows + "\": its description \"" +
+                         descriptionPath_ + "\" is of another study: " + Quoted(found.Resume, 300) +
+                         " where this one is " + Quoted(key, 300));
+      }
+      versions = found.Versions;
+    }
+    // Kept as it is where this version wrote it: it says how the study was made.
+    const StudyProvenance& provenance = describer_->Provenance;
+    const bool same =
+        !versions.empty() && versions.back() == provenance.Program + " " + provenance.Version;
+    if (!same) {
+      description_ = StudyDescriptionText(
+          *describer_->Request, *describer_->Study, session, describer_->Provenance,
+          {NameBeside(names_.Rows, descriptionPath_),
+           names_.Trajectories.empty() ? "" : NameBeside(names_.Trajectories, descriptionPath_)},
+          versions);
+      describe = [this] { WriteBeside(descriptionPath_, description_); };
+    }
+  }
+  rows_->Prepare(rowsKeep_, session.Columns().Header() + '\n', describe);
   const StudySpec& study = session.Description();
   trajectories_->Prepare(trajectoriesKeep_, TrajectoryHeader(study.Sweep, study.Extras) + '\n');
 }

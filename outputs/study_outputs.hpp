@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output_file.hpp"
+#include "study_description.hpp"
 #include "study_request.hpp"
 #include "study_session.hpp"
 
@@ -24,7 +25,21 @@ struct StudyOutputNames {
   std::string ResumeOption = "--resume";
   // What the study reads (an experiment file), which no output may replace.
   std::vector<NamedPath> Inputs = {};
+  // When not empty, an output that holds something is refused unless the study resumes it, and
+  // this says what to do instead; when empty, it is replaced, as the command line replaces it.
+  std::string KeepExisting = {};
 };
+
+// The description written beside a study's CSV (StudyDescriptionText), at PATH.json for the CSV
+// PATH, where that CSV is a file: what the front end knows of the study and of where it ran.
+struct StudyDescriber {
+  const studies::StudyRequest* Request = nullptr;
+  const studies::RequestedStudy* Study = nullptr;
+  studies::StudyProvenance Provenance;
+};
+
+// The description's path for a study's CSV: PATH.json.
+std::string DescriptionPath(const std::string& rows);
 
 // The files that `request` names, in its words, with its experiment file among what no output
 // may replace.
@@ -43,8 +58,13 @@ class StudyOutputs {
   // reads what the files hold into `session` (see StudySession::Resume), checking every row against
   // the study; `seed` is the first seed when given. Throws UsageError or StudyError; nothing is
   // written yet.
+  //
+  // With `describer`, the study's description goes beside its CSV when that is a file: written
+  // whole with the first row (beside its name and renamed into place), and to resume, checked
+  // first: a description of another study is refused, one of an older start kept in its list of
+  // the versions that wrote rows.
   StudyOutputs(const StudyOutputNames& names, StudySession& session, bool resume,
-               std::optional<std::uint64_t> seed);
+               std::optional<std::uint64_t> seed, std::optional<StudyDescriber> describer = {});
   ~StudyOutputs();
   StudyOutputs(const StudyOutputs&) = delete;
   StudyOutputs& operator=(const StudyOutputs&) = delete;
@@ -54,11 +74,15 @@ class StudyOutputs {
   std::uint64_t TrajectoriesKept() const { return trajectoriesKeep_; }
   // The first seed that the resumed rows hold, if any.
   std::optional<std::uint64_t> ResumedSeed() const { return resumedSeed_; }
+  // What the study leaves out and its front end should warn of: a description that cannot go
+  // beside the rows; empty when none.
+  const std::string& Note() const { return note_; }
 
   // Readies the files, once the session has its seed. They are changed only with the first write
   // (the bytes after what is kept dropped, the header written where there is none), so that a
   // study refused after the opening leaves them as they were, and a file made here for a study
-  // that never wrote is removed again.
+  // that never wrote is removed again. Throws StudyError when the description found to resume
+  // is of another study.
   void Open(const StudySession& session);
   // Where the session's rows go.
   StudySession::Sink Sink();
@@ -79,6 +103,11 @@ class StudyOutputs {
   std::optional<std::uint64_t> resumedSeed_;
   std::unique_ptr<File> rows_;
   std::unique_ptr<File> trajectories_;
+  std::optional<StudyDescriber> describer_;
+  std::string descriptionPath_;                  // empty: none written
+  std::optional<std::string> foundDescription_;  // the text of an earlier start's, to resume
+  std::string description_;                      // what goes beside the rows
+  std::string note_;
 };
 
 }  // namespace zantrel::outputs

@@ -11,13 +11,15 @@ namespace zantrel {
 // Flags of open() that one system has and the other lacks, 0 where they are missing: not
 // waiting on a FIFO without a writer, not taking a terminal as the controlling one, not handing
 // the file to child processes, and bytes as they are (Windows' text mode would turn "\n" into
-// "\r\n").
+// "\r\n"), and not following a symbolic link at the name itself.
 #ifdef _WIN32
+inline constexpr int OpenNoFollow = 0;
 inline constexpr int OpenNonBlocking = 0;
 inline constexpr int OpenNoTerminal = 0;
 inline constexpr int OpenNoInherit = _O_NOINHERIT;
 inline constexpr int OpenBinary = _O_BINARY;
 #else
+inline constexpr int OpenNoFollow = O_NOFOLLOW;
 inline constexpr int OpenNonBlocking = O_NONBLOCK;
 inline constexpr int OpenNoTerminal = O_NOCTTY;
 inline constexpr int OpenNoInherit = O_CLOEXEC;

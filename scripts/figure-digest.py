@@ -70,6 +70,14 @@ def value(name, text):
     return numbers(text) if name in NUMERIC else " ".join(text.lower().split())
 
 
+# The commit that a figure's metadata names changes with every commit: its release stays.
+VERSION = re.compile(r"(zantrel(-cli)? [0-9]+\.[0-9]+\.[0-9]+)\+g[0-9a-f]{10}(\.dirty)?")
+
+
+def unversioned(text):
+    return VERSION.sub(r"\1", text)
+
+
 def svg_drawing(data):
     root = ElementTree.fromstring(data)
     lines = []
@@ -83,7 +91,7 @@ def svg_drawing(data):
             style[name] = style.get(name, "") + " " + text if name == "transform" else text
 
         if tag in ("title", "desc"):
-            lines.append(f"{tag} {element.text or ''}")
+            lines.append(f"{tag} {unversioned(element.text or '')}")
         if tag in SHAPES:
             geometry = " ".join(f"{name}={numbers(element.attrib[name])}"
                                 for name in sorted(GEOMETRY & element.attrib.keys()))

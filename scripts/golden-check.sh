@@ -153,6 +153,12 @@ mask_cores() {  # command
 mask_version() {
   sed -E 's/(zantrel(-cli)? [0-9]+\.[0-9]+\.[0-9]+)\+g[0-9a-f]{10}(\.dirty)?/\1/g'
 }
+# A study's description says the version alone too, and the machine it ran on: the machine's
+# lines are left out, so that the manifest holds on any.
+mask_description() {
+  sed -E 's/("version": "[0-9]+\.[0-9]+\.[0-9]+)\+g[0-9a-f]{10}(\.dirty)?"/\1"/
+          /^ *"(system|machine|compiler|extended_arithmetic)": /d' | mask_version
+}
 
 out="$work/manifest.txt"
 cat > "$out" <<'NOTE'
@@ -187,7 +193,11 @@ for entry in "${cases[@]}"; do
       if [[ $file == *.png || $file == *.svg ]]; then
         echo "file ${file#./} $(/usr/bin/python3 "$root/scripts/figure-digest.py" "$dir/$file")"
       else
-        mask_version < "$dir/$file" > "$work/file.masked"
+        if [[ $file == *.json ]]; then
+          mask_description < "$dir/$file" > "$work/file.masked"
+        else
+          mask_version < "$dir/$file" > "$work/file.masked"
+        fi
         echo "file ${file#./} $(wc -c < "$work/file.masked") bytes sha256 $(sha256sum < "$work/file.masked" | cut -d' ' -f1)"
       fi
     done

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev
   # Qt Charts needs the OpenGL modules' CMake files, which its package does not pull in.
   libqt6opengl6-dev

@@ -59,7 +59,8 @@ trap 'rm -rf "$scratch"' EXIT
 mask() { sed -E 's/[0-9]+\.[0-9]+ runs\/s, took [0-9hms ]+$/R runs\/s, took T/'; }
 
 # Runs `command` (words, "PROGRAM" for the program) in a folder for each build, then compares
-# the exit codes, stdout, stderr and every file left, byte for byte.
+# the exit codes, stdout, stderr and every file left, byte for byte (a description without its
+# platform).
 compare() {
   local label=$1
   shift
@@ -75,6 +76,12 @@ compare() {
     mask <"$scratch/$side/stderr.raw" >"$scratch/$side/stderr"
     rm "$scratch/$side/stderr.raw"
     echo "$status" >"$scratch/$side/exit"
+    # A study's description names the platform it ran on, which differs by design; the rest
+    # of it must not.
+    local description
+    for description in "$scratch/$side"/*.json; do
+      [[ -e $description ]] && sed -i '/"platform": {/,/}/d' "$description"
+    done
   done
   if diff -r "$scratch/native" "$scratch/windows" >"$scratch/diff"; then
     echo "same: $label ($(wc -c <"$scratch/native/stdout") bytes out)"

@@ -36,4 +36,13 @@ inline constexpr std::array<std::string_view, MeasureTotal> MeasureNames = {
     "payoff_g9",     "standing_1", "standing_2", "standing_3",  "standing_4"};
 std::array<std::optional<double>, MeasureTotal> MeasureValues(const RoundMeasures& measures);
 
+// What the measure at `index` of MeasureNames is measured in, for axes and descriptions.
+constexpr std::string_view MeasureUnit(std::size_t index) {
+  if (index <= FamilyTotal) return "share of the endowment given, 0 to 1";
+  if (index <= FamilyTotal + GroupTotal) {
+    return "payoff of a round, in the endowment's units (10.0 an iteration, discounted)";
+  }
+  return "share of all agents, 0 to 1";
+}
+
 }  // namespace zantrel

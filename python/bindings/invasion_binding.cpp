@@ -28,18 +28,21 @@ py::object InvasionTables(const std::string& rowsText) {
   const py::object none = py::none();
   for (const InvasionRow& row : table->Rows) {
     py::dict pair;
-    pair["resident"] = "s" + std::to_string(row.Resident);
-    pair["mutant"] = "s" + std::to_string(row.Mutant);
+    // Strategies by their ids, which sort and select as numbers, and by their names.
+    pair["resident"] = row.Resident;
+    pair["mutant"] = row.Mutant;
+    pair["resident_name"] = StrategyLabel(row.Resident);
+    pair["mutant_name"] = StrategyLabel(row.Mutant);
     if (table->Sampled) {
       // The pair's rounds, shared by both directions; NaN where a mix has none.
       const bool estimated = row.MixesMissing == 0;
       pair["rounds"] = row.Rounds;
       pair["rho"] = estimated ? py::cast(row.Fixation.Share) : none;
-      pair["rho low"] = estimated ? py::cast(row.Fixation.Low) : none;
-      pair["rho high"] = estimated ? py::cast(row.Fixation.High) : none;
-      pair["rho N"] = estimated ? py::cast(row.Relative) : none;
-      pair["rho N low"] = estimated ? py::cast(row.RelativeLow) : none;
-      pair["rho N high"] = estimated ? py::cast(row.RelativeHigh) : none;
+      pair["rho_low"] = estimated ? py::cast(row.Fixation.Low) : none;
+      pair["rho_high"] = estimated ? py::cast(row.Fixation.High) : none;
+      pair["rho_n"] = estimated ? py::cast(row.Relative) : none;
+      pair["rho_n_low"] = estimated ? py::cast(row.RelativeLow) : none;
+      pair["rho_n_high"] = estimated ? py::cast(row.RelativeHigh) : none;
       pairs.append(pair);
       continue;
     }
@@ -48,22 +51,23 @@ py::object InvasionTables(const std::string& rowsText) {
     pair["lost"] = row.Lost;
     pair["undecided"] = row.Undecided;
     pair["rho"] = row.Fixation.Share;
-    pair["rho low"] = row.Fixation.Low;
-    pair["rho high"] = row.Fixation.High;
-    pair["rho N"] = row.Relative;
-    pair["rho N low"] = row.RelativeLow;
-    pair["rho N high"] = row.RelativeHigh;
+    pair["rho_low"] = row.Fixation.Low;
+    pair["rho_high"] = row.Fixation.High;
+    pair["rho_n"] = row.Relative;
+    pair["rho_n_low"] = row.RelativeLow;
+    pair["rho_n_high"] = row.RelativeHigh;
     const RoundsWonSummary& rounds = row.RoundsToFixation;
-    pair["rounds to fixation"] = rounds.Runs ? py::cast(rounds.Mean) : none;
-    pair["rounds q1"] = rounds.Runs ? py::cast(rounds.Q1) : none;
-    pair["rounds q2"] = rounds.Runs ? py::cast(rounds.Q2) : none;
-    pair["rounds q3"] = rounds.Runs ? py::cast(rounds.Q3) : none;
+    pair["rounds_to_fixation_mean"] = rounds.Runs ? py::cast(rounds.Mean) : none;
+    pair["rounds_to_fixation_q1"] = rounds.Runs ? py::cast(rounds.Q1) : none;
+    pair["rounds_to_fixation_q2"] = rounds.Runs ? py::cast(rounds.Q2) : none;
+    pair["rounds_to_fixation_q3"] = rounds.Runs ? py::cast(rounds.Q3) : none;
     pairs.append(pair);
   }
   py::list stationary;
   for (const StationaryShare& share : table->Stationary) {
     py::dict row;
-    row["strategy"] = "s" + std::to_string(share.Strategy);
+    row["strategy"] = share.Strategy;
+    row["name"] = StrategyLabel(share.Strategy);
     row["share"] = share.Share;
     row["low"] = share.Low;
     row["high"] = share.High;
@@ -78,6 +82,7 @@ py::object InvasionTables(const std::string& rowsText) {
                                                     : "it needs runs of every ordered pair")
                               : !table->Unique ? "no unique distribution"
                                                : "";
+  result["intervals"] = table->Intervals;
   result["resamples"] = table->Resamples;
   result["bootstrap_seed"] = table->BootstrapSeed;
   result["agents"] = table->Agents;

@@ -19,6 +19,7 @@
 #include "experiment_file.hpp"
 #include "first_seed.hpp"
 #include "outcome_reader.hpp"
+#include "provenance.hpp"
 #include "python_signals.hpp"
 #include "round_fields.hpp"
 #include "round_view.hpp"
@@ -36,6 +37,7 @@
 #include "thread_limits.hpp"
 #include "thread_start.hpp"
 #include "usage_error.hpp"
+#include "version.hpp"
 
 namespace zantrel::python {
 
@@ -182,6 +184,7 @@ StudyOptionNames PythonNames() {
   names.Design = "design=";
   names.DesignSeed = "design_seed";
   names.Order = "order";
+  names.Seeds = "seeds";
   names.Strategies = "strategies";
   names.StrategiesExample = "[1, 6, 21, 41]";
   names.Mutants = "mutants";
@@ -211,6 +214,9 @@ StudyOptionNames PythonNames() {
 struct PythonStudy {
   StudyRequest Request;
   int Jobs = 1;
+  std::string Call;  // the call as its description names it
+  // Replace files that the outputs name, which the module otherwise keeps.
+  bool Overwrite = false;
 };
 
 // The first `size` bytes of a file, as a resumed study kept them.
@@ -310,12 +316,20 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
   const StudySpec& study = requested.Spec;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
-  outputs::StudyOutputs outputs(outputs::OutputNamesOf(request), session, request.Resume,
-                                requested.Seed);
+  outputs::StudyOutputNames names = outputs::OutputNamesOf(request);
+  if (!python.Overwrite)
+    names.KeepExisting =
+        "give resume=True to continue the study it holds, or "
+        "overwrite=True to replace it";
+  outputs::StudyOutputs outputs(
+      names, session, request.Resume, requested.Seed,
+      outputs::StudyDescriber{
+          &request, &requested,
+          outputs::ProvenanceOf("zantrel (Python)", Version(), {}, python.Call)});
   std::optional<std::uint64_t> seed = requested.Seed;
   if (!seed) seed = outputs.ResumedSeed();
   const bool drawn = !seed;
-  session.SetSeed(seed ? *seed : FirstSeedThatFits(SeedCount(requested), [] {
+  session.SetSeed(seed ? *seed : FirstSeedThatFits(session.SeedSpan(), [] {
     return SeedFromSystem("give one with seed=");
   }));
   CheckFirstSeed(requested, session.Seed());
@@ -444,6 +458,9 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
   // written too.
   std::vector<bool> optional(OptionalSettingColumns.size(), false);
   bool anyOptional = false;
+  // Rows of a study of independent seeds keep their columns seeds and first_seed; one table
+  // holds rows of one rule.
+  std::optional<bool> independent;
   {
     py::gil_scoped_release release;
     std::pair<std::int64_t, std::int64_t> last{-1, -1};
@@ -472,6 +489,12 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
           anyOptional = true;
         }
       }
+      if (!independent) independent = row.IndependentFrom.has_value();
+      if (*independent != row.IndependentFrom.has_value()) {
+        throw StudyError("\"" + path + "\" holds rows of common and of independent seeds: " +
+                         "read_study them apart");
+      }
+      anyOptional = anyOptional || *independent;
       if (ordered && !anyOptional) {
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       }
@@ -480,8 +503,10 @@ py::dict ReadStudy(const std::vector<std::string>& paths) {
       for (std::size_t k = 0; k < OptionalSettingColumns.size(); ++k) {
         if (optional[k]) columns.Optional.emplace_back(OptionalSettingColumns[k]);
       }
+      if (independent && *independent) columns.IndependentFrom = 0;
       text = columns.Header() + '\n';
       const auto write = [&](const StudyRow& row) {
+        if (row.IndependentFrom) columns.IndependentFrom = row.IndependentFrom;
         text += columns.Row(row.Point, row.Study->Settings, row.Run, row.Outcome);
       };
       if (ordered) {
@@ -524,7 +549,8 @@ void AddStudyFunctions(py::module_& module) {
          const py::object& onRound, const py::object& progress, std::optional<std::string> design,
          std::optional<std::string> designSeed, std::optional<std::string> order, bool yes,
          std::optional<std::string> strategies, std::optional<std::string> mutants,
-         std::optional<std::string> method, std::optional<std::string> roundsPerMix) {
+         std::optional<std::string> method, std::optional<std::string> roundsPerMix,
+         std::optional<std::string> seeds, std::string call, bool overwrite) {
         PythonStudy study;
         StudyRequest& request = study.Request;
         request.Kind = kind == "batch"   ? KindOfStudy::Batch
@@ -536,6 +562,7 @@ void AddStudyFunctions(py::module_& module) {
         request.Design = std::move(design);
         request.DesignSeed = std::move(designSeed);
         request.Order = std::move(order);
+        request.Seeds = std::move(seeds);
         request.Strategies = std::move(strategies);
         request.Mutants = std::move(mutants);
         request.Method = std::move(method);
@@ -550,6 +577,8 @@ void AddStudyFunctions(py::module_& module) {
         request.Yes = yes;
         request.Names = PythonNames();
         study.Jobs = jobs;
+        study.Call = std::move(call);
+        study.Overwrite = overwrite;
         return RunStudyFromPython(study, onRound, progress);
       },
       py::arg("kind"), py::arg("fixed"), py::arg("varied"), py::arg("experiment_text"),
@@ -559,7 +588,8 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
       py::arg("mutants") = py::none(), py::arg("method") = py::none(),
-      py::arg("rounds_per_mix") = py::none(),
+      py::arg("rounds_per_mix") = py::none(), py::arg("seeds") = py::none(),
+      py::arg("call") = "", py::arg("overwrite") = false,
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -123,7 +123,7 @@ class Sensitivity:
 _STUDY_OPTIONS = '''\
 measures: bool = ..., strategy_counts: bool = ...,
         on_round: Optional[Callable[[RoundView], Any]] = ..., output: Optional[_Path] = ...,
-        trajectories_output: Optional[_Path] = ..., resume: bool = ...,
+        trajectories_output: Optional[_Path] = ..., resume: bool = ..., overwrite: bool = ...,
         progress: _Progress = ..., scenario: Union[str, int, None] = ...,
         rounds: Optional[int] = ...,'''
 
@@ -159,11 +159,13 @@ def sweep(vary: Union[Mapping[str, Any], _Path, None] = ..., runs: Optional[int]
         seed: Optional[int] = ..., jobs: Optional[int] = ..., trajectories: bool = ..., *,
         experiment: Optional[_Path] = ..., yes: bool = ..., design: Optional[str] = ...,
         design_seed: Optional[int] = ..., order: Optional[Literal["by-point", "interleaved"]] = ...,
+        seeds: Optional[Literal["common", "independent"]] = ...,
         {_STUDY_OPTIONS}{settings}) -> Study: ...
 def invasion(strategies: Union[str, Sequence[int], None] = ..., mutants: Optional[int] = ...,
         runs: Optional[int] = ..., rounds: Optional[int] = ..., seed: Optional[int] = ...,
         jobs: Optional[int] = ..., *, experiment: Optional[_Path] = ...,
-        output: Optional[_Path] = ..., resume: bool = ..., progress: _Progress = ...,{settings}) -> Invasion: ...
+        output: Optional[_Path] = ..., resume: bool = ..., overwrite: bool = ...,
+        progress: _Progress = ..., seeds: Optional[Literal["common", "independent"]] = ...,{settings}) -> Invasion: ...
 def read_study(path: Union[_Path, Sequence[_Path]]) -> Union[pd.DataFrame, Invasion]: ...
 def sensitivity(study: Union[Study, _Path, Sequence[_Path]], outcomes: Optional[Sequence[str]] = ...,
         trajectories: Optional[_Path] = ...) -> Sensitivity: ...

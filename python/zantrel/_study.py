@@ -15,7 +15,7 @@ from . import _progress, _run, _settings, _zantrel
 _GROUPS = tuple(_zantrel.GROUP_NAMES)
 _MEASURES = ("given_noncoop", "given_calt", "given_ialt", "given_total",
              *[f"payoff_g{g}" for g in range(1, 10)], *[f"standing_{k}" for k in range(1, 5)])
-_TEXT_COLUMNS = ("scenario", "stopped_by")
+_TEXT_COLUMNS = ("scenario", "stopped_by", "seeds")
 # A sampled round's chances of the next event.
 _CHANCES = ("p_plus", "p_minus")
 
@@ -24,7 +24,7 @@ def _dtype(column: str):
     """One dtype for a column of a study CSV or a trajectory CSV, whatever its values: a setting
     by its kind, the seed unsigned 64-bit, the measures float64 (NaN where a round has no value),
     every count and number int64, names strings."""
-    if column == "seed":
+    if column in ("seed", "first_seed"):
         return np.uint64
     if column in _MEASURES or column in _CHANCES:
         return np.float64
@@ -145,7 +145,13 @@ class Study:
             groups, varied, {name: f"final_{name}" for name in distribution},
             ["group", "runs", "won", "share", "share_low", "share_high", "all", *distribution,
              *won])
-        self.summary["group"] = pd.Categorical(self.summary["group"], categories=_GROUPS)
+        # The group as the CSVs name its column (g1..g9), its name beside it, both in order.
+        names = self.summary["group"]
+        self.summary["group"] = pd.Categorical(
+            [f"g{_GROUPS.index(name) + 1}" for name in names],
+            categories=[f"g{g}" for g in range(1, len(_GROUPS) + 1)])
+        self.summary.insert(self.summary.columns.get_loc("group") + 1, "group_name",
+                            pd.Categorical(names, categories=_GROUPS))
         for column in won:
             self.summary[column] = self.summary[column].astype(np.float64)
         for column in ("runs", "won", "all", "final_p5", "final_p50", "final_p95"):
@@ -300,7 +306,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
            fixed: Optional[list] = None, design: Optional[str] = None,
            design_seed: Optional[int] = None, order: Optional[str] = None, yes: bool = False,
            strategies: Optional[str] = None, mutants: Optional[int] = None,
-           method: Optional[str] = None, rounds_per_mix: Optional[str] = None) -> Study:
+           method: Optional[str] = None, rounds_per_mix: Optional[str] = None,
+           seeds: Optional[str] = None, overwrite: bool = False) -> Study:
     """A batch, a sweep or an invasion study (`function`), its options checked by the library."""
     # A study that makes its own design (invasion) gives its fixed settings whole.
     if fixed is None:
@@ -313,12 +320,24 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
     # for True.
     flags = {name: _settings.flag(value, name) for name, value in [
         ("trajectories", trajectories), ("measures", measures),
-        ("strategy_counts", strategy_counts), ("resume", resume), ("yes", yes)]}
+        ("strategy_counts", strategy_counts), ("resume", resume), ("yes", yes),
+        ("overwrite", overwrite)]}
     _run.check_on_round(on_round)
     rows_path = _path(output, "output")
     trajectories_path = _path(trajectories_output, "trajectories_output")
+
     update, close = _progress.progress_for(function, progress)
     text, name = experiment if experiment else (None, "")
+    # The call as the study's description names it: what was given, in the module's words.
+    given = [("experiment", name or None), ("vary", varied or None), ("runs", runs),
+             ("seed", seed_text), ("design", design), ("design_seed", design_seed),
+             ("order", order), ("seeds", seeds), ("strategies", strategies),
+             ("mutants", mutants), ("settings", fixed or None),
+             ("output", os.fsdecode(rows_path) if rows_path else None),
+             ("trajectories_output", os.fsdecode(trajectories_path) if trajectories_path else None)]
+    given += [(flag, True) for flag, on in flags.items() if on]
+    call = f"zantrel.{function}(" + ", ".join(
+        f"{key}={value!r}" for key, value in given if value is not None) + ")"
     try:
         result = _zantrel.run_study(function, fixed, varied, text, name, runs_text, seed_text,
                                     _jobs(jobs), flags["trajectories"], flags["measures"],
@@ -326,7 +345,8 @@ def _study(function: str, varied: list, experiment: Optional[tuple], runs: Any, 
                                     flags["resume"], _round_calls(on_round), update,
                                     _text_option(design, "design"), design_seed_text,
                                     _text_option(order, "order"), flags["yes"], strategies,
-                                    mutants_text, method, rounds_per_mix)
+                                    mutants_text, method, rounds_per_mix,
+                                    _text_option(seeds, "seeds"), call, flags["overwrite"])
     except ValueError as error:
         message = str(error)
         if not message.startswith(("cannot resume from", "--design ")):
@@ -356,7 +376,7 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, scenario: Union[str, int, None] = None,
+          overwrite: bool = False, progress: Any = True, scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Many runs of one setting, as ``zantrel-cli batch``: run i uses the seed seed + i.
 
@@ -377,6 +397,9 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
         resume: continue the study from the rows that output (and trajectories_output) already
             hold, as --resume does: the result is the whole study, the files byte for byte
             those of a study never interrupted.
+        overwrite: replace files that output and trajectories_output name. Without it (or
+            resume) a file that holds something is refused with ValueError, where the command line
+            replaces it.
         progress: True shows it where it can be seen (a widget bar in a notebook that can draw
             one, else text: a bar in a terminal, a line every 5 s elsewhere); "text" always as
             text, or a stream to write the text to; False shows none.
@@ -388,7 +411,7 @@ def batch(runs: int, seed: Optional[int] = None, jobs: Optional[int] = None,
     """
     return _study("batch", [], None, runs, seed, jobs, trajectories, measures, strategy_counts,
                   on_round, output, trajectories_output, resume, progress, scenario, rounds,
-                  settings)
+                  settings, overwrite=overwrite)
 
 
 def _variations(vary: Mapping[str, Any]) -> list:
@@ -441,17 +464,20 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
           runs: Optional[int] = None, seed: Optional[int] = None, jobs: Optional[int] = None,
           trajectories: bool = False, *, experiment: Union[str, os.PathLike, None] = None,
           design: Optional[str] = None, design_seed: Optional[int] = None,
-          order: Optional[str] = None, measures: bool = False, strategy_counts: bool = False,
+          order: Optional[str] = None, seeds: Optional[str] = None, measures: bool = False,
+          strategy_counts: bool = False,
           on_round: Optional[Callable[[_run.RoundView], Any]] = None,
           output: Union[str, os.PathLike, None] = None,
           trajectories_output: Union[str, os.PathLike, None] = None, resume: bool = False,
-          progress: Any = True, yes: bool = False, scenario: Union[str, int, None] = None,
+          overwrite: bool = False, progress: Any = True, yes: bool = False,
+          scenario: Union[str, int, None] = None,
           rounds: Optional[int] = None, **settings: Any) -> Study:
     """Runs over a grid of settings, as ``zantrel-cli sweep``: every point runs the seeds
-    seed..seed+runs-1.
+    seed..seed+runs-1 (seeds="common", a grid's default), or each point its own
+    (seeds="independent", a design's default).
 
     The arguments that batch() takes too (seed, jobs, trajectories, measures, strategy_counts,
-    on_round, output, trajectories_output, resume, progress, scenario, rounds and the
+    on_round, output, trajectories_output, resume, overwrite, progress, scenario, rounds and the
     settings) are as for batch(), and override what an experiment file says.
 
     Args:
@@ -467,6 +493,9 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
             sensitivity() reads a saltelli design's study.
         design_seed: the seed of the design's points (default: seed).
         order: "by-point" or "interleaved" (default: interleaved for a design).
+        seeds: "common" (run i of every point with seed + i, so that points compare run by run)
+            or "independent" (run i of point p with seed + p x 2^32 + i, the base point's in a
+            saltelli design); default: independent for a design, common for a grid.
     """
     if isinstance(vary, (str, bytes, os.PathLike)):
         if experiment is not None:
@@ -480,7 +509,7 @@ def sweep(vary: Union[Mapping[str, Any], str, os.PathLike, None] = None,
     return _study("sweep", texts, loaded, runs, seed, jobs, trajectories, measures,
                   strategy_counts, on_round, output, trajectories_output, resume, progress,
                   scenario, rounds, settings, design=design, design_seed=design_seed,
-                  order=order, yes=yes)
+                  order=order, yes=yes, seeds=seeds, overwrite=overwrite)
 
 
 def read_study(path: Union[str, bytes, os.PathLike, Sequence[Union[str, bytes, os.PathLike]]]):

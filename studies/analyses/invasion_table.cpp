@@ -1,6 +1,7 @@
 #include "invasion_table.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "formatted_text.hpp"
@@ -59,6 +60,7 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
   const ModelSettings& first = points.front().Settings;
   DescribeInvasion(first, std::min(first.Start.Blocks[0].Count, first.Start.Blocks[1].Count),
                    table);
+  table.Seeds = SeedsLine(points.front(), true);
   for (const InvasionPair& pair : pairs) {
     for (const int s : {pair.Resident, pair.Mutant}) {
       if (std::find(table.Strategies.begin(), table.Strategies.end(), s) ==
@@ -127,6 +129,14 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
   const auto shares = StationaryDistribution(rho);
   table.Unique = shares.has_value();
   if (!shares) return table;
+  table.Intervals = points.front().IndependentFrom.has_value();
+  if (!table.Intervals) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t s = 0; s < count; ++s) {
+      table.Stationary.push_back({table.Strategies[s], (*shares)[s], none, none});
+    }
+    return table;
+  }
   const StationaryBootstrap bootstrap =
       BootstrapStationary(counts, StationaryResamples, StationarySeed);
   table.Resamples = bootstrap.Resamples;
@@ -226,6 +236,7 @@ std::string InvasionTableText(const InvasionTableData& table) {
                      " among " + std::to_string(table.Agents) + " agents" +
                      (table.Sampled ? " from sampled rounds" : "") + ": " + table.Study + "\n";
   if (!table.Events.empty()) text += table.Events + "\n";
+  if (!table.Seeds.empty()) text += table.Seeds + "\n";
   for (const int s : table.Strategies) text += "  " + StrategyLabel(s) + "\n";
   text += table.Sampled ? SampledRowsText(table) : RunRowsText(table);
   text += "\nsmall-mutation limit: where a population spends its time when mutations are rare\n";
@@ -242,6 +253,16 @@ std::string InvasionTableText(const InvasionTableData& table) {
     text +=
         "(no unique distribution: the strategies that no mutant took over fall into more than "
         "one closed set,\nso where the population ends depends on where it starts)\n";
+  } else if (!table.Intervals) {
+    text +=
+        "stationary share (%) without intervals: the pairs ran the same seeds (seeds=common), so "
+        "their fixations are not\nthe independent estimates that a bootstrap over the pairs "
+        "takes them for (seeds=independent gives them)\n";
+    text += FormattedText("%-22s %8s %15s\n", "strategy", "share", "interval");
+    for (const StationaryShare& share : table.Stationary) {
+      text += FormattedText("%-22s %8.1f %15s\n", StrategyLabel(share.Strategy).c_str(),
+                            100.0 * share.Share, "-");
+    }
   } else {
     text += FormattedText(table.Sampled
                               ? "stationary share (%%) with its 95 %% interval from the same %d "

@@ -46,6 +46,7 @@ struct InvasionTableData {
   bool Sampled = false;
   std::string Study;   // the settings all pairs share, as StudyDescription writes them
   std::string Events;  // what a round of the update rule is, with its selection
+  std::string Seeds;   // how the pairs took their seeds (SeedsLine)
   std::vector<int> Strategies;
   int Agents = 0, Mutants = 0;
   double Neutral = 0;  // mutants / agents
@@ -53,6 +54,9 @@ struct InvasionTableData {
   bool Complete = false;  // every ordered pair of the strategies has runs
   bool Unique = false;    // the chain's distribution is unique (then Stationary holds it)
   std::vector<StationaryShare> Stationary;
+  // The shares' intervals treat the pairs' fixations as independent estimates, which they are
+  // only when the pairs took independent seeds: without, Low and High are NaN.
+  bool Intervals = false;
   int Resamples = 0, UsableResamples = 0;
   std::uint64_t BootstrapSeed = 0;
   // Pairs whose runs reached the round limit undecided more than 1 % of the time: the fixation

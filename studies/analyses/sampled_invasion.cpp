@@ -236,6 +236,8 @@ InvasionTableData SampledInvasionTableOf(const std::vector<PointSummary>& points
           return pair.Resampled[static_cast<std::size_t>(resample)];
         });
       });
+  // Each pair's rounds are its own, resampled apart: its estimates are independent.
+  table.Intervals = true;
   table.Resamples = bootstrap.Resamples;
   table.UsableResamples = bootstrap.Usable;
   table.BootstrapSeed = SampledBootstrapSeed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,10 +177,12 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
   std::optional<ModelSettings> first;
   StudyCoverage coverage(scratch);
   SensitivityResult result;
+  bool anyCommon = false;
   for (const std::string& path : request.StudyPaths) {
     const StudyInputs::Opened opened = inputs.Open(path, "study CSV");
     ReadStudyRows(opened.Stream, opened.Name, [&](const StudyRow& row) {
       coverage.Add(path, row);
+      anyCommon = anyCommon || !row.IndependentFrom;
       if (!row.CommonLayout || row.Point < 0) {
         NotSaltelli(opened.Name + " is in an older layout, which designs do not write");
       }
@@ -273,12 +276,26 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
                 " + 2) for the " + std::to_string(k) + " settings varied, N >= 2");
   }
   const std::vector<std::size_t> order = DesignOrder(points, varied);
-  for (const std::size_t m : order) result.Settings.push_back(columns[varied[m]]);
+  for (const std::size_t m : order) {
+    result.Settings.push_back(columns[varied[m]]);
+    double least = 0, largest = 0;
+    bool seen = false;
+    for (const PointData& point : points) {
+      if (!point.Seen) continue;
+      const double value = point.Values[varied[m]];
+      least = seen ? std::min(least, value) : value;
+      largest = seen ? std::max(largest, value) : value;
+      seen = true;
+    }
+    result.Ranges += (result.Ranges.empty() ? "varied: " : "; ") + columns[varied[m]] + " " +
+                     DecimalText(least) + " to " + DecimalText(largest);
+  }
   // What the points share: the settings but those varied.
   result.Description = StudyDescription(*first, result.Settings);
   result.Points = static_cast<std::int64_t>(points.size());
   result.BasePoints = result.Points / static_cast<std::int64_t>(k + 2);
   result.CoverageProblems = coverage.Problems();
+  result.IndependentSeeds = !anyCommon;
 
   for (const Outcome& outcome : outcomes) {
     std::vector<double> values;
@@ -293,6 +310,13 @@ SensitivityResult SensitivityOf(const SensitivityRequest& request, StudyInputs& 
       continue;
     }
     SobolIndices indices = EstimateSobolIndices(values, k);
+    if (!result.IndependentSeeds) {
+      for (SettingIndices& setting : indices.Settings) {
+        for (IndexEstimate* estimate : {&setting.First, &setting.Total}) {
+          estimate->Low = estimate->High = std::numeric_limits<double>::quiet_NaN();
+        }
+      }
+    }
     if (!(indices.Variance > 0)) {
       result.Constant.push_back(outcome.Name);
       continue;
@@ -307,10 +331,18 @@ std::string SensitivityTableText(const SensitivityResult& result) {
       "sensitivity of " + result.Description + ": " + std::to_string(result.BasePoints) +
       " base points x (" + std::to_string(result.Settings.size()) +
       " + 2) = " + Plural(result.Points, "point") + ", " + Plural(result.Runs, "run") + "\n";
-  text +=
-      "first-order S1 (Saltelli 2010) and total-order ST (Jansen 1999) Sobol indices of each "
-      "point's mean outcome, 95 % bootstrap intervals (" +
-      std::to_string(BootstrapResamples) + " resamples of the base points)\n";
+  if (result.IndependentSeeds) {
+    text +=
+        "first-order S1 (Saltelli 2010) and total-order ST (Jansen 1999) Sobol indices of each "
+        "point's mean outcome, 95 % bootstrap intervals (" +
+        std::to_string(BootstrapResamples) + " resamples of the base points)\n";
+  } else {
+    text +=
+        "first-order S1 (Saltelli 2010) and total-order ST (Jansen 1999) Sobol indices of each "
+        "point's mean outcome, without intervals: the base points ran the same seeds "
+        "(seeds=common), and a bootstrap of them takes them for independent (seeds=independent, "
+        "the designs' own, gives intervals)\n";
+  }
   std::size_t wide = 7;
   for (const OutcomeSensitivity& outcome : result.Outcomes)
     wide = std::max(wide, outcome.Outcome.size());

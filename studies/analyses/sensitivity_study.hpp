@@ -35,6 +35,7 @@ struct OutcomeSensitivity {
 
 struct SensitivityResult {
   std::string Description;            // the study's fixed settings
+  std::string Ranges;                 // "varied: benefit 1.02 to 2.98; ...", over its points
   std::vector<std::string> Settings;  // the varied ones, in the design's order
   std::int64_t BasePoints = 0;
   std::int64_t Points = 0;
@@ -42,6 +43,9 @@ struct SensitivityResult {
   std::vector<OutcomeSensitivity> Outcomes;   // those with a variance
   std::vector<std::string> Constant;          // asked for or all, but the same at every point
   std::vector<std::string> CoverageProblems;  // runs missing or given twice
+  // The base points took independent seeds: their bootstrap, which takes them for independent
+  // draws, gives intervals only then (else Low and High are NaN).
+  bool IndependentSeeds = false;
 };
 
 // Reads the study CSVs of a sweep run with --design saltelli:N (its point and setting columns

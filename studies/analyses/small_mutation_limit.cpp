@@ -154,7 +154,13 @@ StationaryBootstrap BootstrapStationary(const FixationCounts& counts, int resamp
     for (std::size_t m = 0; m < strategies; ++m) {
       const std::uint64_t runs = counts.Runs[r][m];
       if (m == r || runs == 0) continue;
-      cdf[r][m] = BinomialCdf(runs, static_cast<double>(counts.Fixed[r][m]) / runs);
+      // At the estimate with half a fixation and half a loss added (Jeffreys' prior), so that
+      // a pair that fixed in none or all of its runs still varies among the resamples: at the
+      // estimate itself, such pairs would leave no doubt, and the intervals would cover the
+      // true share too seldom when a fixation is rare.
+      const double shrunk =
+          (static_cast<double>(counts.Fixed[r][m]) + 0.5) / (static_cast<double>(runs) + 1.0);
+      cdf[r][m] = BinomialCdf(runs, shrunk);
     }
   }
   Xoshiro256 random(seed);

@@ -26,7 +26,8 @@ struct FixationCounts {
 };
 
 // Intervals of the stationary shares by a parametric bootstrap: each resample draws every
-// pair's fixations anew from the binomial of its runs and its estimated share, and the interval
+// pair's fixations anew from the binomial of its runs at (fixed + 1/2) / (runs + 1), its
+// estimated share with half a fixation and half a loss added, and the interval
 // of a share is its 2.5th and 97.5th nearest-rank percentile over the resamples whose chain has
 // a unique distribution. The draws come from `seed`, so the intervals are the same on every
 // platform.

@@ -281,6 +281,23 @@ ModelSettings SweepGrid::At(std::int64_t point) const {
   return Compute(point);
 }
 
+std::int64_t SweepGrid::SeedGroupOf(std::int64_t point) const {
+  if (design_ && design_->Sampling.Kind == DesignKind::Saltelli) {
+    return SaltelliPlaceOf(point, design_->Varied.size()).Base;
+  }
+  return point;
+}
+
+std::int64_t SweepGrid::SeedGroups() const {
+  return count_ > 0 ? SeedGroupOf(count_ - 1) + 1 : 0;
+}
+
+std::int64_t SeedGroupCount(const StudyDesign& design) {
+  const std::int64_t points = GridPointCount(design);
+  if (design.Sampling.Kind != DesignKind::Saltelli || points == 0) return points;
+  return SaltelliPlaceOf(points - 1, design.Varied.size()).Base + 1;
+}
+
 ModelSettings SweepGrid::Compute(std::int64_t point) const {
   std::vector<SettingAssignment> assignments = design_->Fixed;
   const std::size_t varied = design_->Varied.size();

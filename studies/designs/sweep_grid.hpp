@@ -94,6 +94,11 @@ class SweepGrid {
   std::int64_t Count() const { return count_; }
   // The settings of point `point`, 0 <= point < Count().
   ModelSettings At(std::int64_t point) const;
+  // The seed group of a point under seeds=independent (see SeedRule): its base point in a
+  // Saltelli design, whose points share their seeds, else the point itself; and how many there
+  // are.
+  std::int64_t SeedGroupOf(std::int64_t point) const;
+  std::int64_t SeedGroups() const;
 
  private:
   // Throws StudyError naming the point when its settings fail their checks.
@@ -110,6 +115,9 @@ class SweepGrid {
   std::vector<ModelSettings> listed_;
   std::int64_t count_ = 0;
 };
+
+// How many seed groups a design's points fall into (SweepGrid::SeedGroups), from its size alone.
+std::int64_t SeedGroupCount(const StudyDesign& design);
 
 // The settings of every point of the grid, in grid order. Throws StudyError.
 std::vector<ModelSettings> ExpandGrid(const StudyDesign& design);

@@ -7,6 +7,8 @@
 
 #include "batch_runner.hpp"
 #include "decimal_range.hpp"
+#include "description_reader.hpp"
+#include "first_seed.hpp"
 #include "invasion_design.hpp"
 #include "study_error.hpp"
 #include "text_fields.hpp"
@@ -78,6 +80,9 @@ class ExperimentReader {
       } else if (name == "order") {
         experiment.Order = Text(node, name);
         Checked(node, [&] { ParseStudyOrder(*experiment.Order); });
+      } else if (name == "seeds") {
+        experiment.Seeds = Text(node, name);
+        Checked(node, [&] { ParseSeedRule(*experiment.Seeds, name); });
       } else if (name == "scenario" || name == "start" || name == "rounds") {
         experiment.Design.Fixed.emplace_back(name, Text(node, name));
       } else if (name == "set") {
@@ -88,7 +93,7 @@ class ExperimentReader {
         ReadInvasion(node, experiment);
       } else {
         Fail(node, "unknown key \"" + name +
-                       "\": use scenario, rounds, runs, seed, design, design_seed, order, a "
+                       "\": use scenario, rounds, runs, seed, seeds, design, design_seed, order, a "
                        "table [set] of settings and [[vary]] tables, or an [invasion] table");
       }
     }
@@ -216,6 +221,14 @@ class ExperimentReader {
 }  // namespace
 
 Experiment ParseExperiment(const std::string& text, const std::string& name) {
+  // A study's description holds the experiment file that makes the study again.
+  if (IsStudyDescription(text)) {
+    Experiment experiment = ParseExperiment(ReadStudyDescription(text, name).Experiment,
+                                            name + " (the experiment it describes)");
+    experiment.Name = name;
+    experiment.Described = true;
+    return experiment;
+  }
   toml::table document;
   try {
     document = toml::parse(text, name);
@@ -225,6 +238,7 @@ Experiment ParseExperiment(const std::string& text, const std::string& name) {
   }
   Experiment experiment;
   experiment.Name = name;
+  experiment.Text = text;
   ExperimentReader(name).Read(document, experiment);
   return experiment;
 }

@@ -32,7 +32,9 @@ namespace zantrel::studies {
 //   mutants = 1
 
 // Parses the text of an experiment file; `name` names it in messages. Throws StudyError naming
-// the file and line of what it cannot use. (Reading the file is the front end's.)
+// the file and line of what it cannot use. (Reading the file is the front end's.) The text of a
+// study's description (the JSON beside a study's CSV) gives the experiment it holds, which makes
+// the study again.
 Experiment ParseExperiment(const std::string& text, const std::string& name);
 
 }  // namespace zantrel::studies

@@ -50,7 +50,7 @@ void BatchFigureOf(const StudyReading& reading, const PointData& point,
     figure::MeasurePanel panel;
     panel.Title =
         reading.Measure()->Name + " over the rounds: mean and 5–95 % band of the runs going";
-    panel.ValueTitle = reading.Measure()->Name;
+    panel.ValueTitle = MeasureAxisTitle(*reading.Measure());
     const auto& rounds = result.Batch.Trajectories->Rounds;
     panel.LastRound = rounds.empty() ? 1 : std::max(1.0, rounds.back());
     const int group = reading.Measure()->Measure >= 0

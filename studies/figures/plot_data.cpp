@@ -18,9 +18,7 @@ namespace zantrel::studies {
 namespace {
 
 // The figure of what was read: an invasion study's, a batch's or a sweep's.
-figure::StudyFigure FigureOf(const StudyReading& reading) {
-  reading.CheckRead();
-  const PointsSurvey survey = SurveyPoints(reading);
+figure::StudyFigure FigureOfPoints(const StudyReading& reading, const PointsSurvey& survey) {
   if (!reading.Sweep() && survey.Points > 1) {
     std::string names;
     for (std::size_t k = 0; k < survey.Descriptions.size(); ++k) {
@@ -67,6 +65,37 @@ figure::StudyFigure FigureOf(const StudyReading& reading) {
     SweepFigureOf(reading, survey, result);
   }
   return result;
+}
+
+// "varied: benefit 1 to 1.6 (7 values); update truncation, moran (2 values)": the values that
+// the points hold of each setting they vary, numbers from the least to the largest, names as
+// they come, the first few.
+std::string VariedRanges(const PointsSurvey& survey) {
+  std::string text;
+  for (const std::string& name : survey.Varied) {
+    const SettingSurvey& setting = survey.Settings.at(name);
+    std::string range;
+    if (setting.Numbers) {
+      range = setting.LowText + " to " + setting.HighText;
+    } else {
+      for (std::size_t k = 0; k < setting.Values.size() && k < 3; ++k) {
+        range += (k ? ", " : "") + setting.Values[k];
+      }
+      if (setting.Values.size() > 3 || setting.Many) range += ", ...";
+    }
+    text += (text.empty() ? "varied: " : "; ") + name + " " + range + " (" +
+            setting.CountText() + ")";
+  }
+  return text;
+}
+
+// The figure of what was read, with the ranges of what it varies.
+figure::StudyFigure FigureOf(const StudyReading& reading) {
+  reading.CheckRead();
+  const PointsSurvey survey = SurveyPoints(reading);
+  figure::StudyFigure figure = FigureOfPoints(reading, survey);
+  figure.Ranges = VariedRanges(survey);
+  return figure;
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ std::optional<figure::StudyFigure> InvasionFigureOf(const std::vector<PointSumma
   for (const StationaryShare& share : table->Stationary) {
     figure::InvasionNode& node = diagram.Strategies[indexOf(share.Strategy)];
     node.Share = 100.0 * share.Share;
-    node.Low = 100.0 * share.Low;
-    node.High = 100.0 * share.High;
+    // Without intervals (common seeds) the whiskers close on the share.
+    node.Low = table->Intervals ? 100.0 * share.Low : node.Share;
+    node.High = table->Intervals ? 100.0 * share.High : node.Share;
   }
   if (!table->Complete && sampled) {
     diagram.StationaryNote =
@@ -63,11 +64,6 @@ std::optional<figure::StudyFigure> InvasionFigureOf(const std::vector<PointSumma
         "no unique stationary distribution: more than one closed set of strategies";
   }
   const std::string neutral = std::to_string(table->Mutants) + "/" + std::to_string(table->Agents);
-  char resamples[160];
-  std::snprintf(resamples, sizeof resamples,
-                "Right: the stationary distribution of the small-mutation limit, with 95 %% "
-                "intervals from a parametric bootstrap of %d resamples.",
-                StationaryResamples);
   if (sampled) {
     result.Caption =
         "Left: an arrow from resident r to mutant m where the fixation of one mutant, from "
@@ -78,6 +74,17 @@ std::optional<figure::StudyFigure> InvasionFigureOf(const std::vector<PointSumma
         "small-mutation limit, with 95 % intervals from the same " +
         std::to_string(SampledResamples) + " resamples of the rounds.";
     return result;
+  }
+  char resamples[200];
+  if (table->Intervals || !diagram.Stationary) {
+    std::snprintf(resamples, sizeof resamples,
+                  "Right: the stationary distribution of the small-mutation limit, with 95 %% "
+                  "intervals from a parametric bootstrap of %d resamples.",
+                  StationaryResamples);
+  } else {
+    std::snprintf(resamples, sizeof resamples,
+                  "Right: the stationary distribution of the small-mutation limit, without "
+                  "intervals: the pairs ran the same seeds (seeds=common).");
   }
   result.Caption =
       "Left: an arrow from resident r to mutant m where the mutants took over more "

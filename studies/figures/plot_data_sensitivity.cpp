@@ -9,6 +9,7 @@ namespace zantrel::studies {
 figure::StudyFigure SensitivityFigure(const SensitivityResult& result) {
   figure::StudyFigure figure;
   figure.Type = figure::Kind::Sensitivity;
+  figure.Ranges = result.Ranges;
   figure.Title = "Sobol indices: " + result.Description + ", " + std::to_string(result.BasePoints) +
                  " base points, " + Plural(result.Runs, "run");
   figure.Caption =

@@ -64,11 +64,12 @@ figure::StudyFigure RunFigureOf(const ModelSettings& settings, const RunOutcome&
   }
   constexpr int Payoffs = FamilyTotal + 1;
   constexpr int Standing = Payoffs + GroupTotal;
-  result.Run.Measures = {
-      PanelOf(outcome, "Share of the endowment given in the round", "share", 0, FamilyTotal),
-      PanelOf(outcome, "Mean round payoff of each group", "payoff", Payoffs, Standing - 1),
-      PanelOf(outcome, "Share of agents with standing at each level", "share", Standing,
-              MeasureTotal - 1)};
+  result.Run.Measures = {PanelOf(outcome, "Share of the endowment given in the round",
+                                 std::string(MeasureUnit(0)), 0, FamilyTotal),
+                         PanelOf(outcome, "Mean round payoff of each group",
+                                 std::string(MeasureUnit(Payoffs)), Payoffs, Standing - 1),
+                         PanelOf(outcome, "Share of agents with standing at each level",
+                                 std::string(MeasureUnit(Standing)), Standing, MeasureTotal - 1)};
   result.Caption =
       "Counts after the set-up (round 0) and after every round. Measures of each round, by the "
       "strategies it was played with (see the documentation's measures):\n"

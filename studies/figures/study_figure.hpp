@@ -130,7 +130,13 @@ struct StudyFigure {
   Kind Type = Kind::Batch;
   std::string Title;    // names the study, so that a picture can be traced back to it
   std::string Caption;  // how to read it
-  int Agents = 100;     // the counts' axis goes from 0 to this
+  // The ranges of the settings its points vary ("benefit 1 to 1.6, 7 values"), shown with it.
+  std::string Ranges;
+  // The program that drew it, as the figure shows it ("zantrel-cli 0.1.0") and as its file's
+  // metadata keeps it, with the commit ("zantrel-cli 0.1.0+g0123456789"); set by the front end.
+  std::string Made;
+  std::string Software;
+  int Agents = 100;  // the counts' axis goes from 0 to this
   BatchFigure Batch;
   // Sweeps: one panel, or a panel per value of the second varied setting with equal axes.
   std::string XName;                 // the varied setting on the x axis

@@ -89,7 +89,7 @@ void StudyReading::VisitPoints(const std::function<void(const PointData&)>& visi
     study->Settings = summary.Settings;
     study->Key = named ? StudyKey(summary.Settings) : std::string("unnamed");
     study->Named = named;
-    visit(PointData{std::move(study), summary.Point, summary.Statistics});
+    visit(PointData{std::move(study), summary.Point, summary.Statistics, summary.IndependentFrom});
   });
 }
 

@@ -26,6 +26,7 @@ struct PointData {
   std::shared_ptr<const StudyIdentity> Study;
   std::int64_t Point = -1;
   StudyStatistics Statistics;
+  std::optional<std::uint64_t> IndependentFrom;  // the first seed of independent seeds
 };
 
 class TrajectoryWalk;

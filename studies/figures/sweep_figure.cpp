@@ -140,6 +140,8 @@ void SettingSurvey::Add(const std::string& value) {
     }
   }
   if (const auto number = NumberOf(value)) {
+    if (first || *number < Low) LowText = value;
+    if (first || *number > High) HighText = value;
     Low = first ? *number : std::min(Low, *number);
     High = first ? *number : std::max(High, *number);
   } else {
@@ -168,7 +170,7 @@ PointsSurvey SurveyPoints(const StudyReading& reading) {
     if (survey.Descriptions.size() < 3) survey.Descriptions.push_back(PointDescription(point));
     survey.Sampled = survey.Sampled && !point.Statistics.Samples().empty();
     if (invasion && (survey.Sampled || survey.Few.size() <= MostInvasionPoints)) {
-      survey.Few.push_back({point.Point, settings, point.Statistics});
+      survey.Few.push_back({point.Point, settings, point.Statistics, point.IndependentFrom});
     }
     for (const std::string& name : names) survey.Settings[name].Add(VariableText(settings, name));
     survey.Agents = std::max(survey.Agents, settings.Agents);

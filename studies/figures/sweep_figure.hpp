@@ -33,6 +33,7 @@ struct SettingSurvey {
   bool Many = false;    // more values than those kept
   bool Numbers = true;  // every value a finite number
   double Low = 0, High = 0;
+  std::string LowText, HighText;  // the values of Low and High as the points give them
   std::int64_t Changes = 0;
   bool Differs = false;  // from the first point's
   std::string Last;

@@ -12,6 +12,12 @@ std::optional<double> TrajectoryMeasure::ValueIn(const TrajectoryRow& row) const
   return row.StrategyCount[Strategy];
 }
 
+std::string MeasureAxisTitle(const TrajectoryMeasure& measure) {
+  return measure.Name + ": " +
+         (measure.Measure >= 0 ? std::string(MeasureUnit(static_cast<std::size_t>(measure.Measure)))
+                               : std::string("agents"));
+}
+
 TrajectoryMeasure FindTrajectoryMeasure(std::string_view name) {
   for (int k = 0; k < MeasureTotal; ++k) {
     if (MeasureNames[k] == name) return {std::string(name), k, 0};

@@ -28,6 +28,10 @@ struct TrajectoryMeasure {
 // By its name. Throws StudyError naming the valid names.
 TrajectoryMeasure FindTrajectoryMeasure(std::string_view name);
 
+// Its name with what it is measured in, for a value axis: "given_total: share of the endowment
+// given, 0 to 1", "s21: agents".
+std::string MeasureAxisTitle(const TrajectoryMeasure& measure);
+
 // The group whose colour a measure of MeasureNames is drawn in, 0 for none: a family's share in
 // its largest gift's group, a group's payoff in its own, a standing level in the I_Alt group that
 // gives its amount.

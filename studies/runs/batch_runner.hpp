@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cancel_token.hpp"
+#include "first_seed.hpp"
 #include "run_outcome.hpp"
 #include "sweep_grid.hpp"
 
@@ -44,13 +45,14 @@ inline JobPlace PlaceOfJob(std::int64_t job, std::int64_t points, std::int64_t r
   return {job / runs, job % runs};
 }
 
-// How far past the first seed the seed of run `run` of point `point` lies. Runs of every point
-// share their seeds, run i FirstSeed + i, so that points differ only by their settings; sampled
-// rounds have each their own, point x runs + i, as their analysis takes the rounds of every
-// point for independent of the others'.
-inline std::uint64_t SeedOffsetOf(std::int64_t point, std::int64_t run, std::int64_t runs,
-                                  bool sampledRounds) {
-  return static_cast<std::uint64_t>(sampledRounds ? point * runs + run : run);
+// How far past the first seed the seed of run `run` of point `point` lies. Runs take theirs by
+// the study's seeds rule (SeedOfRun: run i FirstSeed + i at every point under common seeds);
+// sampled rounds have each their own, point x runs + i, whatever the rule, as their analysis takes
+// the rounds of every point for independent of the others'.
+inline std::uint64_t SeedOffsetOf(const SweepGrid& points, SeedRule rule, std::int64_t point,
+                                  std::int64_t run, std::int64_t runs, bool sampledRounds) {
+  if (sampledRounds) return static_cast<std::uint64_t>(point * runs + run);
+  return SeedOfRun(rule, 0, points.SeedGroupOf(point), run);
 }
 
 // What a row calls run `run` of point `point`: the run, or a sampled round's place in the study.
@@ -69,6 +71,7 @@ struct StudyPlan {
   bool Trajectories = false;
   TrajectoryExtras Extras{};
   StudyOrder Order = StudyOrder::ByPoint;
+  SeedRule Seeds = SeedRule::Common;
   bool SampledRounds = false;
 
   std::int64_t JobCount() const { return Points.Count() * Runs; }
@@ -80,7 +83,7 @@ struct StudyPlan {
   }
   std::uint64_t SeedOf(std::int64_t job) const {
     const JobPlace place = PlaceOfJob(job, Points.Count(), Runs, Order);
-    return FirstSeed + SeedOffsetOf(place.Point, place.Run, Runs, SampledRounds);
+    return FirstSeed + SeedOffsetOf(Points, Seeds, place.Point, place.Run, Runs, SampledRounds);
   }
 };
 

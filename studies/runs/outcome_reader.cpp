@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "first_seed.hpp"
 #include "line_reader.hpp"
 #include "number_text.hpp"
 #include "outcome_row.hpp"
@@ -22,7 +23,7 @@ namespace {
 
 const std::string HeaderOutline =
     "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation][,assessment_"
-    "error],run,seed,rounds,stopped_by,g1,...,g9,"
+    "error][,seeds,first_seed],run,seed,rounds,stopped_by,g1,...,g9,"
     "s1,...,s45 "
     "(a sampled round's ...,resident,mutant,mutants,sample,seed,p_plus,p_minus) "
     "(or an earlier release's [point,]scenario,round_limit[,SETTING...],run,...)";
@@ -32,9 +33,10 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // a spreadsheet's U
 // What a header line says about the rows below it.
 struct Layout {
   bool Sweep = false;
-  bool Common = false;  // scenario,round_limit,point,every setting: batches and sweeps alike
-  bool Legacy = false;  // run,seed,... with nothing naming the study
-  bool Sampled = false;  // the common layout with a sampled round's columns
+  bool Common = false;       // scenario,round_limit,point,every setting: batches and sweeps alike
+  bool Legacy = false;       // run,seed,... with nothing naming the study
+  bool Independent = false;  // common layout: seeds,first_seed before the run
+  bool Sampled = false;      // the common layout with a sampled round's columns
   std::vector<std::string> Settings;
   std::size_t Fields = 0;
   std::string Header;
@@ -73,6 +75,11 @@ std::optional<Layout> ParseHeader(std::string_view line) {
         ++at;
       }
     }
+    // A study of independent seeds says so, and its first seed.
+    if (at + 1 < fields.size() && fields[at] == "seeds" && fields[at + 1] == "first_seed") {
+      layout.Independent = true;
+      at += 2;
+    }
   } else {
     layout.Sweep = fields[0] == "point";
     at = layout.Sweep ? 1 : 0;
@@ -96,7 +103,8 @@ std::optional<Layout> ParseHeader(std::string_view line) {
     }
     return true;
   };
-  if (layout.Common && endsWith(SampledRoundColumnNames())) {
+  // Sampled rounds take their seeds from their samples, and name no seeds rule.
+  if (layout.Common && !layout.Independent && endsWith(SampledRoundColumnNames())) {
     layout.Sampled = true;
     return layout;
   }
@@ -117,6 +125,19 @@ class RowReader : public FieldReader {
     if (outcome.Seed < static_cast<std::uint64_t>(row.Run)) {
       Fail("run " + std::to_string(row.Run) + " has seed " + std::to_string(outcome.Seed) +
            ", so its study's first seed would be below 0: not a run of a study");
+    }
+    if (row.IndependentFrom) {
+      // The seed of run r of seed group g is first_seed + g x 2^32 + r.
+      const std::uint64_t offset =
+          outcome.Seed - static_cast<std::uint64_t>(row.Run) - *row.IndependentFrom;
+      if (outcome.Seed - static_cast<std::uint64_t>(row.Run) < *row.IndependentFrom ||
+          offset % SeedGroupStride != 0 ||
+          offset / SeedGroupStride > static_cast<std::uint64_t>(LargestPoint)) {
+        Fail("run " + std::to_string(row.Run) + " has seed " + std::to_string(outcome.Seed) +
+             ", which no point of a study of independent seeds from first_seed " +
+             std::to_string(*row.IndependentFrom) +
+             " gives it (first_seed + point's group x 2^32 + run): not a run of the study");
+      }
     }
     if (!row.Study->Named) return;  // an older CSV does not say its round limit and rules
     const ModelSettings& settings = row.Study->Settings;
@@ -370,6 +391,17 @@ const StudyRow* StudyLineReader::Read(std::string_view whole, long long number, 
     }
     row.Study = state.identity;
     at += identityFields;
+    if (layout->Independent) {
+      if (fields[at] != "independent") {
+        reader.Fail(
+            "seeds must be independent, the only rule a file names (a study of common "
+            "seeds has no such column), not " +
+            Quoted(fields[at]));
+      }
+      row.IndependentFrom = reader.Whole<std::uint64_t>(fields[at + 1], "first_seed", 0,
+                                                        std::numeric_limits<std::uint64_t>::max());
+      at += 2;
+    }
   }
   if (layout->Sampled) {
     row.Outcome = reader.ParseSampledRound(fields, at, row.Study->Settings, row.Run);

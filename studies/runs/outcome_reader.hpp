@@ -39,13 +39,21 @@ struct StudyRow {
                             // older layout's batch
   std::int64_t Run = 0;
   std::shared_ptr<const StudyIdentity> Study;  // shared by the rows of one study
+  // The first seed of a study of independent seeds (see SeedRule), which its rows name; none for
+  // common seeds, whose first seed is a row's seed less its run.
+  std::optional<std::uint64_t> IndependentFrom;
   RunOutcome Outcome;
+
+  std::uint64_t FirstSeed() const {
+    return IndependentFrom ? *IndependentFrom : Outcome.Seed - static_cast<std::uint64_t>(Run);
+  }
 };
 
 // What tells the points of a study apart: their index in a sweep as well as their settings, so
 // that two points of the same settings are never merged into one.
 inline std::string PointKey(const StudyRow& row) {
-  return std::to_string(row.Point) + ' ' + row.Study->Key;
+  return std::to_string(row.Point) + ' ' + row.Study->Key +
+         (row.IndependentFrom ? " independent from " + std::to_string(*row.IndependentFrom) : "");
 }
 
 // Whether the study CSVs given together are of one kind. Among rows of the older layouts the

@@ -87,7 +87,8 @@ std::vector<std::string> OptionalColumnsOfDesign(const ModelSettings& first,
   for (const Variation& variation : design.Varied) {
     varied.push_back(variation.Name);
     const auto& values = variation.Values;
-    if (variation.Name == "update" && std::find(values.begin(), values.end(), "fermi") != values.end()) {
+    if (variation.Name == "update" &&
+        std::find(values.begin(), values.end(), "fermi") != values.end()) {
       varied.emplace_back("beta");
     }
   }
@@ -122,6 +123,7 @@ std::string StudyColumns::Header() const {
     header = "scenario,round_limit,point";
     for (const std::string& name : SettingColumnNames()) header += ',' + name;
     for (const std::string& name : Optional) header += ',' + name;
+    if (IndependentFrom) header += ",seeds,first_seed";
   }
   for (const std::string& name : SampledRounds ? SampledRoundColumnNames() : OutcomeColumnNames()) {
     header += ',' + name;
@@ -143,6 +145,7 @@ std::string StudyColumns::Row(std::int64_t point, const ModelSettings& settings,
       row += ',' + SettingText(settings, name, '+');
     }
     for (const std::string& name : Optional) row += ',' + SettingText(settings, name);
+    if (IndependentFrom) row += ",independent," + std::to_string(*IndependentFrom);
   }
   if (SampledRounds) {
     const auto& blocks = settings.Start.Blocks;

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +29,11 @@ namespace zantrel::studies {
 // varied): a study of the model as designed writes the bytes it always wrote, and a file without
 // such a column holds the setting's default.
 //
+// A study whose points take independent seeds (seeds=independent, see SeedRule) has two more
+// columns before the run, `seeds` (always "independent") and `first_seed` (the study's first
+// seed, from which each row's seed follows), so that its rows say how their seeds were made and
+// which rows are of one study; the rows of every other study, sampled rounds too, have neither.
+//
 // A study of sampled rounds (SampleRoundSeeded) has the same columns up to the settings, then
 // the round's in place of a run's:
 //
@@ -50,6 +55,8 @@ struct StudyColumns {
   std::vector<std::string> Settings;  // older layout: setting columns, in the order of SettingNames
   std::vector<std::string> Optional;  // common layout: the optional setting columns it has
   bool SampledRounds = false;         // common layout: a sampled round's columns, not a run's
+  // Common layout: the first seed of a study of independent seeds, whose rows name it.
+  std::optional<std::uint64_t> IndependentFrom;
 
   // The header line, without the line end.
   std::string Header() const;

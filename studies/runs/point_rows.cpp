@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -68,26 +69,37 @@ void TakeFinal(std::string_view bytes, RunOutcome& outcome) {
 }
 
 // A row as it is kept: when it was read, whether its study is named, its settings' key (or the
-// place of that key in the table of keys) and its outcome.
+// place of that key in the table of keys), the first seed of a study of independent seeds and
+// its outcome.
 struct KeptRow {
   std::uint64_t Read = 0;
   bool Named = true;
   bool Listed = false;
   std::uint32_t Key = 0;  // the key's place, or its length
+  std::optional<std::uint64_t> IndependentFrom;
   std::string_view KeyText;
   std::string_view Outcome;
 };
 
+// read (8), flags (1), the key's place or length (4), then the first seed (8) when the flags say
+// independent seeds, the key unless listed, the outcome.
 constexpr std::size_t HeadBytes = sizeof(std::uint64_t) + 1 + sizeof(std::uint32_t);
+constexpr unsigned NamedFlag = 1, ListedFlag = 2, IndependentFlag = 4;
 
 KeptRow KeptRowOf(std::string_view bytes) {
   KeptRow row;
   std::memcpy(&row.Read, bytes.data(), sizeof row.Read);
   const auto flags = static_cast<unsigned char>(bytes[sizeof row.Read]);
-  row.Named = (flags & 1) != 0;
-  row.Listed = (flags & 2) != 0;
+  row.Named = (flags & NamedFlag) != 0;
+  row.Listed = (flags & ListedFlag) != 0;
   std::memcpy(&row.Key, bytes.data() + sizeof row.Read + 1, sizeof row.Key);
   std::size_t at = HeadBytes;
+  if ((flags & IndependentFlag) != 0) {
+    std::uint64_t first = 0;
+    std::memcpy(&first, bytes.data() + at, sizeof first);
+    row.IndependentFrom = first;
+    at += sizeof first;
+  }
   if (!row.Listed) {
     row.KeyText = bytes.substr(at, row.Key);
     at += row.Key;
@@ -115,8 +127,14 @@ void PointRows::Add(const StudyRow& row) {
   const std::uint32_t keyField = isListed ? listed->second : static_cast<std::uint32_t>(key.size());
   bytes_.assign(HeadBytes, '\0');
   std::memcpy(bytes_.data(), &read, sizeof read);
-  bytes_[sizeof read] = static_cast<char>((row.Study->Named ? 1 : 0) | (isListed ? 2 : 0));
+  bytes_[sizeof read] =
+      static_cast<char>((row.Study->Named ? NamedFlag : 0) | (isListed ? ListedFlag : 0) |
+                        (row.IndependentFrom ? IndependentFlag : 0));
   std::memcpy(bytes_.data() + sizeof read + 1, &keyField, sizeof keyField);
+  if (row.IndependentFrom) {
+    const std::uint64_t first = *row.IndependentFrom;
+    bytes_.append(reinterpret_cast<const char*>(&first), sizeof first);
+  }
   if (!isListed) bytes_ += key;
   AppendFinal(bytes_, row.Outcome);
   // Older batches, of point -1, come before every point.
@@ -143,13 +161,16 @@ void PointRows::Visit(const Visitor& visit) const {
     if (!point.empty() && point.front().Summary.Point != index) flush();
     const KeptRow row = KeptRowOf(bytes);
     const std::string_view key = row.Listed ? std::string_view(keyTexts_[row.Key]) : row.KeyText;
-    auto study = std::find_if(point.begin(), point.end(),
-                              [&](const Study& study) { return study.Key == key; });
+    // Rows of the same settings under another seeds rule or first seed are another study's.
+    auto study = std::find_if(point.begin(), point.end(), [&](const Study& study) {
+      return study.Key == key && study.Summary.IndependentFrom == row.IndependentFrom;
+    });
     if (study == point.end()) {
-      point.push_back({row.Read,
-                       std::string(key),
-                       row.Named,
-                       {index, row.Named ? SettingsOfKey(key) : ModelSettings{}, {}}});
+      point.push_back(
+          {row.Read,
+           std::string(key),
+           row.Named,
+           {index, row.Named ? SettingsOfKey(key) : ModelSettings{}, {}, row.IndependentFrom}});
       study = point.end() - 1;
     }
     study->FirstRead = std::min(study->FirstRead, row.Read);

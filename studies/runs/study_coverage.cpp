@@ -157,16 +157,17 @@ void StudyCoverage::Add(const std::string& file, const StudyRow& row) {
   }
   const auto fileIndex = static_cast<std::uint16_t>(std::min<std::size_t>(
       std::find(files_.begin(), files_.end(), file) - files_.begin(), UINT16_MAX));
-  const std::uint64_t firstSeed = row.Outcome.Seed - static_cast<std::uint64_t>(row.Run);
-  // The points of a sweep differ in their settings but are one study; they share their seeds.
+  const std::uint64_t firstSeed = row.FirstSeed();
+  // The points of a sweep differ in their settings but are one study, with one first seed.
   // Rows of the common layout do not say whether they are a batch or a sweep: they are taken
-  // together, a sweep once they hold several points.
+  // together, a sweep once they hold several points; those of independent seeds apart.
   // Sampled rounds number themselves through the whole study, point after point, as its jobs.
   const bool sampled = row.Outcome.Sampled.has_value();
-  const std::string key = sampled            ? std::string("sampled rounds")
-                          : row.CommonLayout ? std::string("common layout")
-                          : row.Sweep        ? std::string()
-                                             : row.Study->Key;
+  const std::string key = sampled               ? std::string("sampled rounds")
+                          : row.IndependentFrom ? std::string("independent seeds")
+                          : row.CommonLayout    ? std::string("common layout")
+                          : row.Sweep           ? std::string()
+                                                : row.Study->Key;
   const auto [entry, added] =
       studyIndex_.try_emplace({key, firstSeed}, static_cast<std::uint32_t>(studies_.size()));
   if (added) {

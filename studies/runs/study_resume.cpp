@@ -136,7 +136,9 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                      " where this study's is " + Shown(header) + " (or, as an earlier release " +
                      "wrote it, " + Shown(olderHeader) + ")");
   }
-  const StudyColumns& columns = point.Older ? study.OlderColumns : study.Columns;
+  // A study of independent seeds names its first seed in every row: known once it is.
+  StudyColumns columns = point.Older ? study.OlderColumns : study.Columns;
+  if (columns.IndependentFrom && study.Seed) columns.IndependentFrom = study.Seed;
   point.RowsKeep = rows.End();
 
   // The trajectories, when the study writes them, are read along the rows, a run's lines after
@@ -233,7 +235,8 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
     const ModelSettings settings = study.Points.At(pointIndex);
     const std::int64_t rowRun = read->Run;
     const std::int64_t index = RowIndexOf(pointIndex, run, study.Runs, study.SampledRounds);
-    const std::uint64_t offset = SeedOffsetOf(pointIndex, run, study.Runs, study.SampledRounds);
+    const std::uint64_t offset =
+        SeedOffsetOf(study.Points, study.Seeds, pointIndex, run, study.Runs, study.SampledRounds);
     const RunOutcome& outcome = read->Outcome;
 
     if (!seed) {
@@ -244,11 +247,16 @@ ResumePoint ReadResumePoint(const ResumeInput& rowsInput, const ResumeInput* tra
                   "study's rows in another order, which summarize reads but a study cannot "
                   "continue");
       }
-      if (outcome.Seed < offset) {
-        rows.Fail("has seed " + std::to_string(outcome.Seed) +
-                  ", below what this study's first row can have: it holds another study");
+      if (read->IndependentFrom) {
+        seed = *read->IndependentFrom;
+      } else {
+        if (outcome.Seed < offset) {
+          rows.Fail("has seed " + std::to_string(outcome.Seed) +
+                    ", below what this study's first row can have: it holds another study");
+        }
+        seed = outcome.Seed - offset;
       }
-      seed = outcome.Seed - offset;
+      if (columns.IndependentFrom) columns.IndependentFrom = seed;
     }
     const std::uint64_t expectedSeed = *seed + offset;
     const std::string expected = columns.Row(pointIndex, settings, index, outcome);

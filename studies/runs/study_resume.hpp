@@ -44,6 +44,7 @@ struct ResumeStudy {
   std::optional<std::uint64_t> Seed;
   TrajectoryExtras Extras{};  // what its trajectories hold beside the group counts
   StudyOrder Order = StudyOrder::ByPoint;
+  SeedRule Seeds = SeedRule::Common;
   bool SampledRounds = false;  // its seeds are those of sampled rounds (SeedOffsetOf)
 };
 

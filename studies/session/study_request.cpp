@@ -42,7 +42,7 @@ bool SamplesRounds(const StudyRequest& request, const StudyDesign& design) {
 
 // The invasion study's pairs over the design so far: the strategies and mutants given, else the
 // file's.
-StudyDesign InvasionOf(const StudyRequest& request, const StudyDesign& design, bool sampled) {
+InvasionSetup InvasionSetupOf(const StudyRequest& request, bool sampled) {
   const StudyOptionNames& names = request.Names;
   const std::optional<Experiment>& file = request.File;
   InvasionSetup setup;
@@ -63,7 +63,7 @@ StudyDesign InvasionOf(const StudyRequest& request, const StudyDesign& design, b
   setup.RoundsMethod = names.RoundsMethod;
   setup.RunsMethod = names.RunsMethod;
   setup.MutantsOption = names.Mutants;
-  return InvasionDesign(design, setup);
+  return setup;
 }
 
 }  // namespace
@@ -96,6 +96,31 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   }
   const bool sampled = request.Kind == KindOfStudy::Invasion && SamplesRounds(request, spec.Design);
   const bool roundsGiven = request.RoundsPerMix || (file && file->InvasionRoundsPerMix);
+  // Invasion studies and designs compare their points as independent (the bootstrap of the
+  // stationary distribution, of the Sobol indices): their points take independent seeds unless
+  // told; batches, grids and sweeps take common ones, for comparisons run by run.
+  if (request.Seeds) {
+    spec.Seeds = ParseSeedRule(*request.Seeds, names.Seeds);
+  } else if (file && file->Seeds) {
+    spec.Seeds = ParseSeedRule(*file->Seeds, "seeds");
+  } else if (request.Kind == KindOfStudy::Invasion ||
+             spec.Design.Sampling.Kind != DesignKind::Grid) {
+    spec.Seeds = SeedRule::Independent;
+  }
+  if (sampled) {
+    // Every sampled round has a seed of its own (SeedOffsetOf), whatever the rule.
+    if (spec.Seeds == SeedRule::Common && (request.Seeds || (file && file->Seeds))) {
+      throw StudyError((request.Seeds ? names.Seeds : std::string("seeds")) + " common is for " +
+                       names.RunsMethod + ": every sampled round of " + names.RoundsMethod +
+                       " has a seed of its own, as its analysis takes them independent");
+    }
+    spec.Seeds = SeedRule::Common;
+  }
+  if (request.Kind == KindOfStudy::Batch && spec.Seeds == SeedRule::Independent) {
+    throw StudyError(names.Seeds +
+                     " independent gives every point of a study its own seeds, and a batch has "
+                     "one point: leave it out");
+  }
   if (sampled) {
     if (request.Runs) {
       throw StudyError(names.Runs + " is for " + names.RunsMethod + ": " + names.RoundsMethod +
@@ -148,7 +173,8 @@ RequestedStudy StudyOf(const StudyRequest& request) {
     }
   }
   if (request.Kind == KindOfStudy::Invasion) {
-    spec.Design = InvasionOf(request, spec.Design, sampled);
+    study.Invasion = InvasionSetupOf(request, sampled);
+    spec.Design = InvasionDesign(spec.Design, *study.Invasion);
   }
   if (request.Resume && request.Output.empty()) {
     throw StudyError(names.Resume + " continues the rows of " + names.OutputFile + ": give " +
@@ -189,8 +215,12 @@ std::int64_t SeedCount(const RequestedStudy& study) {
 }
 
 void CheckFirstSeed(const RequestedStudy& study, std::uint64_t seed) {
-  CheckSeedRange(seed, SeedCount(study), study.Names.Seed,
-                 study.Spec.SampledRounds ? "rounds in all" : study.Names.Runs);
+  if (study.Spec.SampledRounds) {
+    CheckSeedRange(seed, SeedCount(study), study.Names.Seed, "rounds in all");
+    return;
+  }
+  CheckSeedSpan(seed, study.Spec.Seeds, SeedGroupCount(study.Spec.Design), study.Spec.Runs,
+                study.Names.Seed, study.Names.Runs);
 }
 
 }  // namespace zantrel::studies

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "invasion_design.hpp"
 #include "study_session.hpp"
 #include "sweep_grid.hpp"
 
@@ -27,6 +28,7 @@ struct StudyOptionNames {
   std::string Design = "--design";
   std::string DesignSeed = "--design-seed";
   std::string Order = "--order";
+  std::string Seeds = "--seeds";
   std::string Strategies = "--strategies";
   std::string StrategiesExample = "1,6,21,41";
   std::string Mutants = "--mutants";
@@ -51,9 +53,12 @@ struct StudyOptionNames {
 // the file's reader with its line (ParseExperiment). The options of a request override it.
 struct Experiment {
   std::string Name;  // the file, as messages name it
+  std::string Text;  // as it was read
+  bool Described = false;  // read from a study's description, whose experiment it holds
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
   std::optional<std::string> Order;  // "by-point" or "interleaved"
+  std::optional<std::string> Seeds;  // "common" or "independent"
   // From [invasion]: the strategies as a list "1,6,21,41", and the mutants.
   std::optional<std::string> InvasionStrategies;
   std::optional<std::string> InvasionMutants;
@@ -82,6 +87,7 @@ struct StudyRequest {
   std::optional<std::string> Design;     // a sweep's lhs:N, sobol:N or saltelli:N
   std::optional<std::string> DesignSeed;
   std::optional<std::string> Order;       // by-point or interleaved
+  std::optional<std::string> Seeds;       // common or independent (SeedRule)
   std::optional<std::string> Strategies;  // an invasion study's ids, joined by ','
   std::optional<std::string> Mutants;
   // An invasion study's method: runs to fixation, or sampled rounds at every mix of each pair,
@@ -103,6 +109,7 @@ struct StudyRequest {
 // The study that a request asks for.
 struct RequestedStudy {
   StudySpec Spec;
+  std::optional<InvasionSetup> Invasion;  // an invasion study's strategies and mutants
   std::optional<std::uint64_t> Seed;  // the request's or its file's
   std::optional<StudyShard> Part;
   StudyOptionNames Names;

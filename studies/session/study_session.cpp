@@ -27,6 +27,7 @@ StudySession::StudySession(const StudySpec& study)
   jobs_ = {0, 1, JobCount()};
   if (grid_.Count() > 0) {
     columns_.Optional = OptionalColumnsOfDesign(grid_.At(0), request_.Design);
+    if (study.Seeds == SeedRule::Independent) columns_.IndependentFrom = seed_;
   }
   columns_.SampledRounds = study.SampledRounds;
 }
@@ -37,7 +38,7 @@ void StudySession::SpoolBefore(std::int64_t point) {
     if (next != summarized_.end() && next->Point == spooledUpTo_) {
       spool_->Add(*next++);
     } else {
-      spool_->Add({spooledUpTo_, grid_.At(spooledUpTo_), {}});
+      spool_->Add({spooledUpTo_, grid_.At(spooledUpTo_), {}, IndependentFrom()});
     }
   }
   summarized_.erase(summarized_.begin(), next);
@@ -66,7 +67,7 @@ const ModelSettings& StudySession::Summarize(std::int64_t point, const RunOutcom
         [](const PointSummary& summary, std::int64_t wanted) { return summary.Point < wanted; });
   }
   if (place == summarized_.end() || place->Point != point) {
-    place = summarized_.insert(place, PointSummary{point, grid_.At(point), {}});
+    place = summarized_.insert(place, PointSummary{point, grid_.At(point), {}, IndependentFrom()});
   }
   place->Statistics.Add(outcome);
   return place->Settings;
@@ -80,7 +81,7 @@ std::vector<PointSummary> StudySession::Summaries() const {
     if (next != summarized_.end() && next->Point == point) {
       summaries.push_back(*next++);
     } else {
-      summaries.push_back({point, grid_.At(point), {}});
+      summaries.push_back({point, grid_.At(point), {}, IndependentFrom()});
     }
   }
   return summaries;
@@ -99,10 +100,22 @@ const ResumePoint& StudySession::Resume(const ResumeInput& rows, const ResumeInp
   resumed_ = ReadResumePoint(
       rows, trajectories,
       {columns_, older, request_.Sweep, grid_, request_.Runs, jobs_, seed, request_.Extras, order_,
-       request_.SampledRounds},
+       request_.Seeds, request_.SampledRounds},
       [this](std::int64_t point, const RunOutcome& outcome) { Summarize(point, outcome); });
   if (resumed_.Older) columns_ = older;
   return resumed_;
+}
+
+void StudySession::SetSeed(std::uint64_t seed) {
+  seed_ = seed;
+  if (columns_.IndependentFrom) columns_.IndependentFrom = seed;
+  // The points resumed before the seed was known say it too.
+  for (PointSummary& summary : summarized_) summary.IndependentFrom = IndependentFrom();
+}
+
+std::uint64_t StudySession::SeedSpan() const {
+  if (request_.SampledRounds) return static_cast<std::uint64_t>(grid_.Count() * request_.Runs);
+  return studies::SeedSpan(request_.Seeds, grid_.SeedGroups(), request_.Runs);
 }
 
 JobSequence StudySession::Remaining() const {
@@ -110,8 +123,8 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_,           seed_,  request_.Runs,         request_.Trajectories,
-          request_.Extras, order_, request_.SampledRounds};
+  return {grid_,  seed_,          request_.Runs,         request_.Trajectories, request_.Extras,
+          order_, request_.Seeds, request_.SampledRounds};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,
@@ -170,7 +183,7 @@ void StudySession::SpoolSorted() {
     if (!point || point->Point != index) {
       if (point) spool_->Add(*point);
       SpoolBefore(index);
-      point = PointSummary{index, grid_.At(index), {}};
+      point = PointSummary{index, grid_.At(index), {}, IndependentFrom()};
       spooledUpTo_ = index + 1;
     }
     point->Statistics.Add(TakeOutcome(bytes));

@@ -28,6 +28,9 @@ struct StudySpec {
   TrajectoryExtras Extras{};  // and beside them, in the trajectories
   // The order of the jobs; DefaultOrder(Design) when absent.
   std::optional<StudyOrder> Order;
+  // How the points take their seeds from the first (see SeedRule); sampled rounds take theirs
+  // by their own rule (SeedOffsetOf) and keep Common here.
+  SeedRule Seeds = SeedRule::Common;
   // Each job the first round of its run alone, its chances in place of its end
   // (SampleRoundSeeded); Runs is then the rounds per point.
   bool SampledRounds = false;
@@ -76,9 +79,15 @@ class StudySession {
                             std::optional<std::uint64_t> seed);
   std::int64_t Done() const { return resumed_.Done; }
 
-  // The seed of run 0 of every point.
-  void SetSeed(std::uint64_t seed) { seed_ = seed; }
+  // The seed of run 0 of point 0, from which every run's seed follows by the study's SeedRule.
+  void SetSeed(std::uint64_t seed);
   std::uint64_t Seed() const { return seed_; }
+  // How many consecutive seeds from the first the study spans.
+  std::uint64_t SeedSpan() const;
+  // The first seed, when the points take independent seeds.
+  std::optional<std::uint64_t> IndependentFrom() const {
+    return request_.Seeds == SeedRule::Independent ? std::optional(seed_) : std::nullopt;
+  }
   // Continues from `done` jobs of the sequence, as another process (rank 0) found them.
   void SetDone(std::int64_t done) { resumed_.Done = done; }
   // The jobs still to run.

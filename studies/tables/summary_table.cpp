@@ -69,4 +69,23 @@ std::string StudyDescription(const ModelSettings& settings,
   return text;
 }
 
+std::string SeedsLine(const PointSummary& first, bool pairs) {
+  if (first.IndependentFrom) {
+    const std::string from = std::to_string(*first.IndependentFrom);
+    return pairs
+               ? "seeds=independent: every ordered pair its own seeds, run r of pair p with seed " +
+                     from + " + p x 2^32 + r, so that pairs are independent"
+               : "seeds=independent: every point its own seeds, run r of point p with seed " +
+                     from +
+                     " + p x 2^32 + r (p the base point in a Saltelli design), so that points "
+                     "are independent";
+  }
+  const std::string seeds = first.Statistics.Seeds().Text();
+  if (seeds.empty()) return {};
+  return pairs
+             ? "seeds=common: " + seeds +
+                   " for every ordered pair, so that the pairs compare run by run"
+             : "seeds=common: " + seeds + " at every point, so that the points compare run by run";
+}
+
 }  // namespace zantrel::studies

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,15 @@ struct PointSummary {
   std::int64_t Point = 0;
   ModelSettings Settings;
   StudyStatistics Statistics;
+  // The first seed of a study of independent seeds (see SeedRule); none for common seeds.
+  std::optional<std::uint64_t> IndependentFrom;
 };
+
+// How a study's points took their seeds, as its tables say it: "seeds=common: seeds 1..100 at
+// every point, so that the points compare run by run" or "seeds=independent: ...", of the
+// ordered pairs of an invasion study with `pairs`. From the first point's runs; empty when it has
+// none.
+std::string SeedsLine(const PointSummary& first, bool pairs = false);
 
 // The name of a strategy group 1..9: "NonCoop", "C_Alt 2.5" ... "I_Alt 10.0".
 std::string GroupName(int group);

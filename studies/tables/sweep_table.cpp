@@ -90,6 +90,7 @@ SweepTableData SweepTableOf(const std::vector<PointSummary>& points) {
     differing.push_back(std::find(names.begin(), names.end(), column.Variable) != names.end());
   }
   NameSweepColumns(table, points.front().Settings, differing);
+  table.Seeds = SeedsLine(points.front());
   for (const PointSummary& point : points) {
     SweepTableRow row = SweepRowOf(point, shownRules);
     for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -29,6 +29,7 @@ struct SweepTableRow {
 // setting that differs from its default), in the order of their columns.
 struct SweepTableData {
   std::vector<SettingAssignment> Shared;
+  std::string Seeds;                   // SeedsLine of the first point
   std::vector<std::string> Varied;     // the settings that differ between points
   std::vector<std::string> Groups;     // group names 1..9
   std::vector<std::string> StopRules;  // by bit

@@ -78,6 +78,7 @@ void SweepTableSpool::Add(const PointSummary& point) {
   const std::vector<SweepColumn>& columns = SweepColumns();
   if (!first_) {
     first_ = point.Settings;
+    seeds_ = SeedsLine(point);
     for (const SweepColumn& column : columns) {
       firstVariables_.push_back(VariableText(point.Settings, column.Variable));
     }
@@ -128,6 +129,7 @@ void SweepTableSpool::Write(std::ostream& out) {
   std::vector<std::size_t> widths;
   if (first_) {
     NameSweepColumns(head, *first_, differing_);
+    head.Seeds = seeds_;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (differing_[c]) widths.push_back(std::max(columns[c].Name.size(), widths_[c]));
     }

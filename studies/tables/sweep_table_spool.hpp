@@ -36,6 +36,7 @@ class SweepTableSpool {
   std::iostream& scratch_;
   std::int64_t points_ = 0;
   std::optional<ModelSettings> first_;
+  std::string seeds_;                        // SeedsLine of the first point
   std::vector<std::string> firstVariables_;  // the first point's variables, by column
   std::vector<bool> differing_;              // by column
   std::vector<std::size_t> widths_;          // of each column's values

@@ -91,6 +91,7 @@ void WriteSweepTable(std::ostream& out, const SweepTableData& head, std::size_t 
   out << "sweep of " + Plural(points, "point");
   if (!shared.empty()) out << ": " + shared;
   out << "\n";
+  if (!head.Seeds.empty()) out << head.Seeds << "\n";
 
   const auto padded = [](const std::string& value, std::size_t width) {
     return "  " + value + std::string(width - value.size(), ' ');

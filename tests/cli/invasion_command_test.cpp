@@ -18,9 +18,9 @@ const std::string Invasion =
     "invasion --strategies 41,1,21 --runs 5 --seed 9 --rounds 60 --set agents=12 "
     "--set iterations=5 --set update=imitation";
 
-// Its rows are those of the sweep over the same starts with stop=uniform-strategy, no mutation
-// and one event a round, byte for byte, whatever the number of jobs; its table is the one summarize
-// makes of them.
+// Its rows are those of the sweep over the same starts with stop=uniform-strategy, no mutation,
+// one event a round and independent seeds, byte for byte, whatever the number of jobs; its table is
+// the one summarize makes of them.
 TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   const ScratchDir dir;
   const CliResult invasion = RunCli(dir, Invasion + " --jobs 1 --output invasion.csv");
@@ -29,7 +29,7 @@ TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
       RunCli(dir,
              "sweep --runs 5 --seed 9 --rounds 60 --set agents=12 --set iterations=5 "
              "--set update=imitation --set stop=uniform-strategy --set mutation=0 "
-             "--set selection=1 --jobs 3 "
+             "--set selection=1 --seeds independent --jobs 3 "
              "--vary start=1:11+21:1,1:11+41:1,1:1+21:11,21:11+41:1,1:1+41:11,21:1+41:11 "
              "--output sweep.csv");
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
@@ -46,7 +46,8 @@ TEST(InvasionCommandTest, RowsAreThoseOfTheSweepOverTheSameStarts) {
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
   EXPECT_EQ(summary.out, invasion.out);
   EXPECT_THAT(invasion.out, HasSubstr("resident mutant"));
-  EXPECT_THAT(invasion.err, HasSubstr("invasion: 6 ordered pairs x 5 runs (seeds 9..13"));
+  EXPECT_THAT(invasion.err, HasSubstr("invasion: 6 ordered pairs x 5 runs (seeds independent: "
+                                      "pair p's from 9 + p x 2^32)"));
   // Every row ran until one strategy held every agent, or to its round limit.
   const std::vector<std::string> lines = TextLines(rows);
   for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -186,7 +187,7 @@ TEST(InvasionCommandTest, AnExperimentFileGivesTheSameStudy) {
   const CliResult example = RunCli(dir, "invasion " + std::string(ZANTREL_SOURCE_DIR) +
                                             "/examples/invasion.toml --runs 1 --rounds 3");
   ASSERT_EQ(example.exitCode, 0) << example.err;
-  EXPECT_THAT(example.err, HasSubstr("invasion: 110 ordered pairs x 1 run (seeds 1..1"));
+  EXPECT_THAT(example.err, HasSubstr("invasion: 110 ordered pairs x 1 run (seeds independent"));
   const CliResult sweep = RunCli(dir, "sweep study.toml");
   EXPECT_EQ(sweep.exitCode, 2);
   EXPECT_THAT(sweep.err, HasSubstr("run it with zantrel-cli invasion"));

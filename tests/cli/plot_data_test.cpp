@@ -286,6 +286,7 @@ TEST(PlotDataTest, SweepOfOneSettingGivesMeansBandsAndSharesWonPerValue) {
   EXPECT_THAT(SeriesOf(panel.Won, 5).Mean, ElementsAre(0, 100));
   EXPECT_THAT(figure.Title, HasSubstr("sweep of 2 points over benefit (2 values)"));
   EXPECT_THAT(figure.Title, HasSubstr("2 runs per point, seeds 1..2 at every point"));
+  EXPECT_EQ(figure.Ranges, "varied: benefit 1.5 to 3 (2 values)");
 }
 
 // Two varied settings: small multiples per value of the second, or a heat map; a missing point

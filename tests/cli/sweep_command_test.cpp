@@ -382,7 +382,7 @@ TEST(SweepCommandTest, SensitivityReadsASaltelliDesignsRows) {
   const ScratchDir dir;
   const CliResult sweep =
       RunCli(dir,
-             "sweep --runs 2 --rounds 20 --seed 4 --design saltelli:6 --vary benefit=1:3 "
+             "sweep --runs 2 --rounds 20 --seed 7 --design saltelli:6 --vary benefit=1:3 "
              "--vary selection=1:5 --output s.csv");
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
   std::string plot;

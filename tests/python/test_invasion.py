@@ -31,17 +31,20 @@ def test_the_rows_and_tables_are_the_command_lines(tmp_path):
     assert study.to_csv() == out.read_text()
     assert study.summary_text == done.stdout
     pairs = study.pairs
+    # ids as numbers, names beside them; no column name with a space
     assert list(pairs[["resident", "mutant"]].itertuples(index=False, name=None)) == [
-        ("s1", "s21"), ("s1", "s41"), ("s21", "s1"), ("s21", "s41"), ("s41", "s1"),
-        ("s41", "s21")]
+        (1, 21), (1, 41), (21, 1), (21, 41), (41, 1), (41, 21)]
+    assert pairs["resident"].dtype == "int64" and pairs["mutant_name"][0] == "s21 C_Alt 10.0 v1"
+    assert not any(" " in column for column in [*pairs.columns, *study.stationary.columns])
     assert (pairs["fixed"] + pairs["lost"] + pairs["undecided"] == 6).all()
     assert (pairs["rho"] == pairs["fixed"] / 6).all()
-    assert (pairs["rho N"] - pairs["rho"] * 12).abs().max() < 1e-12
-    assert (pairs["rho low"] <= pairs["rho"]).all() and (pairs["rho"] <= pairs["rho high"]).all()
+    assert (pairs["rho_n"] - pairs["rho"] * 12).abs().max() < 1e-12
+    assert (pairs["rho_low"] <= pairs["rho"]).all() and (pairs["rho"] <= pairs["rho_high"]).all()
     # Rounds to fixation only where a mutant took over.
-    assert pairs.loc[pairs["fixed"] == 0, "rounds to fixation"].isna().all()
-    assert pairs.loc[pairs["fixed"] > 0, "rounds to fixation"].notna().all()
-    assert list(study.stationary.columns) == ["strategy", "share", "low", "high"]
+    assert pairs.loc[pairs["fixed"] == 0, "rounds_to_fixation_mean"].isna().all()
+    assert pairs.loc[pairs["fixed"] > 0, "rounds_to_fixation_mean"].notna().all()
+    assert list(study.stationary.columns) == ["strategy", "name", "share", "low", "high"]
+    assert study.intervals and study.stationary["low"].notna().all()
     assert abs(study.stationary["share"].sum() - 1) < 1e-12
     assert len(study.runs) == 36 and study.runs["seed"].dtype == "uint64"
 
@@ -70,10 +73,11 @@ def test_sampled_rounds_are_the_command_lines_and_read_back(tmp_path):
                                              "p_plus", "p_minus"]
     assert study.runs["p_plus"].dtype == "float64"
     pairs = study.pairs
-    assert list(pairs.columns) == ["resident", "mutant", "rounds", "rho", "rho low", "rho high",
-                                   "rho N", "rho N low", "rho N high"]
+    assert list(pairs.columns) == ["resident", "mutant", "resident_name", "mutant_name", "rounds",
+                                   "rho", "rho_low", "rho_high", "rho_n", "rho_n_low", "rho_n_high"]
     assert (pairs["rounds"] == 44).all()
-    assert ((pairs["rho low"] <= pairs["rho"]) & (pairs["rho"] <= pairs["rho high"])).all()
+    assert ((pairs["rho_low"] <= pairs["rho"]) & (pairs["rho"] <= pairs["rho_high"])).all()
+    assert study.intervals
     back = zantrel.read_study(out)
     assert back.method == "rounds"
     pd.testing.assert_frame_equal(back.pairs, study.pairs)
@@ -127,3 +131,13 @@ def test_an_experiment_file_and_the_warnings(tmp_path):
 def test_bad_input_is_refused_with_the_valid_values(kwargs, message):
     with pytest.raises(ValueError, match=message):
         zantrel.invasion(progress=False, **kwargs)
+
+
+def test_an_invasion_cut_short_carries_what_it_did_as_an_invasion():
+    with pytest.raises(RuntimeError, match="/dev/full") as raised:
+        zantrel.invasion(**STUDY, output="/dev/full", progress=False)
+    partial = raised.value.partial
+    assert isinstance(partial, zantrel.Invasion)
+    assert list(partial.pairs.columns[:4]) == ["resident", "mutant", "resident_name",
+                                               "mutant_name"]
+    assert partial.study is not None and not partial.study.complete

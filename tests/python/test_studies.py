@@ -163,7 +163,11 @@ def test_study_files_refusals(tmp_path):
         (dict(resume=True), ValueError, "resume=True continues the rows of output="),
         (dict(output=rows, resume=True, benefit=3), ValueError, "rows.csv"),
         (dict(output=rows, resume=True, seed=2), ValueError, "give the seed= of the study"),
-        (dict(output=rows, trajectories_output=rows), ValueError, "name the same file"),
+        (dict(output=rows, trajectories_output=rows, overwrite=True), ValueError,
+         "name the same file"),
+        # the command line replaces an output; here it takes resume= or overwrite= to
+        (dict(output=rows), ValueError, "holds a file already: give resume=True to continue "
+         "the study it holds, or overwrite=True to replace it"),
         (dict(output=tmp_path), ValueError, str(tmp_path)),
         (dict(measures=True), ValueError, "trajectories=True or trajectories_output="),
         (dict(output=3), TypeError, "path"),
@@ -199,14 +203,15 @@ def wilson(successes, trials, z=1.959963984540054):
 def test_long_summary_counts_wins_with_wilson_intervals_and_rounds():
     study = zantrel.sweep(vary={"error": [0, 0.1]}, runs=25, seed=3, rounds=40, progress=False)
     summary = study.summary
-    assert list(summary.columns[:4]) == ["point", "error", "group", "runs"]
+    assert list(summary.columns[:5]) == ["point", "error", "group", "group_name", "runs"]
     assert summary["error"].dtype == np.float64 and summary["won"].dtype == np.int64
-    assert summary["group"].cat.categories.tolist() == list(zantrel.GROUP_NAMES)
+    assert summary["group"].cat.categories.tolist() == [f"g{g}" for g in range(1, 10)]
+    assert summary["group_name"].cat.categories.tolist() == list(zantrel.GROUP_NAMES)
     assert not summary[["point", "group", "won", "share", "share_low"]].isna().any().any()
     for point, runs in study.runs.groupby("point"):
         counts = runs[[f"g{g}" for g in range(1, 10)]].to_numpy()
         most = counts == counts.max(axis=1, keepdims=True)  # ties included
-        rows = summary[summary["point"] == point].set_index("group")
+        rows = summary[summary["point"] == point].set_index("group_name")
         for g, name in enumerate(zantrel.GROUP_NAMES):
             row = rows.loc[name]
             won = int(most[:, g].sum())

@@ -60,7 +60,8 @@ def test_an_output_another_writer_holds_is_refused_at_once(tmp_path, resume):
         # does with one of another thread or process.
         fcntl.lockf(other, fcntl.LOCK_EX | fcntl.LOCK_NB)
         with pytest.raises(BlockingIOError) as busy:
-            zantrel.batch(3, seed=5, rounds=4, jobs=1, progress=False, output=path, resume=resume)
+            zantrel.batch(3, seed=5, rounds=4, jobs=1, progress=False, output=path, resume=resume,
+                          overwrite=not resume)
     assert f'cannot write the output file "{path}": another process is writing it' in str(
         busy.value)
     assert path.read_bytes() == before

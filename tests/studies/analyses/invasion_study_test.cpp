@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sstream>
 
 #include "invasion_design.hpp"
@@ -213,10 +215,15 @@ TEST(SmallMutationLimitTest, BootstrapIntervalsBracketTheShares) {
   const StationaryBootstrap again = BootstrapStationary(counts, 2000, 7);
   EXPECT_EQ(again.Low, bootstrap.Low);
   EXPECT_EQ(again.High, bootstrap.High);
-  const StationaryBootstrap sure =
-      BootstrapStationary({{{0, 100}, {0, 0}}, {{0, 100}, {100, 0}}}, 50, 7);
-  EXPECT_THAT(sure.Low, ElementsAre(0.0, 1.0));
-  EXPECT_THAT(sure.High, ElementsAre(0.0, 1.0));
+  // A pair that fixed in none of its 100 runs is not taken for one that never fixes: its
+  // resamples fix at (0 + 1/2) / 101 now and then, so the shares keep some room.
+  const StationaryBootstrap rare =
+      BootstrapStationary({{{0, 100}, {0, 0}}, {{0, 100}, {100, 0}}}, 2000, 7);
+  EXPECT_EQ(rare.Low[0], 0.0);
+  EXPECT_GT(rare.High[0], 0.005);
+  EXPECT_LT(rare.High[0], 0.05);
+  EXPECT_EQ(rare.High[1], 1.0);
+  EXPECT_NEAR(rare.Low[1], 1.0 - rare.High[0], 1e-12);
 }
 
 // Runs a whole invasion study in process and gives its table and its rows.
@@ -225,11 +232,13 @@ struct InvasionResult {
   std::string Rows;
 };
 InvasionResult RunInvasion(const std::vector<SettingAssignment>& fixed, std::vector<int> strategies,
-                           std::int64_t runs, std::uint64_t seed) {
+                           std::int64_t runs, std::uint64_t seed,
+                           SeedRule seeds = SeedRule::Independent) {
   StudySpec request;
   request.Sweep = true;
   request.Design = InvasionDesign(FixedDesign(fixed), {std::move(strategies), 1});
   request.Runs = runs;
+  request.Seeds = seeds;
   StudySession session(request);
   session.SetSeed(seed);
   InvasionResult result;
@@ -250,7 +259,11 @@ InvasionResult RunInvasion(const std::vector<SettingAssignment>& fixed, std::vec
 TEST(InvasionNeutralTest, NeutralPairsFixAtOneOverN) {
   for (const std::vector<int>& strategies : {std::vector<int>{1, 2}, std::vector<int>{6, 26}}) {
     const InvasionResult result = RunInvasion(
-        {{"agents", "10"}, {"update", "moran"}, {"iterations", "10"}, {"rounds", "5000"}},
+        {{"agents", "10"},
+         {"update", "moran"},
+         {"selection", "5"},  // neutral whatever the events a round; five cost fewer rounds
+         {"iterations", "10"},
+         {"rounds", "5000"}},
         strategies, 20000, 1);
     ASSERT_EQ(result.Table.Rows.size(), 2u);
     for (const InvasionRow& row : result.Table.Rows) {
@@ -336,6 +349,16 @@ TEST(InvasionTableTest, RowsReadBackGiveTheSameTable) {
     EXPECT_EQ(row.Fixed + row.Lost + row.Undecided, 20u);
   }
   EXPECT_THAT(summaries.Table(), HasSubstr("stationary share (%) with its 95 % interval"));
+  // With common seeds the pairs are no independent estimates: the shares, without intervals.
+  const InvasionResult common =
+      RunInvasion({{"agents", "12"}, {"iterations", "5"}, {"rounds", "60"}}, {1, 21, 41}, 20, 3,
+                  SeedRule::Common);
+  EXPECT_FALSE(common.Table.Intervals);
+  EXPECT_THAT(InvasionTableText(common.Table),
+              HasSubstr("stationary share (%) without intervals: the pairs ran the same seeds"));
+  for (const StationaryShare& share : common.Table.Stationary) {
+    EXPECT_TRUE(std::isnan(share.Low) && std::isnan(share.High));
+  }
   // Rows of some pairs only: their table, and no distribution.
   std::string firstPairs;
   std::istringstream lines(result.Rows);

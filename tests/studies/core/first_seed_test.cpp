@@ -53,5 +53,41 @@ TEST(CheckSeedRange, RefusesRangesPastTheLargestSeed) {
   EXPECT_THROW(CheckSeedRange(Max, 2, "seed", "runs"), StudyError);
 }
 
+// Independent seeds put each seed group 2^32 after the one before; the span reaches the last
+// group's last run, and the first seed must leave room for it.
+TEST(SeedRuleTest, IndependentGroupsBeginTwoToTheThirtyTwoApart) {
+  EXPECT_EQ(SeedOfRun(SeedRule::Common, 10, 5, 3), 13u);
+  EXPECT_EQ(SeedOfRun(SeedRule::Independent, 10, 0, 3), 13u);
+  EXPECT_EQ(SeedOfRun(SeedRule::Independent, 10, 5, 3), 10u + 5 * SeedGroupStride + 3);
+  EXPECT_EQ(SeedSpan(SeedRule::Common, 1000, 7), 7u);
+  EXPECT_EQ(SeedSpan(SeedRule::Independent, 1, 7), 7u);
+  EXPECT_EQ(SeedSpan(SeedRule::Independent, 3, 7), 2 * SeedGroupStride + 7);
+  const std::uint64_t last = Max - 2 * SeedGroupStride - 6;
+  EXPECT_NO_THROW(CheckSeedSpan(last, SeedRule::Independent, 3, 7, "--seed", "--runs"));
+  EXPECT_NO_THROW(CheckSeedSpan(last + 1, SeedRule::Common, 3, 7, "--seed", "--runs"));
+  EXPECT_THROW(CheckSeedSpan(last + 1, SeedRule::Independent, 3, 7, "--seed", "--runs"),
+               StudyError);
+  const std::vector<std::uint64_t> draws = {Max, last + 1, last};
+  std::size_t used = 0;
+  EXPECT_EQ(
+      FirstSeedThatFits(SeedSpan(SeedRule::Independent, 3, 7), [&] { return draws.at(used++); }),
+      last);
+  EXPECT_EQ(used, 3u);
+}
+
+TEST(SeedRuleTest, ReadsTheTwoRulesByName) {
+  EXPECT_EQ(ParseSeedRule("common", "--seeds"), SeedRule::Common);
+  EXPECT_EQ(ParseSeedRule("independent", "--seeds"), SeedRule::Independent);
+  EXPECT_EQ(SeedRuleName(SeedRule::Independent), "independent");
+  try {
+    ParseSeedRule("Independent", "seeds");
+    FAIL() << "taken";
+  } catch (const StudyError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "seeds \"Independent\": use common (the same seeds at every point, compared run "
+              "by run) or independent (every point its own seeds)");
+  }
+}
+
 }  // namespace
 }  // namespace zantrel::studies

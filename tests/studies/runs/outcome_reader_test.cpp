@@ -42,7 +42,7 @@ std::vector<RunOutcome> Read(const std::string& text) {
 }
 
 // A batch of the default settings in the older layout: no setting columns.
-const StudyColumns Batch{true, false, {}, {}};
+const StudyColumns Batch{true, false, {}, {}, false, {}};
 const ModelSettings Defaults;
 std::string Header() {
   return Batch.Header() + "\n";
@@ -217,10 +217,13 @@ TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHas
     std::string rowEnd;
   };
   const Case cases[] = {
-      {{"observation", "assessment_error"}, "update,observation,assessment_error,run",
+      {{"observation", "assessment_error"},
+       "update,observation,assessment_error,run",
        "truncation,0.75,0.05,0,"},
       {{"assessment_error"}, "update,assessment_error,run", "truncation,0.05,0,"},
-      {{"sampling", "observation"}, "update,sampling,observation,run", "truncation,thinning,0.75,0,"},
+      {{"sampling", "observation"},
+       "update,sampling,observation,run",
+       "truncation,thinning,0.75,0,"},
       {{"beta", "sampling"}, "update,beta,sampling,run", "fermi,0.25,thinning,0,"},
   };
   for (const Case& c : cases) {
@@ -244,6 +247,32 @@ TEST(OutcomeReaderTest, OptionalSettingColumnsComeInTheirOrderOnlyWhereAStudyHas
   StudyColumns swapped;
   swapped.Optional = {"assessment_error", "observation"};
   EXPECT_THAT(ReadError(swapped.Header() + "\n"), HasSubstr("study.csv:1: not a study CSV"));
+}
+
+// Rows of a study of independent seeds name the rule and the first seed; a seed that no point
+// of such a study can have, or another rule's name, is refused.
+TEST(OutcomeReaderTest, RowsOfIndependentSeedsNameTheirFirstSeed) {
+  StudyColumns columns;
+  columns.IndependentFrom = 7;
+  RunOutcome outcome = SampleOutcome();
+  outcome.Seed = 7 + 3 * (std::uint64_t{1} << 32) + 2;
+  const std::string header = columns.Header();
+  EXPECT_NE(header.find(",update,seeds,first_seed,run,seed,"), std::string::npos);
+  const std::string row = columns.Row(3, Defaults, 2, outcome);
+  const auto rows = ReadRows(header + "\n" + row);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].IndependentFrom, 7u);
+  EXPECT_EQ(rows[0].FirstSeed(), 7u);
+  EXPECT_EQ(rows[0].Outcome.Seed, outcome.Seed);
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = row;
+    text.replace(text.find(from), from.size(), to);
+    return ReadError(header + "\n" + text);
+  };
+  EXPECT_THAT(edited(",independent,", ",common,"), HasSubstr("seeds must be independent"));
+  EXPECT_THAT(edited(",independent,7,", ",independent,8,"),
+              HasSubstr("which no point of a study of independent seeds from first_seed 8"));
+  EXPECT_THAT(edited(",independent,7,", ",independent,-1,"), HasSubstr("first_seed must be"));
 }
 
 TEST(OutcomeReaderTest, AMalformedRowIsReportedWithItsFileLineAndFault) {
@@ -354,9 +383,9 @@ TEST(OutcomeReaderTest, AFileWithoutTheHeaderIsNotAStudy) {
       ReadError(Row(0, SampleOutcome())),
       HasSubstr("study.csv:1: not a study CSV: expected the header "
                 "scenario,round_limit,point,agents,...,update[,beta][,sampling][,observation]"
-                "[,assessment_error],run,seed,rounds,stopped_by,g1,...,g9,s1,...,s45 (a sampled "
-                "round's ...,resident,mutant,mutants,sample,seed,p_plus,p_minus) (or an earlier "
-                "release's [point,]scenario,"
+                "[,assessment_error][,seeds,first_seed],run,seed,rounds,stopped_by,g1,...,g9,s1,"
+                "...,s45 (a sampled round's ...,resident,mutant,mutants,sample,seed,p_plus,"
+                "p_minus) (or an earlier release's [point,]scenario,"
                 "round_limit[,SETTING...],run,...)"));
   EXPECT_THAT(ReadError("point,scenario,round_limit,colour,run\n"),
               HasSubstr("study.csv:1: not a study CSV: expected the header"));

@@ -13,6 +13,7 @@ namespace zantrel::studies {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // A front end whose words are not the command line's.
 StudyOptionNames KeywordNames() {
@@ -184,8 +185,59 @@ TEST(StudyRequestTest, AnInvasionFileGivesThePairsAndTheSessionRunsItsPart) {
 
   request.Strategies = "1,6,21";  // the option over the file
   EXPECT_EQ(StudyOf(request).Spec.Design.Varied[0].Values.size(), 6u);
-  EXPECT_THROW(CheckFirstSeed(study, UINT64_MAX - 1), StudyError);
-  EXPECT_NO_THROW(CheckFirstSeed(study, UINT64_MAX - 2));
+  // Its two pairs take seeds of their own, the second's 2^32 after the first's.
+  EXPECT_EQ(study.Spec.Seeds, SeedRule::Independent);
+  EXPECT_THROW(CheckFirstSeed(study, UINT64_MAX - SeedGroupStride - 1), StudyError);
+  EXPECT_NO_THROW(CheckFirstSeed(study, UINT64_MAX - SeedGroupStride - 2));
+}
+
+// Invasion studies and designs compare their points as independent, and take independent seeds
+// unless told; grids, sweeps and batches common ones. The option wins over the file; a batch,
+// one point, takes no independent seeds.
+TEST(StudyRequestTest, EachKindTakesTheSeedsItsStatisticsAssumeUnlessTold) {
+  struct Case {
+    KindOfStudy kind;
+    std::vector<std::string> varied;
+    std::optional<std::string> design;
+    std::optional<std::string> seeds;
+    std::optional<std::string> fileSeeds;
+    SeedRule expected;
+  };
+  const Case cases[] = {
+      {KindOfStudy::Batch, {}, {}, {}, {}, SeedRule::Common},
+      {KindOfStudy::Sweep, {"benefit=1,2"}, {}, {}, {}, SeedRule::Common},
+      {KindOfStudy::Sweep, {"benefit=1:2"}, "lhs:4", {}, {}, SeedRule::Independent},
+      {KindOfStudy::Sweep, {"benefit=1:2"}, "saltelli:4", "common", {}, SeedRule::Common},
+      {KindOfStudy::Sweep, {"benefit=1,2"}, {}, {}, "independent", SeedRule::Independent},
+      {KindOfStudy::Sweep, {"benefit=1,2"}, {}, "common", "independent", SeedRule::Common},
+      {KindOfStudy::Invasion, {}, {}, {}, {}, SeedRule::Independent},
+      {KindOfStudy::Invasion, {}, {}, "common", {}, SeedRule::Common},
+  };
+  for (const Case& c : cases) {
+    StudyRequest request;
+    request.Kind = c.kind;
+    request.Varied = c.varied;
+    request.Design = c.design;
+    request.Seeds = c.seeds;
+    request.Runs = "2";
+    request.Seed = "1";
+    if (c.kind == KindOfStudy::Invasion) request.Strategies = "1,21";
+    if (c.fileSeeds) {
+      Experiment file;
+      file.Name = "e.toml";
+      file.Seeds = c.fileSeeds;
+      request.File = file;
+    }
+    EXPECT_EQ(StudyOf(request).Spec.Seeds, c.expected);
+  }
+  StudyRequest batch;
+  batch.Runs = "2";
+  batch.Seeds = "independent";
+  EXPECT_THAT([&] { StudyOf(batch); },
+              ThrowsMessage<StudyError>(HasSubstr("--seeds independent gives every point")));
+  batch.Seeds = "paired";
+  EXPECT_THAT([&] { StudyOf(batch); },
+              ThrowsMessage<StudyError>(HasSubstr("--seeds \"paired\": use common")));
 }
 
 }  // namespace

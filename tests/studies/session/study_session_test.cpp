@@ -15,6 +15,8 @@
 #include "outcome_reader.hpp"
 #include "study_error.hpp"
 #include "study_summaries.hpp"
+#include "sweep_table.hpp"
+#include "table_text.hpp"
 #include "trajectory_reader.hpp"
 
 namespace zantrel::studies {
@@ -53,6 +55,14 @@ Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
                   TrajectoryHeader(study.Sweep, study.Extras) + '\n'};
   session.Run(StudySession::Threads(threads), SinkInto(written));
   return written;
+}
+
+// The summaries of a whole study.
+std::vector<PointSummary> StudySessionSummaries(const StudySpec& study, std::uint64_t seed) {
+  StudySession session(study);
+  session.SetSeed(seed);
+  session.Run(StudySession::Threads(2), {});
+  return session.Summaries();
 }
 
 // The trajectories with every choice of extras.
@@ -123,6 +133,71 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
       EXPECT_EQ(session.SummaryText(), reference.SummaryText());
     }
   }
+}
+
+// Under seeds=independent every point of a grid, and every base point of a Saltelli design (its
+// points paired among themselves), takes seeds of its own, S + group x 2^32 + run, named in its
+// rows with S; the rows are the same for any number of threads, as shards merged, and resumed
+// from a cut without the seed.
+TEST(StudySessionTest, IndependentSeedsAreEachPointsOwnWhateverTheThreadsShardsAndResume) {
+  StudySpec grid = SmallSweep(3, false);
+  grid.Design.Fixed.emplace_back("iterations", "20");
+  grid.Design.Varied = {{"benefit", {"1.5", "2", "3"}}};
+  StudySpec design = SmallSweep(2, false);
+  design.Design.Fixed.emplace_back("iterations", "20");
+  design.Design.Varied = {{"benefit", {"1", "3"}, true}};
+  design.Design.Sampling = ParseSamplingDesign("saltelli:2");
+  design.Design.Sampling.Seed = 5;
+  constexpr std::uint64_t Seed = 77;
+  for (StudySpec study : {grid, design}) {
+    study.Seeds = SeedRule::Independent;
+    const bool saltelli = study.Design.Sampling.Kind == DesignKind::Saltelli;
+    SCOPED_TRACE(saltelli ? "saltelli" : "grid");
+    const Written whole = RunWhole(study, Seed, 3);
+    EXPECT_EQ(RunWhole(study, Seed, 1).Rows, whole.Rows);
+    std::istringstream in(whole.Rows);
+    std::set<std::uint64_t> seeds;
+    std::size_t rows = 0;
+    ReadStudyRows(in, "rows.csv", [&](const StudyRow& row) {
+      ++rows;
+      ASSERT_EQ(row.IndependentFrom, Seed);
+      const std::int64_t group = saltelli ? row.Point / 3 : row.Point;  // k + 2 = 3 a base
+      EXPECT_EQ(row.Outcome.Seed, SeedOfRun(SeedRule::Independent, Seed, group, row.Run));
+      seeds.insert(row.Outcome.Seed);
+    });
+    EXPECT_EQ(rows, saltelli ? 12u : 9u);
+    EXPECT_EQ(seeds.size(), saltelli ? 4u : 9u);
+
+    std::multiset<std::string> parts;
+    for (const std::int64_t part : {1, 2}) {
+      StudySession shard(study);
+      shard.Shard(part, 2);
+      shard.SetSeed(Seed);
+      shard.Run(StudySession::Threads(2), {[&](const std::string& row) { parts.insert(row); }, {}});
+    }
+    std::multiset<std::string> all;
+    std::istringstream lines(whole.Rows);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) all.insert(line + '\n');
+    EXPECT_EQ(parts, all);
+
+    std::istringstream cut(whole.Rows.substr(0, whole.Rows.size() * 2 / 3));
+    StudySession resumed(study);
+    const ResumePoint& point = resumed.Resume({&cut, "rows.csv"}, nullptr, {});
+    ASSERT_EQ(point.Seed, Seed);
+    resumed.SetSeed(*point.Seed);
+    Written written{whole.Rows.substr(0, point.RowsKeep), {}};
+    resumed.Run(StudySession::Threads(2), SinkInto(written));
+    EXPECT_EQ(written.Rows, whole.Rows);
+    EXPECT_THAT(resumed.SummaryText(), HasSubstr("seeds=independent: every point its own seeds"));
+  }
+  // Point 0 has the same seeds under both rules; the common rows name no rule.
+  StudySpec common = grid;
+  const Written shared = RunWhole(common, Seed, 2);
+  EXPECT_EQ(shared.Rows.find("first_seed"), std::string::npos);
+  EXPECT_THAT(SweepTableText(SweepTableOf(StudySessionSummaries(common, Seed))),
+              HasSubstr("seeds=common: seeds 77..79 at every point"));
 }
 
 // A sweep whose table is kept in scratch streams prints the table of one held in memory, byte

@@ -1,0 +1,7 @@
+include(${CMAKE_CURRENT_LIST_DIR}/host_headers.cmake)
+zantrel_host_headers(nlohmann)
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${ZANTREL_HOST_HEADERS})
+endif()
+set(nlohmann_json_FOUND TRUE)
