@@ -71,8 +71,8 @@ def main() -> None:
                 for point, row in ran.pairs.iterrows():
                     key = (row["resident"], row["mutant"])
                     other = sampled.loc[key]
-                    runs_width = row["rho high"] - row["rho low"]
-                    rounds_width = other["rho high"] - other["rho low"]
+                    runs_width = row["rho_high"] - row["rho_low"]
+                    rounds_width = other["rho_high"] - other["rho_low"]
                     cpu = runs_cpu * played.iloc[point] / played.sum()
                     line = (f"{name:5} {key[0]:>4}>{key[1]:<4}            "
                             f"{row['rho']:.4f} [{runs_width:.5f}] {cpu:8.1f}   "
