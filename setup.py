@@ -36,7 +36,7 @@ os.makedirs(BUILD, exist_ok=True)  # setuptools needs the folder of egg_base to 
 
 def version() -> str:
     """The version that the module itself reports: project()'s number and, from a git
-    checkout, the commit (a local version label, 0.1.0+g0123456789)."""
+    checkout, the commit (a local version label, 1.0.0+g0123456789)."""
     with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
         for line in file:
             if line.startswith("project(") and " VERSION " in line:

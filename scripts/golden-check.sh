@@ -149,7 +149,7 @@ mask_cores() {  # command
   fi
 }
 
-# "zantrel-cli 0.1.0+g0123456789.dirty" reads "zantrel-cli 0.1.0" wherever the program writes it.
+# "zantrel-cli 1.0.0+g0123456789.dirty" reads "zantrel-cli 1.0.0" wherever the program writes it.
 mask_version() {
   sed -E 's/(zantrel(-cli)? [0-9]+\.[0-9]+\.[0-9]+)\+g[0-9a-f]{10}(\.dirty)?/\1/g'
 }

@@ -1,5 +1,5 @@
 # The full version from the number and the git checkout of SOURCE_DIR (cmake -P):
-#   -DNUMBER=0.1.0 -DSOURCE_DIR=DIR [-DOUTPUT=FILE.cpp [-DTEXT=FILE.txt]] -P write_version.cmake
+#   -DNUMBER=1.0.0 -DSOURCE_DIR=DIR [-DOUTPUT=FILE.cpp [-DTEXT=FILE.txt]] -P write_version.cmake
 # With OUTPUT, writes the C++ file from version.cpp.in (and the bare version into TEXT), touching
 # neither when it is unchanged; without, prints the version on stdout.
 #

@@ -132,8 +132,8 @@ struct StudyFigure {
   std::string Caption;  // how to read it
   // The ranges of the settings its points vary ("benefit 1 to 1.6, 7 values"), shown with it.
   std::string Ranges;
-  // The program that drew it, as the figure shows it ("zantrel-cli 0.1.0") and as its file's
-  // metadata keeps it, with the commit ("zantrel-cli 0.1.0+g0123456789"); set by the front end.
+  // The program that drew it, as the figure shows it ("zantrel-cli 1.0.0") and as its file's
+  // metadata keeps it, with the commit ("zantrel-cli 1.0.0+g0123456789"); set by the front end.
   std::string Made;
   std::string Software;
   int Agents = 100;  // the counts' axis goes from 0 to this
