@@ -58,8 +58,9 @@ TEST(PrivateInvasionFindingsTest, StandingLosesToContributionWithFreshSeeds) {
     const ShareInterval overContribution = PairRow(*table, 25, 1).Fixation;
     const ShareInterval overStanding = PairRow(*table, 45, 1).Fixation;
     for (const auto& [name, rho] :
-         {std::pair{"s25 among s1", contributionInvades}, std::pair{"s45 among s1", standingInvades},
-          std::pair{"s1 among s25", overContribution}, std::pair{"s1 among s45", overStanding}}) {
+         {std::pair{"s25 among s1", contributionInvades},
+          std::pair{"s45 among s1", standingInvades}, std::pair{"s1 among s25", overContribution},
+          std::pair{"s1 among s45", overStanding}}) {
       std::printf("q %s, e %s: %s rho %.3g (95 %%: %.3g..%.3g)\n", point.observation,
                   point.assessmentError, name, rho.Share, rho.Low, rho.High);
     }
