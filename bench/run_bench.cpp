@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bare_draws.hpp"
 #include "random.hpp"
 #include "round_measures.hpp"
 #include "round_view.hpp"
@@ -61,25 +62,10 @@ void BM_Run(benchmark::State& state) {
   state.SetLabel(std::string(ScenarioNames[c.Scenario]));
 }
 
-// `draws` bounded draws of the bare generator, over the ranges that thinning uses.
-void TimeBareDraws(benchmark::State& state, std::uint64_t draws) {
-  for (auto _ : state) {
-    Xoshiro256 random(Seed);
-    int n = 99;
-    std::uint64_t sum = 0;
-    for (std::uint64_t k = 0; k < draws; ++k) {
-      sum += static_cast<std::uint64_t>(random.UniformInt(n));
-      n = (n == 9) ? 99 : n - 1;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["draws"] = static_cast<double>(draws);
-}
-
 // As many draws as the run makes.
 void BM_BareDraws(benchmark::State& state) {
   const Case c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  TimeBareDraws(state, CountDraws(c));
+  TimeBareDraws(state, 100, CountDraws(c), Seed);
   state.SetLabel(std::string(ScenarioNames[c.Scenario]));
 }
 
@@ -127,7 +113,7 @@ void BM_RunWithErrors(benchmark::State& state) {
 }
 
 void BM_BareDrawsWithErrors(benchmark::State& state) {
-  TimeBareDraws(state, CountDraws(ErrorCase(state)));
+  TimeBareDraws(state, 100, CountDraws(ErrorCase(state)), Seed);
 }
 
 BENCHMARK(BM_RunWithErrors)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -196,17 +182,7 @@ BENCHMARK(BM_ThinningRound)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMil
 void BM_ThinningRoundBareDraws(benchmark::State& state) {
   const int agents = static_cast<int>(state.range(0));
   const std::uint64_t draws = ThinningRoundDraws(ThinningSettings(agents));
-  for (auto _ : state) {
-    Xoshiro256 random(Seed);
-    int n = agents - 1;
-    std::uint64_t sum = 0;
-    for (std::uint64_t k = 0; k < draws; ++k) {
-      sum += static_cast<std::uint64_t>(random.UniformInt(n));
-      n = (n == 9) ? agents - 1 : n - 1;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["draws"] = static_cast<double>(draws);
+  TimeBareDraws(state, agents, draws, Seed);
 }
 BENCHMARK(BM_ThinningRoundBareDraws)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 

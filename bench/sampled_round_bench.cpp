@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bare_draws.hpp"
 #include "random.hpp"
 #include "run.hpp"
 #include "sampled_round.hpp"
@@ -21,13 +22,13 @@ const char* const Rules[] = {"moran", "fermi"};
 ModelSettings PairSettings(int agents, int rule) {
   ModelSettings settings;
   const int half = agents / 2;
-  SetSettings(settings, {{"start", "1:" + std::to_string(agents - half) + ",22:" +
-                                       std::to_string(half)},
-                         {"iterations", agents >= 100 ? "300" : "30"},
-                         {"selection", "1"},
-                         {"mutation", "0"},
-                         {"stop", "uniform-strategy"},
-                         {"update", Rules[rule]}});
+  SetSettings(settings,
+              {{"start", "1:" + std::to_string(agents - half) + ",22:" + std::to_string(half)},
+               {"iterations", agents >= 100 ? "300" : "30"},
+               {"selection", "1"},
+               {"mutation", "0"},
+               {"stop", "uniform-strategy"},
+               {"update", Rules[rule]}});
   return settings;
 }
 
@@ -81,17 +82,7 @@ BENCHMARK(BM_SampledRoundChances)->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchm
 void BM_SampledRoundBareDraws(benchmark::State& state) {
   const int agents = static_cast<int>(state.range(0));
   const std::uint64_t draws = RoundDraws(PairSettings(agents, 0));
-  for (auto _ : state) {
-    Xoshiro256 random(Seed);
-    int n = agents - 1;
-    std::uint64_t sum = 0;
-    for (std::uint64_t k = 0; k < draws; ++k) {
-      sum += static_cast<std::uint64_t>(random.UniformInt(n));
-      n = (n == 9) ? agents - 1 : n - 1;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["draws"] = static_cast<double>(draws);
+  TimeBareDraws(state, agents, draws, Seed);
 }
 BENCHMARK(BM_SampledRoundBareDraws)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 

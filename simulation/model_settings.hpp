@@ -133,9 +133,8 @@ class SettingError : public std::invalid_argument {
 
 // The names `--set` takes, in the order they are shown.
 inline constexpr std::array<std::string_view, 14> SettingNames = {
-    "agents", "iterations", "discount",    "benefit",         "selection", "mutation", "stop",
-    "start",  "error",      "update",      "beta",            "sampling",  "observation",
-    "assessment_error"};
+    "agents", "iterations", "discount", "benefit", "selection", "mutation",    "stop",
+    "start",  "error",      "update",   "beta",    "sampling",  "observation", "assessment_error"};
 
 // Sets one setting from its text. Throws SettingError for an unknown name or a value that is
 // malformed or out of its range on its own; the ranges that depend on other settings are

@@ -588,8 +588,8 @@ void AddStudyFunctions(py::module_& module) {
       py::arg("design") = py::none(), py::arg("design_seed") = py::none(),
       py::arg("order") = py::none(), py::arg("yes") = false, py::arg("strategies") = py::none(),
       py::arg("mutants") = py::none(), py::arg("method") = py::none(),
-      py::arg("rounds_per_mix") = py::none(), py::arg("seeds") = py::none(),
-      py::arg("call") = "", py::arg("overwrite") = false,
+      py::arg("rounds_per_mix") = py::none(), py::arg("seeds") = py::none(), py::arg("call") = "",
+      py::arg("overwrite") = false,
       "Runs a batch, a sweep or an invasion study; its rows, trajectories and summaries as a "
       "dict, and the exception that ended it early, if any.");
   module.def("read_study", &ReadStudy, py::arg("paths"),

@@ -137,16 +137,21 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
     }
     return table;
   }
-  const StationaryBootstrap bootstrap =
-      BootstrapStationary(counts, StationaryResamples, StationarySeed);
+  SetStationaryShares(table, *shares,
+                      BootstrapStationary(counts, StationaryResamples, StationarySeed),
+                      StationarySeed);
+  return table;
+}
+
+void SetStationaryShares(InvasionTableData& table, const std::vector<double>& shares,
+                         const StationaryBootstrap& bootstrap, std::uint64_t seed) {
   table.Resamples = bootstrap.Resamples;
   table.UsableResamples = bootstrap.Usable;
-  table.BootstrapSeed = StationarySeed;
-  for (std::size_t s = 0; s < count; ++s) {
+  table.BootstrapSeed = seed;
+  for (std::size_t s = 0; s < shares.size(); ++s) {
     table.Stationary.push_back(
-        {table.Strategies[s], (*shares)[s], bootstrap.Low[s], bootstrap.High[s]});
+        {table.Strategies[s], shares[s], bootstrap.Low[s], bootstrap.High[s]});
   }
-  return table;
 }
 
 std::optional<InvasionTableData> InvasionTableIfAny(const std::vector<PointSummary>& points) {

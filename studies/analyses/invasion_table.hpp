@@ -6,6 +6,7 @@
 
 #include "invasion_design.hpp"
 #include "share_interval.hpp"
+#include "small_mutation_limit.hpp"
 #include "summary_table.hpp"
 
 namespace zantrel::studies {
@@ -71,6 +72,10 @@ InvasionTableData InvasionTableOf(const std::vector<PointSummary>& points,
 // What the tables of both methods share: the settings the points share and what a round is,
 // from the first point's settings; the number of agents and the neutral chance.
 void DescribeInvasion(const ModelSettings& first, int mutants, InvasionTableData& table);
+
+// The stationary shares of both methods with their bootstrap intervals, from resamples of seed.
+void SetStationaryShares(InvasionTableData& table, const std::vector<double>& shares,
+                         const StationaryBootstrap& bootstrap, std::uint64_t seed);
 
 // The text that `invasion` and `summarize` print.
 std::string InvasionTableText(const InvasionTableData& table);

@@ -238,13 +238,7 @@ InvasionTableData SampledInvasionTableOf(const std::vector<PointSummary>& points
       });
   // Each pair's rounds are its own, resampled apart: its estimates are independent.
   table.Intervals = true;
-  table.Resamples = bootstrap.Resamples;
-  table.UsableResamples = bootstrap.Usable;
-  table.BootstrapSeed = SampledBootstrapSeed;
-  for (std::size_t s = 0; s < count; ++s) {
-    table.Stationary.push_back(
-        {table.Strategies[s], (*shares)[s], bootstrap.Low[s], bootstrap.High[s]});
-  }
+  SetStationaryShares(table, *shares, bootstrap, SampledBootstrapSeed);
   return table;
 }
 

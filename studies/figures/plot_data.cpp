@@ -83,8 +83,8 @@ std::string VariedRanges(const PointsSurvey& survey) {
       }
       if (setting.Values.size() > 3 || setting.Many) range += ", ...";
     }
-    text += (text.empty() ? "varied: " : "; ") + name + " " + range + " (" +
-            setting.CountText() + ")";
+    text +=
+        (text.empty() ? "varied: " : "; ") + name + " " + range + " (" + setting.CountText() + ")";
   }
   return text;
 }

@@ -52,8 +52,8 @@ struct StudyOptionNames {
 // What an experiment file gives a study, as the file writes it, each value already checked by
 // the file's reader with its line (ParseExperiment). The options of a request override it.
 struct Experiment {
-  std::string Name;  // the file, as messages name it
-  std::string Text;  // as it was read
+  std::string Name;        // the file, as messages name it
+  std::string Text;        // as it was read
   bool Described = false;  // read from a study's description, whose experiment it holds
   std::optional<std::string> Runs;
   std::optional<std::string> Seed;
@@ -110,7 +110,7 @@ struct StudyRequest {
 struct RequestedStudy {
   StudySpec Spec;
   std::optional<InvasionSetup> Invasion;  // an invasion study's strategies and mutants
-  std::optional<std::uint64_t> Seed;  // the request's or its file's
+  std::optional<std::uint64_t> Seed;      // the request's or its file's
   std::optional<StudyShard> Part;
   StudyOptionNames Names;
 };

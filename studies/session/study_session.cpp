@@ -123,8 +123,8 @@ JobSequence StudySession::Remaining() const {
 }
 
 StudyPlan StudySession::Plan() const {
-  return {grid_,  seed_,          request_.Runs,         request_.Trajectories, request_.Extras,
-          order_, request_.Seeds, request_.SampledRounds};
+  return {grid_,           seed_,  request_.Runs,  request_.Trajectories,
+          request_.Extras, order_, request_.Seeds, request_.SampledRounds};
 }
 
 void StudySession::Run(const Executor& execute, const Sink& sink,

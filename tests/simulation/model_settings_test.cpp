@@ -185,10 +185,13 @@ TEST(ModelSettingsTest, RefusalsNameTheSettingAndItsRange) {
 // The range each setting is shown with is the one its refusals give, word for word.
 TEST(ModelSettingsTest, EachSettingsRangeIsTheOneItsRefusalGives) {
   const std::pair<std::string_view, std::string_view> badValues[] = {
-      {"agents", "8"},           {"iterations", "0"},  {"discount", "2"},      {"benefit", "101"},
-      {"selection", "500001"},   {"mutation", "-1"},   {"stop", "sometime"},   {"start", "1:5,1:5"},
-      {"error", "1.5"},          {"update", "random"}, {"beta", "-2"},         {"sampling", "sparse"},
-      {"observation", "2"},      {"assessment_error", "-1"}};
+      {"agents", "8"},         {"iterations", "0"},
+      {"discount", "2"},       {"benefit", "101"},
+      {"selection", "500001"}, {"mutation", "-1"},
+      {"stop", "sometime"},    {"start", "1:5,1:5"},
+      {"error", "1.5"},        {"update", "random"},
+      {"beta", "-2"},          {"sampling", "sparse"},
+      {"observation", "2"},    {"assessment_error", "-1"}};
   ASSERT_EQ(std::size(badValues), SettingNames.size());
   for (const auto& [name, value] : badValues) {
     const std::string refusal = Refusal({{std::string(name), std::string(value)}});
@@ -269,9 +272,8 @@ TEST(ModelSettingsTest, NonDefaultSettingsAreNamedAndEqualValuesCompareEqual) {
                         {"observation", "0.5"},
                         {"benefit", "3"}});
   const std::vector<SettingAssignment> named = {
-      {"benefit", "3"},       {"error", "0.1"},       {"update", "imitation"},
-      {"beta", "2.5"},        {"sampling", "direct"}, {"observation", "0.5"},
-      {"assessment_error", "0.05"}};
+      {"benefit", "3"},       {"error", "0.1"},       {"update", "imitation"},     {"beta", "2.5"},
+      {"sampling", "direct"}, {"observation", "0.5"}, {"assessment_error", "0.05"}};
   EXPECT_EQ(NonDefaultSettings(variant), named);
   ModelSettings other = variant;
   other.Update = *FindUpdateRule("moran");

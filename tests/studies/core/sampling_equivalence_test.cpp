@@ -104,7 +104,8 @@ class SamplingEquivalence : public testing::TestWithParam<const char*> {};
 TEST_P(SamplingEquivalence, WinnersAndRoundsRunShareTheirDistribution) {
   constexpr int Seeds = 2000;
   // The two samples side by side, on two threads.
-  auto thinningRuns = std::async(std::launch::async, RunAll, GetParam(), *FindSampling("thinning"), Seeds);
+  auto thinningRuns =
+      std::async(std::launch::async, RunAll, GetParam(), *FindSampling("thinning"), Seeds);
   const Outcomes direct = RunAll(GetParam(), *FindSampling("direct"), Seeds);
   const Outcomes thinning = thinningRuns.get();
   const auto [statistic, freedom] = ChiSquareOfHomogeneity(thinning, direct);
