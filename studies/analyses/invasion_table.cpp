@@ -44,7 +44,11 @@ void DescribeInvasion(const ModelSettings& first, int mutants, InvasionTableData
   ModelSettings shared = first;
   shared.Start = {};
   shared.Agents = ScenarioAgentCount;
-  table.Study = "agents=" + std::to_string(table.Agents) + ", " + StudyDescription(shared);
+  // A sampled round is one round whatever the round limit and the stop rules: naming them would
+  // say the estimates depend on them.
+  const std::vector<std::string> unused =
+      table.Sampled ? std::vector<std::string>{"rounds", "stop"} : std::vector<std::string>{};
+  table.Study = "agents=" + std::to_string(table.Agents) + ", " + StudyDescription(shared, unused);
   // The description names the default scenario that `shared` holds for the start: leave it out.
   const std::string scenario = "scenario " + shared.Start.Text() + ", ";
   if (const auto at = table.Study.find(scenario); at != std::string::npos) {

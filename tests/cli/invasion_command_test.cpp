@@ -112,7 +112,10 @@ TEST(InvasionCommandTest, SampledRoundsAreAStudyLikeTheOthers) {
   ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_THAT(one.err, HasSubstr("invasion: 3 pairs x 11 mixes x 6 sampled rounds (each its own "
                                  "seed, 4..201), jobs: 1\n"));
-  EXPECT_THAT(one.out, HasSubstr("among 12 agents from sampled rounds"));
+  EXPECT_THAT(one.out, HasSubstr("among 12 agents from sampled rounds: agents=12, iterations=5,"));
+  // A sampled round is one round: the round limit and the stop rules play no part in it.
+  EXPECT_THAT(one.out, Not(HasSubstr("round limit")));
+  EXPECT_THAT(one.out, Not(HasSubstr("stop=")));
   EXPECT_THAT(one.out, HasSubstr("from the same 1000 resamples (seed 1)"));
   const std::string rows = ReadText(dir / "one.csv");
   EXPECT_EQ(TextLines(rows).size(), 1u + 3u * 11u * 6u);
