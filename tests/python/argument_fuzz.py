@@ -106,6 +106,10 @@ def case(rng, values, folder):
         if isinstance(options.get("runs"), int) and not isinstance(options["runs"], bool):
             options["runs"] = 1  # a value that is taken would be that many runs per pair
         options.setdefault("runs", 1)
+        if options["runs"] is None:
+            # Without runs a study samples rounds, 200 at every count of every pair unless told:
+            # one round a count keeps the case to its checks and a few rounds.
+            options["rounds_per_mix"] = 1
         return (f"invasion({options!r:.300})",
                 lambda: zantrel.invasion(seed=1, jobs=1, rounds=1, iterations=1, progress=False,
                                          **options))
