@@ -150,16 +150,16 @@ std::string Fingerprint(const StudyOptions& options, const Setup& setup) {
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return "zantrel-cli " + std::string(Version()) + " " + std::string(options.CommandName()) + ", " +
          Plural(setup.Session->Grid().Count(), "point") + " " + text + ", runs " +
-         std::to_string(study.Spec.Runs) + ", seed " +
+         std::to_string(study.Definition.Runs) + ", seed " +
          (study.Seed ? std::to_string(*study.Seed) : std::string("drawn")) +
-         (study.Spec.Trajectories ? ", trajectories" : "") +
-         (study.Spec.Extras.Measures ? ", measures" : "") +
-         (study.Spec.Extras.StrategyCounts ? ", strategy counts" : "") +
+         (study.Definition.Trajectories ? ", trajectories" : "") +
+         (study.Definition.Extras.Measures ? ", measures" : "") +
+         (study.Definition.Extras.StrategyCounts ? ", strategy counts" : "") +
          (study.Part ? ", shard " + std::to_string(study.Part->Index) + "/" +
                            std::to_string(study.Part->Count)
                      : std::string()) +
          (setup.Session->Order() == StudyOrder::Interleaved ? ", interleaved" : "") +
-         (study.Spec.SampledRounds ? ", sampled rounds" : "");
+         (study.Definition.SampledRounds ? ", sampled rounds" : "");
 }
 
 Setup Prepare(const StudyOptions& options, bool leader) {
@@ -240,9 +240,9 @@ int StudyCommand(const StudyOptions& options, const ClusterSession& cluster) {
   // The seed goes out first, so that a study cut short can be repeated or continued.
   const std::uint64_t seed = session.Seed();
   const StudyRequest& request = options.Request;
-  const std::int64_t runs = options.Study.Spec.Runs;
+  const std::int64_t runs = options.Study.Definition.Runs;
   const bool invasion = request.Kind == KindOfStudy::Invasion;
-  const bool sampled = options.Study.Spec.SampledRounds;
+  const bool sampled = options.Study.Definition.SampledRounds;
   const char* const unit = sampled ? "round" : "run";
   const auto lastOffset = static_cast<std::uint64_t>(SeedCount(options.Study) - 1);
   const JobSequence remaining = session.Remaining();

@@ -267,7 +267,7 @@ std::optional<std::string> PlotPathOf(const CLI::App& command, const StudyArgume
   PlotNotAvailable("--plot");
 #endif
   const StudyRequest& request = options.Request;
-  const StudyDesign& design = options.Study.Spec.Design;
+  const StudyDesign& design = options.Study.Definition.Design;
   if (request.Output.empty()) {
     throw UsageError("--plot draws the figure from the study's CSV: give --output FILE too");
   }

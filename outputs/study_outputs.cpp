@@ -310,7 +310,7 @@ void StudyOutputs::Open(const StudySession& session) {
     }
   }
   rows_->Prepare(rowsKeep_, session.Columns().Header() + '\n', describe);
-  const StudySpec& study = session.Description();
+  const StudyDefinition& study = session.Description();
   trajectories_->Prepare(trajectoriesKeep_, TrajectoryHeader(study.Sweep, study.Extras) + '\n');
 }
 

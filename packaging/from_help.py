@@ -20,24 +20,24 @@ from dataclasses import dataclass, field
 
 @dataclass
 class Entry:
-    spec: str  # as the help writes it: "--seed U64", "-h,--help", "files FILE ... REQUIRED"
+    synopsis: str  # as the help writes it: "--seed U64", "-h,--help", "files FILE ... REQUIRED"
     text: str
 
     @property
     def flags(self):
-        return [word for word in self.spec.split()[0].split(",") if word.startswith("-")]
+        return [word for word in self.synopsis.split()[0].split(",") if word.startswith("-")]
 
     @property
     def takes_value(self):
-        return any(word != "REQUIRED" for word in self.spec.split()[1:])
+        return any(word != "REQUIRED" for word in self.synopsis.split()[1:])
 
     @property
     def takes_file(self):
-        return any(word.split("=")[0] in ("FILE", "FIGURE") for word in self.spec.split()[1:])
+        return any(word.split("=")[0] in ("FILE", "FIGURE") for word in self.synopsis.split()[1:])
 
     @property
     def repeatable(self):
-        return "..." in self.spec.split()
+        return "..." in self.synopsis.split()
 
 
 @dataclass
@@ -85,9 +85,9 @@ def read_help(text):
             if section is not None and parsed.sections[section]:
                 section = "after"
         elif section not in (None, "after") and re.match(r"  \S", line):
-            spec, _, text_part = line.strip().partition("  ")
-            spec = re.sub(r",\s+", ",", spec.strip())  # "-h, --help" names two flags
-            parsed.sections[section].append(Entry(spec, text_part.strip()))
+            synopsis, _, text_part = line.strip().partition("  ")
+            synopsis = re.sub(r",\s+", ",", synopsis.strip())  # "-h, --help" names two flags
+            parsed.sections[section].append(Entry(synopsis, text_part.strip()))
         elif section not in (None, "after") and line.startswith("    ") and parsed.sections[section]:
             entry = parsed.sections[section][-1]
             entry.text = (entry.text + " " + line.strip()).strip()
@@ -101,7 +101,7 @@ def read_help(text):
 def mask_cores(entries):
     for entry in entries:
         if entry.flags == ["--jobs"]:
-            entry.spec = re.sub(r"=\d+$", "=CORES", entry.spec)
+            entry.synopsis = re.sub(r"=\d+$", "=CORES", entry.synopsis)
 
 
 def roff(text):
@@ -120,7 +120,7 @@ def page(name, version, summary, synopsis, description, sections, see_also):
     for title, entries in sections:
         lines.append(f".SH {title}")
         for entry in entries:
-            words = entry.spec.split()
+            words = entry.synopsis.split()
             lines += [".TP", f"\\fB{roff(words[0])}\\fR" + (
                 " " + roff(" ".join(words[1:])) if words[1:] else ""), roff(entry.text)]
     lines += [".SH SEE ALSO", ", ".join(f"\\fB{roff(other)}\\fR(1)" for other in see_also)]
@@ -199,7 +199,7 @@ def zsh_specs(options, positionals):
     for entry in options:
         value = ""
         if entry.takes_value:
-            metavar = entry.spec.split()[1].split("=")[0].lower()
+            metavar = entry.synopsis.split()[1].split("=")[0].lower()
             value = f":{zsh_item(metavar)}:" + ("_files" if entry.takes_file else "")
         repeat = "*" if entry.repeatable else ""
         names = entry.flags
@@ -260,7 +260,7 @@ def main(arguments):
     commands = {"": (top.sections.get("Options", []), [])}
     pages = {}
     for entry in command_entries:
-        name = entry.spec
+        name = entry.synopsis
         descriptions[name] = entry.text
         sub = help_of(cli, name)
         options = sub.sections.get("Options", [])
@@ -272,8 +272,8 @@ def main(arguments):
         pages[f"zantrel-cli-{name}"] = page(
             f"zantrel-cli-{name}", version, sub.summary, sub.usage, [sub.summary] + sub.notes,
             sections, ["zantrel-cli"])
-    other_pages = [f"zantrel-cli-{entry.spec}" for entry in command_entries]
-    commands_section = [Entry(entry.spec, f"{entry.text}; see zantrel-cli-{entry.spec}(1).")
+    other_pages = [f"zantrel-cli-{entry.synopsis}" for entry in command_entries]
+    commands_section = [Entry(entry.synopsis, f"{entry.text}; see zantrel-cli-{entry.synopsis}(1).")
                         for entry in command_entries]
     pages["zantrel-cli"] = page(
         "zantrel-cli", version, top.summary, "zantrel-cli [OPTIONS] COMMAND [OPTIONS OF COMMAND]",

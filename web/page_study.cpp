@@ -46,20 +46,21 @@ StudyRequest RequestOf(const std::vector<SettingAssignment>& fixed, const std::s
 RequestedStudy CheckedStudy(const std::vector<SettingAssignment>& fixed, const std::string& vary,
                             const std::string& runs, const std::string& seed) {
   RequestedStudy study = StudyOf(RequestOf(fixed, vary, runs, seed));
-  const StudySpec& spec = study.Spec;
-  const auto values =
-      spec.Sweep ? static_cast<std::int64_t>(spec.Design.Varied.at(0).Values.size()) : 1;
-  const std::int64_t jobs = values * spec.Runs;
+  const StudyDefinition& definition = study.Definition;
+  const auto values = definition.Sweep
+                          ? static_cast<std::int64_t>(definition.Design.Varied.at(0).Values.size())
+                          : 1;
+  const std::int64_t jobs = values * definition.Runs;
   if (jobs > MaxPageRuns) {
-    const std::string many = spec.Sweep ? std::to_string(values) + " values x " +
-                                              std::to_string(spec.Runs) +
-                                              " runs = " + std::to_string(jobs) + " runs"
-                                        : std::to_string(jobs) + " runs";
+    const std::string many = definition.Sweep ? std::to_string(values) + " values x " +
+                                                    std::to_string(definition.Runs) +
+                                                    " runs = " + std::to_string(jobs) + " runs"
+                                              : std::to_string(jobs) + " runs";
     throw StudyError("runs: the page makes at most " + std::to_string(MaxPageRuns) +
                      " runs at a time (here " + many +
                      "), as it keeps a row of every run in the browser's memory; make more with "
                      "zantrel-cli " +
-                     (spec.Sweep ? "sweep" : "batch") +
+                     (definition.Sweep ? "sweep" : "batch") +
                      ", which writes them to a file and can resume");
   }
   CheckFirstSeed(study, *study.Seed);

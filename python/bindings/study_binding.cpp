@@ -313,7 +313,7 @@ py::dict RunStudyFromPython(const PythonStudy& python, const py::object& onRound
                             const py::object& progress) {
   const StudyRequest& request = python.Request;
   const RequestedStudy requested = StudyOf(request);
-  const StudySpec& study = requested.Spec;
+  const StudyDefinition& study = requested.Definition;
   const std::unique_ptr<StudySession> made = SessionOf(requested);
   StudySession& session = *made;
   outputs::StudyOutputNames names = outputs::OutputNamesOf(request);

@@ -226,33 +226,39 @@ std::string TomlText(const std::string& text) {
 }  // namespace
 
 std::string ExperimentTextOf(const RequestedStudy& study, std::uint64_t seed) {
-  const StudySpec& spec = study.Spec;
+  const StudyDefinition& definition = study.Definition;
   std::string text =
       "# Made by the program from the study's description: the same study, row "
       "for row.\n";
   // Sampled rounds take their seeds by their own rule and their count from rounds_per_mix.
-  if (!spec.SampledRounds) text += "runs = " + std::to_string(spec.Runs) + "\n";
+  if (!definition.SampledRounds) text += "runs = " + std::to_string(definition.Runs) + "\n";
   text += "seed = " + std::to_string(seed) + "\n";
-  if (!spec.SampledRounds) text += "seeds = " + TomlText(SeedRuleName(spec.Seeds)) + "\n";
-  text += "order = " + TomlText(OrderName(spec.Order.value_or(DefaultOrder(spec.Design)))) + "\n";
-  const SamplingDesign& design = spec.Design.Sampling;
+  if (!definition.SampledRounds)
+    text += "seeds = " + TomlText(SeedRuleName(definition.Seeds)) + "\n";
+  text +=
+      "order = " + TomlText(OrderName(definition.Order.value_or(DefaultOrder(definition.Design)))) +
+      "\n";
+  const SamplingDesign& design = definition.Design.Sampling;
   if (design.Kind != DesignKind::Grid) {
     text += "design = " + TomlText(SamplingDesignText(design)) + "\n";
     if (design.Seed) text += "design_seed = " + std::to_string(*design.Seed) + "\n";
   }
   text += "\n[set]\n";
-  for (const auto& [name, value] : spec.Design.Fixed) text += name + " = " + TomlText(value) + "\n";
+  for (const auto& [name, value] : definition.Design.Fixed)
+    text += name + " = " + TomlText(value) + "\n";
   if (study.Invasion) {
     text += "\n[invasion]\nstrategies = [";
     for (std::size_t k = 0; k < study.Invasion->Strategies.size(); ++k) {
       text += (k ? ", " : "") + std::to_string(study.Invasion->Strategies[k]);
     }
     text += "]\nmutants = " + std::to_string(study.Invasion->Mutants) + "\n";
-    text += std::string("method = ") + (spec.SampledRounds ? "\"rounds\"" : "\"runs\"") + "\n";
-    if (spec.SampledRounds) text += "rounds_per_mix = " + std::to_string(spec.Runs) + "\n";
+    text +=
+        std::string("method = ") + (definition.SampledRounds ? "\"rounds\"" : "\"runs\"") + "\n";
+    if (definition.SampledRounds)
+      text += "rounds_per_mix = " + std::to_string(definition.Runs) + "\n";
     return text;
   }
-  for (const Variation& variation : spec.Design.Varied) {
+  for (const Variation& variation : definition.Design.Varied) {
     text += "\n[[vary]]\nname = " + TomlText(variation.Name) + "\n";
     if (variation.Interval) {
       text += "from = " + TomlText(variation.Values[0]) +
@@ -269,17 +275,18 @@ std::string ExperimentTextOf(const RequestedStudy& study, std::uint64_t seed) {
 }
 
 std::string ResumeKeyOf(const RequestedStudy& study, std::uint64_t seed) {
-  const StudySpec& spec = study.Spec;
-  std::string key = "first seed " + std::to_string(seed) + ", seeds " +
-                    (spec.SampledRounds ? "of sampled rounds" : SeedRuleName(spec.Seeds)) +
-                    ", order " + OrderName(spec.Order.value_or(DefaultOrder(spec.Design))) +
-                    ", design " + SamplingDesignText(spec.Design.Sampling);
-  if (spec.Design.Sampling.Kind != DesignKind::Grid && spec.Design.Sampling.Seed) {
-    key += " seed " + std::to_string(*spec.Design.Sampling.Seed);
+  const StudyDefinition& definition = study.Definition;
+  std::string key =
+      "first seed " + std::to_string(seed) + ", seeds " +
+      (definition.SampledRounds ? "of sampled rounds" : SeedRuleName(definition.Seeds)) +
+      ", order " + OrderName(definition.Order.value_or(DefaultOrder(definition.Design))) +
+      ", design " + SamplingDesignText(definition.Design.Sampling);
+  if (definition.Design.Sampling.Kind != DesignKind::Grid && definition.Design.Sampling.Seed) {
+    key += " seed " + std::to_string(*definition.Design.Sampling.Seed);
   }
-  for (const auto& [name, value] : spec.Design.Fixed) key += ", " + name + "=" + value;
+  for (const auto& [name, value] : definition.Design.Fixed) key += ", " + name + "=" + value;
   // A grid's values may grow at the end of its first variation; its names may not.
-  for (const Variation& variation : spec.Design.Varied) {
+  for (const Variation& variation : definition.Design.Varied) {
     key += ", varied " + variation.Name;
     if (variation.Interval) key += " " + variation.Values[0] + ".." + variation.Values[1];
   }
@@ -288,9 +295,9 @@ std::string ResumeKeyOf(const RequestedStudy& study, std::uint64_t seed) {
     for (const int strategy : study.Invasion->Strategies) key += " " + std::to_string(strategy);
     key += " with " + std::to_string(study.Invasion->Mutants) + " mutants";
   }
-  if (spec.Trajectories) {
-    key += std::string(", trajectories") + (spec.Extras.Measures ? " with measures" : "") +
-           (spec.Extras.StrategyCounts ? " with strategy counts" : "");
+  if (definition.Trajectories) {
+    key += std::string(", trajectories") + (definition.Extras.Measures ? " with measures" : "") +
+           (definition.Extras.StrategyCounts ? " with strategy counts" : "");
   }
   return key;
 }
@@ -298,24 +305,24 @@ std::string ResumeKeyOf(const RequestedStudy& study, std::uint64_t seed) {
 std::string StudyDescriptionText(const StudyRequest& request, const RequestedStudy& study,
                                  const StudySession& session, const StudyProvenance& provenance,
                                  const StudyFiles& files, std::vector<std::string> versions) {
-  const StudySpec& spec = study.Spec;
+  const StudyDefinition& definition = study.Definition;
   const std::uint64_t seed = session.Seed();
   const std::string program = provenance.Program + " " + provenance.Version;
   if (versions.empty() || versions.back() != program) versions.push_back(program);
 
   JsonList made(true, 6);
   made.Add("kind", Json(KindName(request.Kind)))
-      .Add(spec.SampledRounds ? "rounds_per_mix" : "runs", std::to_string(spec.Runs))
+      .Add(definition.SampledRounds ? "rounds_per_mix" : "runs", std::to_string(definition.Runs))
       .Add("first_seed", std::to_string(seed))
-      .Add("seeds", Json(spec.SampledRounds ? "of sampled rounds: first_seed + sample"
-                                            : SeedRuleName(spec.Seeds)))
+      .Add("seeds", Json(definition.SampledRounds ? "of sampled rounds: first_seed + sample"
+                                                  : SeedRuleName(definition.Seeds)))
       .Add("order", Json(OrderName(session.Order())))
       .Add("points", std::to_string(session.Grid().Count()));
   JsonList fixed(true, 8);
-  for (const auto& [name, value] : spec.Design.Fixed) fixed.Add(name, Json(value));
+  for (const auto& [name, value] : definition.Design.Fixed) fixed.Add(name, Json(value));
   made.Add("fixed", fixed.Text());
-  if (!study.Invasion) made.Add("varied", VariedJson(spec.Design.Varied));
-  made.Add("design", DesignJson(spec.Design.Sampling));
+  if (!study.Invasion) made.Add("varied", VariedJson(definition.Design.Varied));
+  made.Add("design", DesignJson(definition.Design.Sampling));
   if (study.Invasion) {
     std::string strategies = "[";
     for (std::size_t k = 0; k < study.Invasion->Strategies.size(); ++k) {
@@ -324,7 +331,7 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
     made.Add("invasion", JsonList(true, 8)
                              .Add("strategies", strategies + "]")
                              .Add("mutants", std::to_string(study.Invasion->Mutants))
-                             .Add("method", Json(spec.SampledRounds ? "rounds" : "runs"))
+                             .Add("method", Json(definition.SampledRounds ? "rounds" : "runs"))
                              .Text());
   }
   if (study.Part) {
@@ -333,11 +340,11 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
                           .Add("of", std::to_string(study.Part->Count))
                           .Text());
   }
-  if (spec.Trajectories) {
+  if (definition.Trajectories) {
     made.Add("trajectories",
              JsonList(true, 8)
-                 .Add("measures", spec.Extras.Measures ? "true" : "false")
-                 .Add("strategy_counts", spec.Extras.StrategyCounts ? "true" : "false")
+                 .Add("measures", definition.Extras.Measures ? "true" : "false")
+                 .Add("strategy_counts", definition.Extras.StrategyCounts ? "true" : "false")
                  .Text());
   }
 
@@ -360,11 +367,12 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
   zantrel.Add("platform", platform.Text());
 
   JsonList resources(false, 4);
-  resources.Add(Resource("rows", files.Rows, session.Columns().Header(),
-                         spec.SampledRounds ? "one row per sampled round" : "one row per run"));
+  resources.Add(
+      Resource("rows", files.Rows, session.Columns().Header(),
+               definition.SampledRounds ? "one row per sampled round" : "one row per run"));
   if (!files.Trajectories.empty()) {
     resources.Add(Resource("trajectories", files.Trajectories,
-                           TrajectoryHeader(spec.Sweep, spec.Extras),
+                           TrajectoryHeader(definition.Sweep, definition.Extras),
                            "every run's counts after the set-up and after every round"));
   }
   return JsonList(true, 2)
@@ -372,8 +380,8 @@ std::string StudyDescriptionText(const StudyRequest& request, const RequestedStu
              .Add("name", Json("zantrel-" + KindName(request.Kind)))
              .Add("title",
                   Json(KindName(request.Kind) + " of " + std::to_string(session.Grid().Count()) +
-                       " point(s) x " + std::to_string(spec.Runs) +
-                       (spec.SampledRounds ? " sampled rounds" : " runs")))
+                       " point(s) x " + std::to_string(definition.Runs) +
+                       (definition.SampledRounds ? " sampled rounds" : " runs")))
              .Add("zantrel", zantrel.Text())
              .Add("resources", resources.Text())
              .Text() +

@@ -86,37 +86,38 @@ RequestedStudy StudyOf(const StudyRequest& request) {
 
   RequestedStudy study;
   study.Names = names;
-  StudySpec& spec = study.Spec;
-  spec.Sweep = request.Kind != KindOfStudy::Batch;
-  spec.Design = file ? OverrideDesign(file->Design, given) : given;
+  StudyDefinition& definition = study.Definition;
+  definition.Sweep = request.Kind != KindOfStudy::Batch;
+  definition.Design = file ? OverrideDesign(file->Design, given) : given;
   if (request.Order) {
-    spec.Order = ParseStudyOrder(*request.Order, names.Order);
+    definition.Order = ParseStudyOrder(*request.Order, names.Order);
   } else if (file && file->Order) {
-    spec.Order = ParseStudyOrder(*file->Order);
+    definition.Order = ParseStudyOrder(*file->Order);
   }
-  const bool sampled = request.Kind == KindOfStudy::Invasion && SamplesRounds(request, spec.Design);
+  const bool sampled =
+      request.Kind == KindOfStudy::Invasion && SamplesRounds(request, definition.Design);
   const bool roundsGiven = request.RoundsPerMix || (file && file->InvasionRoundsPerMix);
   // Invasion studies and designs compare their points as independent (the bootstrap of the
   // stationary distribution, of the Sobol indices): their points take independent seeds unless
   // told; batches, grids and sweeps take common ones, for comparisons run by run.
   if (request.Seeds) {
-    spec.Seeds = ParseSeedRule(*request.Seeds, names.Seeds);
+    definition.Seeds = ParseSeedRule(*request.Seeds, names.Seeds);
   } else if (file && file->Seeds) {
-    spec.Seeds = ParseSeedRule(*file->Seeds, "seeds");
+    definition.Seeds = ParseSeedRule(*file->Seeds, "seeds");
   } else if (request.Kind == KindOfStudy::Invasion ||
-             spec.Design.Sampling.Kind != DesignKind::Grid) {
-    spec.Seeds = SeedRule::Independent;
+             definition.Design.Sampling.Kind != DesignKind::Grid) {
+    definition.Seeds = SeedRule::Independent;
   }
   if (sampled) {
     // Every sampled round has a seed of its own (SeedOffsetOf), whatever the rule.
-    if (spec.Seeds == SeedRule::Common && (request.Seeds || (file && file->Seeds))) {
+    if (definition.Seeds == SeedRule::Common && (request.Seeds || (file && file->Seeds))) {
       throw StudyError((request.Seeds ? names.Seeds : std::string("seeds")) + " common is for " +
                        names.RunsMethod + ": every sampled round of " + names.RoundsMethod +
                        " has a seed of its own, as its analysis takes them independent");
     }
-    spec.Seeds = SeedRule::Common;
+    definition.Seeds = SeedRule::Common;
   }
-  if (request.Kind == KindOfStudy::Batch && spec.Seeds == SeedRule::Independent) {
+  if (request.Kind == KindOfStudy::Batch && definition.Seeds == SeedRule::Independent) {
     throw StudyError(names.Seeds +
                      " independent gives every point of a study its own seeds, and a batch has "
                      "one point: leave it out");
@@ -134,18 +135,19 @@ RequestedStudy StudyOf(const StudyRequest& request) {
                        ": a sampled round is the first round "
                        "of a run alone, which has no trajectory");
     }
-    spec.SampledRounds = true;
-    spec.Runs = request.RoundsPerMix ? ParsePositive(*request.RoundsPerMix, names.RoundsPerMix)
-                : roundsGiven        ? ParsePositive(*file->InvasionRoundsPerMix, "rounds_per_mix")
-                                     : DefaultRoundsPerMix;
+    definition.SampledRounds = true;
+    definition.Runs = request.RoundsPerMix
+                          ? ParsePositive(*request.RoundsPerMix, names.RoundsPerMix)
+                      : roundsGiven ? ParsePositive(*file->InvasionRoundsPerMix, "rounds_per_mix")
+                                    : DefaultRoundsPerMix;
   } else if (roundsGiven) {
     throw StudyError(names.RoundsPerMix + " is for " + names.RoundsMethod +
                      ", which samples rounds at every mix of each pair; runs to fixation take " +
                      names.Runs);
   } else if (request.Runs) {
-    spec.Runs = ParsePositive(*request.Runs, names.Runs);
+    definition.Runs = ParsePositive(*request.Runs, names.Runs);
   } else if (file && file->Runs) {
-    spec.Runs = ParsePositive(*file->Runs, "runs");
+    definition.Runs = ParsePositive(*file->Runs, "runs");
   } else {
     throw StudyError(names.Runs + " is required: how many runs " + PointOfKind(request.Kind));
   }
@@ -155,26 +157,26 @@ RequestedStudy StudyOf(const StudyRequest& request) {
     study.Seed = ParseSeed(*file->Seed, "seed");
   }
   // A design's seed draws its points: with a grid it would be taken and do nothing.
-  if (spec.Design.Sampling.Kind == DesignKind::Grid && spec.Design.Sampling.Seed) {
+  if (definition.Design.Sampling.Kind == DesignKind::Grid && definition.Design.Sampling.Seed) {
     throw StudyError((request.DesignSeed ? names.DesignSeed : std::string("design_seed")) +
                      " draws the points of a design, and the study has none: give " + names.Design +
                      " lhs:N, sobol:N or saltelli:N, or leave it out");
   }
   // A design's points come from the study's seed unless it has its own.
-  if (!spec.Design.Sampling.Seed) spec.Design.Sampling.Seed = study.Seed;
+  if (!definition.Design.Sampling.Seed) definition.Design.Sampling.Seed = study.Seed;
 
-  spec.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
-  spec.Extras = request.Extras;
+  definition.Trajectories = request.Trajectories || !request.TrajectoriesOutput.empty();
+  definition.Extras = request.Extras;
   for (const auto& [name, given] :
        {std::pair{&names.Measures, request.Extras.Measures},
         std::pair{&names.StrategyCounts, request.Extras.StrategyCounts}}) {
-    if (given && !spec.Trajectories) {
+    if (given && !definition.Trajectories) {
       throw StudyError(*name + " adds columns to the trajectories: give " + names.KeepTrajectories);
     }
   }
   if (request.Kind == KindOfStudy::Invasion) {
     study.Invasion = InvasionSetupOf(request, sampled);
-    spec.Design = InvasionDesign(spec.Design, *study.Invasion);
+    definition.Design = InvasionDesign(definition.Design, *study.Invasion);
   }
   if (request.Resume && request.Output.empty()) {
     throw StudyError(names.Resume + " continues the rows of " + names.OutputFile + ": give " +
@@ -182,15 +184,15 @@ RequestedStudy StudyOf(const StudyRequest& request) {
   }
 
   // Counted before the session checks every point, so that a sweep too large is refused at once.
-  const std::int64_t points = GridPointCount(spec.Design, names.Variations);
+  const std::int64_t points = GridPointCount(definition.Design, names.Variations);
   // The size of a study of sampled rounds follows from its strategies and agents alone, never
   // from a grid given by mistake, and its rows are short.
-  if (spec.Sweep && !spec.SampledRounds) {
-    CheckSweepSize(points, spec.Runs, request.Yes, names.Confirm);
+  if (definition.Sweep && !definition.SampledRounds) {
+    CheckSweepSize(points, definition.Runs, request.Yes, names.Confirm);
   }
   if (request.Part) {
     const StudyShard& part = *request.Part;
-    const std::int64_t jobs = points * spec.Runs;
+    const std::int64_t jobs = points * definition.Runs;
     if (part.Count > jobs) {
       throw StudyError(names.Shard + " " + std::to_string(part.Index) + "/" +
                        std::to_string(part.Count) + ": the study has only " + Plural(jobs, "run") +
@@ -203,24 +205,25 @@ RequestedStudy StudyOf(const StudyRequest& request) {
 }
 
 std::unique_ptr<StudySession> SessionOf(const RequestedStudy& study) {
-  auto session = std::make_unique<StudySession>(study.Spec);
+  auto session = std::make_unique<StudySession>(study.Definition);
   if (study.Part) session->Shard(study.Part->Index, study.Part->Count);
   return session;
 }
 
 std::int64_t SeedCount(const RequestedStudy& study) {
   // Every sampled round has a seed of its own.
-  return study.Spec.SampledRounds ? GridPointCount(study.Spec.Design) * study.Spec.Runs
-                                  : study.Spec.Runs;
+  return study.Definition.SampledRounds
+             ? GridPointCount(study.Definition.Design) * study.Definition.Runs
+             : study.Definition.Runs;
 }
 
 void CheckFirstSeed(const RequestedStudy& study, std::uint64_t seed) {
-  if (study.Spec.SampledRounds) {
+  if (study.Definition.SampledRounds) {
     CheckSeedRange(seed, SeedCount(study), study.Names.Seed, "rounds in all");
     return;
   }
-  CheckSeedSpan(seed, study.Spec.Seeds, SeedGroupCount(study.Spec.Design), study.Spec.Runs,
-                study.Names.Seed, study.Names.Runs);
+  CheckSeedSpan(seed, study.Definition.Seeds, SeedGroupCount(study.Definition.Design),
+                study.Definition.Runs, study.Names.Seed, study.Names.Runs);
 }
 
 }  // namespace zantrel::studies

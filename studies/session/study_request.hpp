@@ -108,7 +108,7 @@ struct StudyRequest {
 
 // The study that a request asks for.
 struct RequestedStudy {
-  StudySpec Spec;
+  StudyDefinition Definition;
   std::optional<InvasionSetup> Invasion;  // an invasion study's strategies and mutants
   std::optional<std::uint64_t> Seed;      // the request's or its file's
   std::optional<StudyShard> Part;

@@ -20,7 +20,7 @@ std::vector<std::string> VariedNames(const StudyDesign& design) {
   return names;
 }
 
-StudySession::StudySession(const StudySpec& study)
+StudySession::StudySession(const StudyDefinition& study)
     : request_(study),
       grid_(study.Design),
       order_(study.Order.value_or(DefaultOrder(study.Design))) {

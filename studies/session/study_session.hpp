@@ -20,7 +20,7 @@
 namespace zantrel::studies {
 
 // What a batch (one point) or a sweep (a grid of points) is.
-struct StudySpec {
+struct StudyDefinition {
   bool Sweep = false;
   StudyDesign Design;         // scenario, rounds and settings; the varied ones of a sweep
   std::int64_t Runs = 1;      // per point
@@ -56,9 +56,9 @@ class StudySession {
   // Checks the design and every point's settings, keeping none of the points: a point's
   // settings are computed when it runs, its summary made on its first outcome. Throws
   // StudyError.
-  explicit StudySession(const StudySpec& study);
+  explicit StudySession(const StudyDefinition& study);
 
-  const StudySpec& Description() const { return request_; }
+  const StudyDefinition& Description() const { return request_; }
   StudyOrder Order() const { return order_; }
   const SweepGrid& Grid() const { return grid_; }
   // The common layout, or after Resume the layout of the file it continues.
@@ -131,7 +131,7 @@ class StudySession {
   static Executor Threads(int threads);
 
  private:
-  StudySpec request_;
+  StudyDefinition request_;
   // Adds one outcome to its point's summary, making the summary on the point's first; returns
   // the point's settings.
   const ModelSettings& Summarize(std::int64_t point, const RunOutcome& outcome);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RequestedStudy study;
   try {
     study = StudyOf(request);
-    if (GridPointCount(study.Spec.Design) > CheckedPoints) return 0;
+    if (GridPointCount(study.Definition.Design) > CheckedPoints) return 0;
   } catch (const StudyError&) {
     return 0;
   }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // a point whose settings fail their checks, named in the message
   }
   again = SessionOf(study);
-  const StudyDesign& design = study.Spec.Design;
+  const StudyDesign& design = study.Definition.Design;
   const SweepGrid& grid = session->Grid();
   for (std::int64_t point = 0; point < grid.Count(); ++point) {
     const zantrel::ModelSettings settings = grid.At(point);

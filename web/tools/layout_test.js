@@ -118,11 +118,11 @@ function checkCanvases(label, m) {
   }
 }
 
-async function screen(session, spec) {
-  const { label } = spec;
+async function screen(session, screenSize) {
+  const { label } = screenSize;
   const page = await session.browser.newPage();
   await page.evaluateOnNewDocument(recordLetters);
-  await page.setViewport(spec);
+  await page.setViewport(screenSize);
   await page.goto(`${session.url}?scenario=C/I_Alt&rounds=50&seed=4&benefit=3`);
   await page.waitForSelector('body[data-loaded="true"]');
   await page.waitForFunction(() => document.body.dataset.preview !== undefined && document.body.dataset.ready === 'true');
@@ -131,7 +131,7 @@ async function screen(session, spec) {
   const load = await page.evaluate(measure);
   check(`${label}: the page opens at its top, Start in view (at ${load.start.top} to ${load.start.bottom} px)`,
     opened === 0 && load.start.inView, JSON.stringify(load.start));
-  if (spec.isMobile) {
+  if (screenSize.isMobile) {
     check(`${label}: the surface and the run's controls on the first screen together`, load.surface.inView && load.barInView,
       JSON.stringify(load.surface));
     // The headings of the table of groups each on one line, not a letter a line.
@@ -142,7 +142,7 @@ async function screen(session, spec) {
     }));
     check(`${label}: every heading of the table of groups on one line`, heights.every((lines) => lines === 1), heights.join(' '));
   }
-  if (spec.laptop) {
+  if (screenSize.laptop) {
     const names = await accessibleNames(page);
     const expected = ['Colour-blind-safe colours', 'Copy link', 'Present (full screen)', 'Start', 'Pause', 'Step round',
       'Step iteration', 'End', 'Speed', 'The whole run', 'This iteration', 'Giving', 'Payoffs', 'Standing', 'C_Alt',
@@ -153,7 +153,7 @@ async function screen(session, spec) {
   checkCanvases(`${label}, at load`, load);
   check(`${label}: no box blank at load`, load.canvases.filter((c) => c.id === 'surface' || c.id === 'run-figure').length === 2 &&
     load.canvases.every((c) => c.ink > 0.02), JSON.stringify(load.canvases));
-  if (shots) await page.screenshot({ path: path.join(shots, `web-${spec.name}-load.png`) });
+  if (shots) await page.screenshot({ path: path.join(shots, `web-${screenSize.name}-load.png`) });
   await page.$eval('#speed', (input) => { input.value = input.max; input.dispatchEvent(new Event('input')); });
   await runToEnd(page);
   await page.evaluate(() => window.scrollTo(0, 0));
@@ -163,16 +163,16 @@ async function screen(session, spec) {
   checkCanvases(`${label}, after a run`, m);
   const surface = m.canvases.find((c) => c.id === 'surface');
   check(`${label}: the surface at ${surface.width} screen pixels for its 600`, surface.width === surface.height &&
-    (!spec.laptop || surface.width === 600), JSON.stringify(surface));
+    (!screenSize.laptop || surface.width === 600), JSON.stringify(surface));
   check(`${label}: touch targets of at least 44 x 44 px (smallest ${m.target.width} x ${m.target.height}: ${m.target.what})`,
     m.target.width >= 44 && m.target.height >= 44, JSON.stringify(m.target));
-  if (spec.laptop || spec.projector) {
+  if (screenSize.laptop || screenSize.projector) {
     check(`${label}: "What happened" in view at the end (at ${m.happened && m.happened.top} to ${m.happened && m.happened.bottom} px)`,
       m.happened !== null && m.happened.inView, JSON.stringify(m.happened));
   }
-  if (shots) await page.screenshot({ path: path.join(shots, `web-${spec.name}.png`) });
+  if (shots) await page.screenshot({ path: path.join(shots, `web-${screenSize.name}.png`) });
   await page.$$eval('details', (all) => all.forEach((details) => { details.open = true; }));
-  if (spec.projector) {
+  if (screenSize.projector) {
     // The surface's smallest letters are 11 px at 600 x 600.
     await page.click('#show-iteration');
     await page.$eval('#many-runs', (input) => { input.value = '2'; });
@@ -253,7 +253,7 @@ async function accessibility(session) {
 async function main() {
   const session = await startBrowser(siteDir);
   try {
-    for (const spec of screens) await screen(session, spec);
+    for (const screenSize of screens) await screen(session, screenSize);
     await contrasts(session);
     await accessibility(session);
   } finally {

@@ -73,7 +73,7 @@ Region AboutNinetyFivePercent(int n, double tail) {
 TEST(InvasionCoverageTest, NinetyFivePercentIntervalsCoverTheExactAnswersNinetyFivePercent) {
   constexpr int Replications = 200;
   constexpr int Runs = 50;
-  StudySpec study;
+  StudyDefinition study;
   study.Sweep = true;
   StudyDesign fixed;
   // Direct sampling gives each giver its eight others without a draw among nine agents, where

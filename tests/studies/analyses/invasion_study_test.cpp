@@ -234,7 +234,7 @@ struct InvasionResult {
 InvasionResult RunInvasion(const std::vector<SettingAssignment>& fixed, std::vector<int> strategies,
                            std::int64_t runs, std::uint64_t seed,
                            SeedRule seeds = SeedRule::Independent) {
-  StudySpec request;
+  StudyDefinition request;
   request.Sweep = true;
   request.Design = InvasionDesign(FixedDesign(fixed), {std::move(strategies), 1});
   request.Runs = runs;
@@ -285,7 +285,7 @@ TEST(InvasionNeutralTest, NeutralPairsFixAtOneOverN) {
 // The figure's arrows are the pairs fixed above neutral, dashed where the interval holds it, and
 // its shares are the table's.
 TEST(InvasionTableTest, TheDiagramDrawsThePairsAboveNeutral) {
-  StudySpec request;
+  StudyDefinition request;
   request.Sweep = true;
   request.Design = InvasionDesign(
       FixedDesign({{"agents", "12"}, {"iterations", "5"}, {"rounds", "300"}, {"update", "moran"}}),

@@ -35,7 +35,7 @@ class MemoryInputs : public StudyInputs {
 
 // The rows and trajectories of a sweep over `design`.
 std::pair<std::string, std::string> Rows(const StudyDesign& design, std::int64_t runs) {
-  StudySpec request;
+  StudyDefinition request;
   request.Sweep = true;
   request.Design = design;
   request.Runs = runs;

@@ -155,17 +155,17 @@ TEST(StudyRequestTest, TheOptionsOverrideTheFileAndADesignTakesTheStudysSeed) {
   request.File = file;
   request.Design = "lhs:5";
   const RequestedStudy study = StudyOf(request);
-  EXPECT_EQ(study.Spec.Runs, 4);
+  EXPECT_EQ(study.Definition.Runs, 4);
   EXPECT_EQ(study.Seed, 11u);
-  EXPECT_EQ(study.Spec.Order, StudyOrder::ByPoint);
-  EXPECT_EQ(study.Spec.Design.Sampling.Seed, 11u);
+  EXPECT_EQ(study.Definition.Order, StudyOrder::ByPoint);
+  EXPECT_EQ(study.Definition.Design.Sampling.Seed, 11u);
   // benefit is varied now, no longer fixed; the file's other settings stay.
-  ASSERT_EQ(study.Spec.Design.Varied.size(), 2u);
-  EXPECT_EQ(study.Spec.Design.Varied[1].Name, "benefit");
-  EXPECT_EQ(study.Spec.Design.Fixed, (std::vector<SettingAssignment>{{"rounds", "9"}}));
+  ASSERT_EQ(study.Definition.Design.Varied.size(), 2u);
+  EXPECT_EQ(study.Definition.Design.Varied[1].Name, "benefit");
+  EXPECT_EQ(study.Definition.Design.Fixed, (std::vector<SettingAssignment>{{"rounds", "9"}}));
 
   request.DesignSeed = "3";
-  EXPECT_EQ(StudyOf(request).Spec.Design.Sampling.Seed, 3u);
+  EXPECT_EQ(StudyOf(request).Definition.Design.Sampling.Seed, 3u);
 }
 
 TEST(StudyRequestTest, AnInvasionFileGivesThePairsAndTheSessionRunsItsPart) {
@@ -174,19 +174,19 @@ TEST(StudyRequestTest, AnInvasionFileGivesThePairsAndTheSessionRunsItsPart) {
   request.File = InvasionFile();
   request.Part = StudyShard{2, 3};
   const RequestedStudy study = StudyOf(request);
-  EXPECT_TRUE(study.Spec.Sweep);
-  EXPECT_EQ(study.Spec.Runs, 3);
-  ASSERT_EQ(study.Spec.Design.Varied.size(), 1u);
-  EXPECT_EQ(study.Spec.Design.Varied[0].Values,
+  EXPECT_TRUE(study.Definition.Sweep);
+  EXPECT_EQ(study.Definition.Runs, 3);
+  ASSERT_EQ(study.Definition.Design.Varied.size(), 1u);
+  EXPECT_EQ(study.Definition.Design.Varied[0].Values,
             (std::vector<std::string>{"1:99+21:1", "1:1+21:99"}));
   const auto session = SessionOf(study);
   EXPECT_EQ(session->JobCount(), 6);
   EXPECT_EQ(session->Jobs().Count, 2);  // jobs 1 and 4
 
   request.Strategies = "1,6,21";  // the option over the file
-  EXPECT_EQ(StudyOf(request).Spec.Design.Varied[0].Values.size(), 6u);
+  EXPECT_EQ(StudyOf(request).Definition.Design.Varied[0].Values.size(), 6u);
   // Its two pairs take seeds of their own, the second's 2^32 after the first's.
-  EXPECT_EQ(study.Spec.Seeds, SeedRule::Independent);
+  EXPECT_EQ(study.Definition.Seeds, SeedRule::Independent);
   EXPECT_THROW(CheckFirstSeed(study, UINT64_MAX - SeedGroupStride - 1), StudyError);
   EXPECT_NO_THROW(CheckFirstSeed(study, UINT64_MAX - SeedGroupStride - 2));
 }
@@ -228,7 +228,7 @@ TEST(StudyRequestTest, EachKindTakesTheSeedsItsStatisticsAssumeUnlessTold) {
       file.Seeds = c.fileSeeds;
       request.File = file;
     }
-    EXPECT_EQ(StudyOf(request).Spec.Seeds, c.expected);
+    EXPECT_EQ(StudyOf(request).Definition.Seeds, c.expected);
   }
   StudyRequest batch;
   batch.Runs = "2";

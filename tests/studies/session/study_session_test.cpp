@@ -26,8 +26,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // A sweep of two points of "C/I_Alt" with short runs.
-StudySpec SmallSweep(std::int64_t runs, bool trajectories, TrajectoryExtras extras = {}) {
-  StudySpec study;
+StudyDefinition SmallSweep(std::int64_t runs, bool trajectories, TrajectoryExtras extras = {}) {
+  StudyDefinition study;
   study.Sweep = true;
   study.Design.Fixed = {{"rounds", "8"}};
   study.Design.Varied = {{"benefit", {"1.5", "3"}}};
@@ -48,7 +48,7 @@ StudySession::Sink SinkInto(Written& written) {
           [&](const std::string& lines) { written.Trajectories += lines; }};
 }
 
-Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
+Written RunWhole(const StudyDefinition& study, std::uint64_t seed, int threads) {
   StudySession session(study);
   session.SetSeed(seed);
   Written written{session.Columns().Header() + '\n',
@@ -58,7 +58,7 @@ Written RunWhole(const StudySpec& study, std::uint64_t seed, int threads) {
 }
 
 // The summaries of a whole study.
-std::vector<PointSummary> StudySessionSummaries(const StudySpec& study, std::uint64_t seed) {
+std::vector<PointSummary> StudySessionSummaries(const StudyDefinition& study, std::uint64_t seed) {
   StudySession session(study);
   session.SetSeed(seed);
   session.Run(StudySession::Threads(2), {});
@@ -69,7 +69,7 @@ std::vector<PointSummary> StudySessionSummaries(const StudySpec& study, std::uin
 const std::vector<TrajectoryExtras> AllExtras = {{}, {true, false}, {false, true}, {true, true}};
 
 TEST(StudySessionTest, AShardOfAHugeSweepSummarizesOnlyThePointsItRuns) {
-  StudySpec study;
+  StudyDefinition study;
   study.Sweep = true;
   study.Design.Fixed = {{"rounds", "1"}};
   study.Design.Varied = {{"benefit", DecimalRange("0", "0.005", "99.995", MaxGridPoints)}};
@@ -97,7 +97,7 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
   // Without extras, and with both (the costliest to check line by line).
   for (const TrajectoryExtras extras : {TrajectoryExtras{}, TrajectoryExtras{true, true}}) {
     SCOPED_TRACE(std::to_string(extras.Measures) + std::to_string(extras.StrategyCounts));
-    const StudySpec study = SmallSweep(5, true, extras);
+    const StudyDefinition study = SmallSweep(5, true, extras);
     const Written whole = RunWhole(study, 40, 2);
     StudySession reference(study);
     reference.SetSeed(40);
@@ -140,16 +140,16 @@ TEST(StudySessionTest, AResumedStudyWritesTheBytesAndSummaryOfOneUninterrupted) 
 // rows with S; the rows are the same for any number of threads, as shards merged, and resumed
 // from a cut without the seed.
 TEST(StudySessionTest, IndependentSeedsAreEachPointsOwnWhateverTheThreadsShardsAndResume) {
-  StudySpec grid = SmallSweep(3, false);
+  StudyDefinition grid = SmallSweep(3, false);
   grid.Design.Fixed.emplace_back("iterations", "20");
   grid.Design.Varied = {{"benefit", {"1.5", "2", "3"}}};
-  StudySpec design = SmallSweep(2, false);
+  StudyDefinition design = SmallSweep(2, false);
   design.Design.Fixed.emplace_back("iterations", "20");
   design.Design.Varied = {{"benefit", {"1", "3"}, true}};
   design.Design.Sampling = ParseSamplingDesign("saltelli:2");
   design.Design.Sampling.Seed = 5;
   constexpr std::uint64_t Seed = 77;
-  for (StudySpec study : {grid, design}) {
+  for (StudyDefinition study : {grid, design}) {
     study.Seeds = SeedRule::Independent;
     const bool saltelli = study.Design.Sampling.Kind == DesignKind::Saltelli;
     SCOPED_TRACE(saltelli ? "saltelli" : "grid");
@@ -193,7 +193,7 @@ TEST(StudySessionTest, IndependentSeedsAreEachPointsOwnWhateverTheThreadsShardsA
     EXPECT_THAT(resumed.SummaryText(), HasSubstr("seeds=independent: every point its own seeds"));
   }
   // Point 0 has the same seeds under both rules; the common rows name no rule.
-  StudySpec common = grid;
+  StudyDefinition common = grid;
   const Written shared = RunWhole(common, Seed, 2);
   EXPECT_EQ(shared.Rows.find("first_seed"), std::string::npos);
   EXPECT_THAT(SweepTableText(SweepTableOf(StudySessionSummaries(common, Seed))),
@@ -205,7 +205,7 @@ TEST(StudySessionTest, IndependentSeedsAreEachPointsOwnWhateverTheThreadsShardsA
 // values of several widths and points that differ only in a setting that varies with another.
 // Interleaved, the outcomes themselves go to scratch (here a few hundred bytes at a time).
 TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
-  StudySpec study;
+  StudyDefinition study;
   study.Sweep = true;
   study.Design.Fixed = {{"rounds", "6"}};
   study.Design.Varied = {
@@ -258,7 +258,7 @@ TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
     }
   }
   // A batch holds its table: nothing to spool.
-  StudySpec batch = SmallSweep(2, false);
+  StudyDefinition batch = SmallSweep(2, false);
   batch.Sweep = false;
   batch.Design.Varied.clear();
   EXPECT_FALSE(
@@ -269,11 +269,11 @@ TEST(StudySessionTest, ASpooledSweepTablePrintsTheTableHeldInMemory) {
 // outcome it has point by point; a study cut short resumes to the same bytes, and its shards
 // hold every run once.
 TEST(StudySessionTest, AnInterleavedDesignCoversEveryPointFirstAndResumesAndShards) {
-  StudySpec study = SmallSweep(3, true);
+  StudyDefinition study = SmallSweep(3, true);
   study.Design.Varied = {ParseVariation("benefit=1:4"), ParseVariation("selection=1:10")};
   study.Design.Sampling = {DesignKind::LatinHypercube, 4, 5};
   const Written whole = RunWhole(study, 70, 3);
-  StudySpec byPoint = study;
+  StudyDefinition byPoint = study;
   byPoint.Order = StudyOrder::ByPoint;
   const Written ordered = RunWhole(byPoint, 70, 2);
 
@@ -335,7 +335,7 @@ TEST(StudySessionTest, AnInterleavedDesignCoversEveryPointFirstAndResumesAndShar
 // study with other extras (or none) is not resumed from them.
 TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
   const TrajectoryExtras extras{true, true};
-  const StudySpec study = SmallSweep(3, true, extras);
+  const StudyDefinition study = SmallSweep(3, true, extras);
   const Written one = RunWhole(study, 12, 1);
   const Written two = RunWhole(study, 12, 2);
   EXPECT_EQ(one.Trajectories, two.Trajectories);
@@ -391,7 +391,7 @@ TEST(StudySessionTest, TrajectoryExtrasAreTheSameForAnyJobsAndReadBack) {
 
 TEST(StudySessionTest, ResumeRefusesAnotherStudysRowsNamingTheInputAndLine) {
   const Written other = RunWhole(SmallSweep(5, false), 40, 1);
-  StudySpec study = SmallSweep(5, false);
+  StudyDefinition study = SmallSweep(5, false);
   study.Design.Varied = {{"benefit", {"1.5", "2"}}};  // point 1 differs
   StudySession session(study);
   std::istringstream rowsIn(other.Rows);
@@ -416,7 +416,7 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
                                       {StudyOrder::Interleaved, std::size_t{400}}}) {
     SCOPED_TRACE((order == StudyOrder::ByPoint ? "by point, memory " : "interleaved, memory ") +
                  std::to_string(memory));
-    StudySpec study = SmallSweep(12, false);  // parts of more runs than examples named
+    StudyDefinition study = SmallSweep(12, false);  // parts of more runs than examples named
     study.Order = order;
     std::vector<std::string> parts;
     for (int part = 1; part <= 3; ++part) {
@@ -455,7 +455,7 @@ TEST(StudySessionTest, CoverageOfShardsReadFromStreams) {
 }
 
 TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {
-  const StudySpec study = SmallSweep(40, false);
+  const StudyDefinition study = SmallSweep(40, false);
   const Written whole = RunWhole(study, 3, 2);
   StudySession session(study);
   session.SetSeed(3);
@@ -475,7 +475,7 @@ TEST(StudySessionTest, ACancelledStudyKeepsTheRowsDeliveredInOrder) {
 }
 
 TEST(StudySessionTest, SessionsOnSeparateThreadsDoNotDisturbEachOther) {
-  const StudySpec study = SmallSweep(6, true);
+  const StudyDefinition study = SmallSweep(6, true);
   const Written alone = RunWhole(study, 11, 1);
   Written first, second;
   std::thread a([&] { first = RunWhole(study, 11, 2); });
