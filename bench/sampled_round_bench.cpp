@@ -17,6 +17,17 @@ using namespace zantrel;
 constexpr std::uint64_t Seed = 1;
 const char* const Rules[] = {"moran", "fermi"};
 
+// A round's giving and settling, every iteration of it, with nothing of its round end.
+template <typename AnyRun>
+void GiveOneRound(AnyRun& run, const ModelSettings& settings) {
+  run.BeginRun(settings);
+  run.BeginRound();
+  do {
+    run.BeginIteration();
+    run.GiveAndSettle();
+  } while (run.State().Iteration < settings.Iterations);
+}
+
 // Half NonCoop (s1), half C_Alt 10.0 v2 (s22): every giver but NonCoop thins its candidates in
 // every iteration after the first. 20 agents play 30 iterations a round, 100 the model's 300.
 ModelSettings PairSettings(int agents, int rule) {
@@ -38,12 +49,7 @@ std::uint64_t RoundDraws(const ModelSettings& settings) {
   Xoshiro256 source(Seed);
   CountingRandom counting(source);
   Run run(population, counting);
-  run.BeginRun(settings);
-  run.BeginRound();
-  do {
-    run.BeginIteration();
-    run.GiveAndSettle();
-  } while (run.State().Iteration < settings.Iterations);
+  GiveOneRound(run, settings);
   return counting.Draws();
 }
 
@@ -64,12 +70,7 @@ void BM_SampledRoundChances(benchmark::State& state) {
   Population population;
   Xoshiro256 random(Seed);
   Run run(population, random);
-  run.BeginRun(settings);
-  run.BeginRound();
-  do {
-    run.BeginIteration();
-    run.GiveAndSettle();
-  } while (run.State().Iteration < settings.Iterations);
+  GiveOneRound(run, settings);
   const TwoStrategyRound round{population.AgentStrategy, run.State().Payoff, 22};
   for (auto _ : state) {
     benchmark::DoNotOptimize(UpdateRules::Chances(settings.Update, round, settings));
